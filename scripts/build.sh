@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<flavour>. Flavours: release, sanitize, tsan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-release}
+case "$flavour" in
+  release) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  sanitize) opts=(-DCMAKE_BUILD_TYPE=Debug -DORLUNE_SANITIZE=ON -DORLUNE_BENCHMARKS=OFF) ;;
+  tsan) opts=(-DCMAKE_BUILD_TYPE=Debug -DORLUNE_TSAN=ON -DORLUNE_BENCHMARKS=OFF) ;;
+  *) echo "unknown flavour $flavour" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$flavour" -G Ninja "${opts[@]}" >/dev/null
+cmake --build "build/$flavour" -j "$(nproc)"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the build and test dependencies when any is missing (Debian 12).
+set -euo pipefail
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libicu-dev nlohmann-json3-dev libssl-dev uuid-dev qt6-base-dev qt6-image-formats-plugins
+  qt6-qpa-plugins fonts-dejavu-core clang-format)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${missing[@]}"
+fi

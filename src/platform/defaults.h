@@ -1,0 +1,78 @@
+#pragma once
+// The user-defaults store: typed values with a registered-defaults layer that is never
+// written out, a change notification after every write, and reads that are safe and
+// cheap from any thread (the event taps read settings on every event).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/value.h"
+
+namespace orlune::platform {
+
+class NotificationCenter;
+
+// Where the stored layer lives between runs.
+class DefaultsPersistence {
+ public:
+  virtual ~DefaultsPersistence() = default;
+  virtual Dictionary load() = 0;
+  // Writes the whole stored layer; false when it could not be written.
+  virtual bool save(const Dictionary& stored) = 0;
+};
+
+class UserDefaults {
+ public:
+  static constexpr std::string_view didChangeNotification = "UserDefaultsDidChange";
+
+  // persistence may be null: an in-memory store.
+  UserDefaults(NotificationCenter& center, std::unique_ptr<DefaultsPersistence> persistence);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  // Registered values answer reads of keys the user never wrote; never stored.
+  void registerDefaults(const Dictionary& defaults);
+
+  // Every write posts didChangeNotification (object: this store), also when unchanged.
+  void set(std::string_view key, Value value);
+  void remove(std::string_view key);
+
+  // The stored value, else the registered one.
+  std::optional<Value> object(std::string_view key) const;
+  // Only what the user stored.
+  std::optional<Value> storedObject(std::string_view key) const;
+  Dictionary storedSnapshot() const;
+
+  bool boolean(std::string_view key) const;          // absent: false
+  std::int64_t integer(std::string_view key) const;  // absent: 0
+  double real(std::string_view key) const;           // absent: 0
+  std::optional<std::string> string(std::string_view key) const;
+  std::optional<Data> data(std::string_view key) const;
+  std::optional<Array> array(std::string_view key) const;
+  std::optional<Dictionary> dictionary(std::string_view key) const;
+  std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
+
+ private:
+  template <class F>
+  auto read(std::string_view key, F&& f) const {
+    std::shared_lock lock(mutex_);
+    const Value* v = find(key);
+    return f(v);
+  }
+  const Value* find(std::string_view key) const;
+  void persistAndNotify();
+
+  NotificationCenter& center_;
+  std::unique_ptr<DefaultsPersistence> persistence_;
+  mutable std::shared_mutex mutex_;
+  Dictionary stored_;
+  Dictionary registered_;
+};
+
+}  // namespace orlune::platform

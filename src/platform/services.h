@@ -1,0 +1,35 @@
+#pragma once
+// The one place where the platform implementation is chosen: components reach the
+// platform only through these services.
+
+namespace orlune::platform {
+
+class UserDefaults;
+class NotificationCenter;
+class Dispatch;
+class Workspace;
+class KeyboardLayout;
+class Beeper;
+class Logger;
+
+struct Services {
+  UserDefaults* defaults = nullptr;
+  NotificationCenter* notifications = nullptr;  // the default centre
+  Dispatch* dispatch = nullptr;
+  Workspace* workspace = nullptr;
+  KeyboardLayout* keyboardLayout = nullptr;
+  Beeper* beeper = nullptr;
+  Logger* logger = nullptr;
+};
+
+// The installed services; installing replaces the previous set.
+const Services& services();
+void install(const Services& s);
+
+// Shorthands for the most used services.
+UserDefaults& defaults();
+NotificationCenter& notifications();
+Dispatch& dispatch();
+Workspace& workspace();
+
+}  // namespace orlune::platform

@@ -1,0 +1,30 @@
+#include "platform/sim/sim_desktop.h"
+
+namespace orlune::platform::sim {
+
+SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
+    : defaults(notifications, std::move(persistence)) {}
+
+SimDesktop::~SimDesktop() {
+  if (installed_) platform::install(previous_);
+}
+
+Services SimDesktop::services() {
+  Services s;
+  s.defaults = &defaults;
+  s.notifications = &notifications;
+  s.dispatch = &dispatch;
+  s.workspace = &workspace;
+  s.keyboardLayout = &keyboardLayout;
+  s.beeper = &beeper;
+  s.logger = &logger;
+  return s;
+}
+
+void SimDesktop::install() {
+  if (!installed_) previous_ = platform::services();
+  installed_ = true;
+  platform::install(services());
+}
+
+}  // namespace orlune::platform::sim

@@ -1,0 +1,43 @@
+#pragma once
+// The simulated desktop: every platform service the program uses, complete enough to
+// run every road of the program, with the effects recorded.
+
+#include <memory>
+
+#include "platform/defaults.h"
+#include "platform/notifications.h"
+#include "platform/services.h"
+#include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_keyboard_layout.h"
+#include "platform/sim/sim_workspace.h"
+
+namespace orlune::platform::sim {
+
+class SimDesktop {
+ public:
+  // persistence may be null: settings live in memory only.
+  explicit SimDesktop(std::unique_ptr<DefaultsPersistence> persistence = nullptr);
+  ~SimDesktop();
+  SimDesktop(const SimDesktop&) = delete;
+  SimDesktop& operator=(const SimDesktop&) = delete;
+
+  // Makes these the platform services of the process (the previous set comes back
+  // when this desktop goes).
+  void install();
+  Services services();
+
+  SimDispatch dispatch;
+  NotificationCenter notifications{dispatch};
+  UserDefaults defaults;
+  SimWorkspace workspace{dispatch};
+  UsKeyboardLayout keyboardLayout;
+  SimBeeper beeper;
+  SimLogger logger;
+
+ private:
+  bool installed_ = false;
+  Services previous_;
+};
+
+}  // namespace orlune::platform::sim

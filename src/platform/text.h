@@ -1,0 +1,45 @@
+#pragma once
+// Unicode text services (ICU): grapheme clusters, canonical equivalence, locale-free
+// lower-casing, white space, and locale-aware comparison. All strings are UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlune::platform::text {
+
+// The locale used for comparisons and folding, chosen here for the whole program.
+// Tests pin it; the program takes the environment's locale at start-up.
+void setCurrentLocale(std::string localeID);
+std::string currentLocale();
+
+// Invalid UTF-8 sequences become U+FFFD, so later encoders never fail.
+std::string sanitizedUtf8(std::string_view s);
+bool isValidUtf8(std::string_view s);
+
+std::string nfc(std::string_view s);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+std::vector<std::string> graphemes(std::string_view s);
+std::size_t graphemeCount(std::string_view s);
+
+// The Unicode default (locale-independent) lower-case mapping.
+std::string lowercased(std::string_view s);
+std::string uppercased(std::string_view s);
+
+bool isWhitespaceOrNewline(char32_t c);
+bool isAlphanumeric(char32_t c);
+// Trims white space and line breaks from both ends.
+std::string trimmed(std::string_view s);
+
+// Case-insensitive comparison in the current locale: <0, 0, >0.
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
+// Folded without regard to case and diacritics, for equality in the current locale.
+std::string foldedCaseAndDiacritics(std::string_view s);
+
+std::u32string toUtf32(std::string_view s);
+std::string toUtf8(std::u32string_view s);
+std::string toUtf8(std::u16string_view s);
+
+}  // namespace orlune::platform::text

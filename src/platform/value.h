@@ -1,0 +1,70 @@
+#pragma once
+// A stored settings value: the kinds the user-defaults store keeps, and the one
+// place where a value of one kind is read as another.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace orlune::platform {
+
+class Value;
+using Data = std::vector<std::uint8_t>;
+using Array = std::vector<Value>;
+using Dictionary = std::map<std::string, Value, std::less<>>;
+
+class Value {
+ public:
+  enum class Kind { boolean, integer, real, string, data, array, dictionary };
+
+  Value() : v_(false) {}
+  Value(bool b) : v_(b) {}                       // NOLINT(google-explicit-constructor)
+  Value(int i) : v_(std::int64_t{i}) {}          // NOLINT
+  Value(std::int64_t i) : v_(i) {}               // NOLINT
+  Value(double d) : v_(d) {}                     // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}   // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}     // NOLINT
+  Value(Data d) : v_(std::move(d)) {}            // NOLINT
+  Value(Array a) : v_(std::move(a)) {}           // NOLINT
+  Value(Dictionary d) : v_(std::move(d)) {}      // NOLINT
+
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool isNumber() const { return kind() == Kind::integer || kind() == Kind::real; }
+
+  template <class T>
+  const T* get() const { return std::get_if<T>(&v_); }
+
+  friend bool operator==(const Value&, const Value&) = default;
+
+ private:
+  std::variant<bool, std::int64_t, double, std::string, Data, Array, Dictionary> v_;
+};
+
+Value stringArrayValue(const std::vector<std::string>& strings);
+
+// Readings of one kind as another, as the platform's store performs them.
+// Boolean: numbers are true when non-zero; strings "YES"/"true" (any case) or a
+// non-zero number are true; everything else is false.
+bool boolReading(const Value& v);
+// Integer: numbers truncated toward zero; a double that is not finite or outside the
+// 64-bit range is not accepted (0); a Boolean is 0 or 1; a string is read as a leading
+// decimal integer (0 when none). Never undefined behaviour on outside input.
+std::int64_t integerReading(const Value& v);
+// Real: numbers as they are; a Boolean 0 or 1; a string's leading decimal number.
+double realReading(const Value& v);
+// String: strings as they are, numbers in decimal; anything else is absent.
+std::optional<std::string> stringReading(const Value& v);
+// An array whose every element is a string; otherwise absent.
+std::optional<std::vector<std::string>> stringArrayReading(const Value& v);
+// The integer value of a number object (integer, double or Boolean): absent for any
+// other kind and for a double that is not finite or does not fit in 64 bits.
+std::optional<std::int64_t> numberIntegerValue(const Value& v);
+// A double converted to a 64-bit integer by truncation, when finite and in range.
+std::optional<std::int64_t> checkedIntegerFromDouble(double d);
+
+}  // namespace orlune::platform
