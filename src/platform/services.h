@@ -20,6 +20,15 @@ struct Services {
   KeyboardLayout* keyboardLayout = nullptr;
   Beeper* beeper = nullptr;
   Logger* logger = nullptr;
+
+  // Event taps and the event pipeline:
+
+  // Screens, panels, status item, power, login item:
+
+  // Accessibility and system hot keys:
+
+  // Images and pasteboard:
+
 };
 
 // The installed services; installing replaces the previous set.

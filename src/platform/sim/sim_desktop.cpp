@@ -18,6 +18,15 @@ Services SimDesktop::services() {
   s.keyboardLayout = &keyboardLayout;
   s.beeper = &beeper;
   s.logger = &logger;
+
+  // Event taps and the event pipeline:
+
+  // Screens, panels, status item, power, login item:
+
+  // Accessibility and system hot keys:
+
+  // Images and pasteboard:
+
   return s;
 }
 

@@ -35,6 +35,15 @@ class SimDesktop {
   SimBeeper beeper;
   SimLogger logger;
 
+  // Event taps and the event pipeline:
+
+  // Screens, panels, status item, power, login item:
+
+  // Accessibility and system hot keys:
+
+  // Images and pasteboard:
+
+
  private:
   bool installed_ = false;
   Services previous_;
