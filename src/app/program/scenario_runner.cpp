@@ -16,6 +16,7 @@ ScenarioRunner::ScenarioRunner(platform::sim::SimDesktop& desktop, std::ostream&
     ScenarioLine inner = line;
     inner.verb = wordArg(line, 0);
     inner.args.erase(inner.args.begin());
+    inner.quotedArgs.erase(inner.quotedArgs.begin());
     auto it = expectations_.find(inner.verb);
     if (it == expectations_.end()) badLine("nothing to expect called '" + inner.verb + "'");
     settle();

@@ -1,0 +1,78 @@
+#include "app/program/scenario_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/program/scenario_desktop_verbs.h"
+#include "support/sim_fixture.h"
+
+namespace orlune::program {
+namespace {
+
+class ScenarioRunnerTest : public orlune::testing::SimDesktopTest {
+ protected:
+  int play(const std::string& script) {
+    ScenarioRunner runner(desktop, out);
+    addDesktopVerbs(runner);
+    try {
+      return runner.run(parseScenario(script), err);
+    } catch (const ScenarioError& e) {
+      err << e.what();
+      return 2;
+    }
+  }
+  std::ostringstream out, err;
+};
+
+TEST_F(ScenarioRunnerTest, PlaysActionsAndPrintsEachEffect) {
+  EXPECT_EQ(play("launch Mail\nlaunch \"Text Edit\" background\nactivate \"Text Edit\"\n"
+                 "wait 1.5\nquit \"Text Edit\"\nexpect frontmost Mail\n"),
+            0)
+      << err.str();
+  EXPECT_NE(out.str().find("[   0.000] activated Text Edit"), std::string::npos);
+  EXPECT_NE(out.str().find("[   1.500] quit Text Edit"), std::string::npos);
+}
+
+TEST_F(ScenarioRunnerTest, UnknownWordStopsBeforeAnythingRuns) {
+  EXPECT_EQ(play("set switcherEnabled false\n\n# fine\nfly away\n"), 2);
+  EXPECT_NE(err.str().find("line 4: unknown action 'fly'"), std::string::npos) << err.str();
+  EXPECT_FALSE(desktop.defaults.storedObject("switcherEnabled"));
+}
+
+TEST_F(ScenarioRunnerTest, BadArgumentsNameTheirLine) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"wait soon\n", "line 1: 'soon' is not a number"},
+      {"launch A\nactivate B\n", "line 2: no running application called \"B\""},
+      {"set launcherHotKeyKeyCode [1,\n", "line 1: '[1,' is not a value"},
+      {"say \"unfinished\n", "line 1: unterminated quoted text"},
+  };
+  for (const auto& c : cases) {
+    err.str("");
+    EXPECT_EQ(play(c.script), 2) << c.script;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(ScenarioRunnerTest, FailedExpectationExitsWithOneAndSaysWhy) {
+  EXPECT_EQ(play("launch Mail\nset snippetExpansionTrigger \"off\"\n"
+                 "expect setting snippetExpansionTrigger \"off\"\n"
+                 "expect setting switcherEnabled false\n"),
+            1);
+  EXPECT_NE(err.str().find("line 4: expectation failed: switcherEnabled is absent"),
+            std::string::npos)
+      << err.str();
+}
+
+TEST_F(ScenarioRunnerTest, SettingsWrittenAreReportedWithTheirValues) {
+  EXPECT_EQ(play("set switcherRecentApplications [\"a\",\"b\"]\nremove switcherEnabled\n"), 0);
+  EXPECT_NE(out.str().find("setting switcherRecentApplications = [\"a\",\"b\"]"),
+            std::string::npos);
+  EXPECT_NE(out.str().find("setting switcherEnabled removed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orlune::program
