@@ -107,10 +107,8 @@ TEST_F(TextTest, CaseInsensitiveCompareKeepsDiacritics) {
   EXPECT_EQ(text::localizedCaseInsensitiveCompare("Safari", "safari"), 0);
   EXPECT_LT(text::localizedCaseInsensitiveCompare("apple", "Banana"), 0);
   EXPECT_GT(text::localizedCaseInsensitiveCompare("zebra", "Apple"), 0);
-  EXPECT_NE(text::localizedCaseInsensitiveCompare("resume", "r" + eAcuteComposed +
-                                                                "sum"
-                                                                "e"),
-            0);
+  const std::string resumeAccented = "r" + eAcuteComposed + "sume";
+  EXPECT_NE(text::localizedCaseInsensitiveCompare("resume", resumeAccented), 0);
   EXPECT_EQ(text::localizedCaseInsensitiveCompare(eAcuteComposed, eAcuteDecomposed), 0);
   // Locale order: in Swedish "ä" sorts after "z"; in German next to "a".
   const std::string aUmlaut = "\xC3\xA4";
