@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -71,6 +72,7 @@ class UserDefaults {
   NotificationCenter& center_;
   std::unique_ptr<DefaultsPersistence> persistence_;
   mutable std::shared_mutex mutex_;
+  std::mutex saveMutex_;
   Dictionary stored_;
   Dictionary registered_;
 };
