@@ -11,6 +11,9 @@ class Workspace;
 class KeyboardLayout;
 class Beeper;
 class Logger;
+class EventTaps;
+class EventPoster;
+class Threads;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -22,6 +25,9 @@ struct Services {
   Logger* logger = nullptr;
 
   // Event taps and the event pipeline:
+  EventTaps* eventTaps = nullptr;
+  EventPoster* eventPoster = nullptr;
+  Threads* threads = nullptr;  // run loops and named threads
 
   // Screens, panels, status item, power, login item:
 

@@ -20,6 +20,9 @@ Services SimDesktop::services() {
   s.logger = &logger;
 
   // Event taps and the event pipeline:
+  s.eventTaps = &events;
+  s.eventPoster = &events;
+  s.threads = &threads;
 
   // Screens, panels, status item, power, login item:
 

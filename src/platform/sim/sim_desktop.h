@@ -8,8 +8,10 @@
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
 #include "platform/sim/sim_keyboard_layout.h"
+#include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_workspace.h"
 
 namespace orlune::platform::sim {
@@ -35,7 +37,9 @@ class SimDesktop {
   SimBeeper beeper;
   SimLogger logger;
 
-  // Event taps and the event pipeline:
+  // Event taps and the event pipeline (threads last: they are joined first).
+  SimEventPipeline events{dispatch, workspace, keyboardLayout};
+  SimThreads threads{dispatch};
 
   // Screens, panels, status item, power, login item:
 
