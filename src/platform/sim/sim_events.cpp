@@ -344,6 +344,7 @@ void SimEventPipeline::disableTaps(EventType reason, Notice notice) {
     tap->setEnabled(false);
     disabled.push_back(tap);
   }
+  if (notice == Notice::never) return;
   if (notice == Notice::afterNextEvent) {
     std::lock_guard lock(mutex_);
     for (const auto& tap : disabled) pendingNotices_.emplace_back(tap, reason);

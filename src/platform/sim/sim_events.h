@@ -68,9 +68,9 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   // The physically held modifiers changed without any event (as while taps were off).
   void setHidFlags(EventFlags flags) { hidFlags_.store(flags); }
 
-  // The system turns every enabled tap off; each is told at once, or only after the
-  // next event has gone by (so that event passes it unseen).
-  enum class Notice { now, afterNextEvent };
+  // The system turns every enabled tap off; each is told at once, only after the
+  // next event has gone by (so that event passes it unseen), or never (a lost notice).
+  enum class Notice { now, afterNextEvent, never };
   void disableTaps(EventType reason, Notice notice = Notice::now);
 
   // Permission to watch global input, for all taps or only at the HID location.
