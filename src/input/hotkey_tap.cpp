@@ -41,7 +41,9 @@ void logTapCreated(bool hid) {
 
 HotKeyTap::HotKeyTap(switcher::SwitcherEngine& engine) : engine_(engine) {}
 
-HotKeyTap::~HotKeyTap() { stop(); }
+HotKeyTap::~HotKeyTap() {
+  stop();
+}
 
 bool HotKeyTap::start() {
   if (tap_) return true;
@@ -53,8 +55,8 @@ bool HotKeyTap::start() {
   }
   bool hid = tap != nullptr;
   if (!tap && s.eventTaps) {
-    tap = s.eventTaps->createTap(platform::TapLocation::session,
-                                 platform::TapPlacement::headInsert, eventMask, &tapCallback, this);
+    tap = s.eventTaps->createTap(platform::TapLocation::session, platform::TapPlacement::headInsert,
+                                 eventMask, &tapCallback, this);
   }
   logTapCreated(hid);
   if (!tap || !s.threads) {
@@ -68,11 +70,12 @@ bool HotKeyTap::start() {
   runLoopSource_ = std::move(mainLoop);
 
   std::weak_ptr<HotKeyTap> weak = weak_from_this();
-  auto capture = std::make_shared<ShortcutCaptureTap>(
-      &ShortcutCaptureTap::currentConfiguration, ShortcutCaptureTap::hidFlags(),
-      [weak](ShortcutCaptureTap::Action action) {
-        if (auto self = weak.lock()) self->performCaptured(action);
-      });
+  auto capture = std::make_shared<ShortcutCaptureTap>(&ShortcutCaptureTap::currentConfiguration,
+                                                      ShortcutCaptureTap::hidFlags(),
+                                                      [weak](ShortcutCaptureTap::Action action) {
+                                                        if (auto self = weak.lock())
+                                                          self->performCaptured(action);
+                                                      });
   if (capture->start()) shortcutTap_ = std::move(capture);
   return true;
 }
@@ -156,7 +159,8 @@ TapVerdict HotKeyTap::keyDown(Event& event) {
     const auto* taps = platform::services().eventTaps;
     hid = taps ? taps->hidFlagsState() : 0;
   }
-  const bool commandHeld = (flags & modifier::command) || commandKeyDown_ || (hid & modifier::command);
+  const bool commandHeld =
+      (flags & modifier::command) || commandKeyDown_ || (hid & modifier::command);
   const bool shiftHeld = (flags & modifier::shift) || (hid & modifier::shift);
   const bool switchKey = isTab && switcherEnabled && commandHeld;
 

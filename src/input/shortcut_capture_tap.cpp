@@ -13,8 +13,8 @@ using platform::EventType;
 using platform::TapVerdict;
 
 namespace {
-constexpr platform::EventMask captureMask = platform::eventMaskBit(EventType::keyDown) |
-                                            platform::eventMaskBit(EventType::flagsChanged);
+constexpr platform::EventMask captureMask =
+    platform::eventMaskBit(EventType::keyDown) | platform::eventMaskBit(EventType::flagsChanged);
 }  // namespace
 
 std::optional<ShortcutCaptureTap::Action> ShortcutCaptureTap::State::action(
@@ -59,9 +59,9 @@ bool ShortcutCaptureTap::start() {
   if (runLoop_) return true;
   if (!taps_ || !threads_ || !dispatch_) return false;
   platform::Semaphore started(0);
-  bool launched = threads_->startThread("orlune.shortcut-capture",
-                                        platform::ThreadPriority::userInteractive,
-                                        [self = shared_from_this(), &started] { self->run(started); });
+  bool launched =
+      threads_->startThread("orlune.shortcut-capture", platform::ThreadPriority::userInteractive,
+                            [self = shared_from_this(), &started] { self->run(started); });
   // Without a thread nobody would ever signal: give up at once.
   if (!launched) return false;
   started.acquire();
