@@ -11,6 +11,8 @@ class Workspace;
 class KeyboardLayout;
 class Beeper;
 class Logger;
+class Accessibility;
+class HotKeys;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -26,6 +28,8 @@ struct Services {
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  Accessibility* accessibility = nullptr;
+  HotKeys* hotKeys = nullptr;
 
   // Images and pasteboard:
 
