@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "windows/rect_printing.h"
+
 namespace orlune::windows {
 namespace {
 
