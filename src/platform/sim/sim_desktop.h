@@ -9,8 +9,8 @@
 #include "platform/services.h"
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_dispatch.h"
-#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_workspace.h"
 
