@@ -14,6 +14,8 @@ class Logger;
 class EventTaps;
 class EventPoster;
 class Threads;
+class Accessibility;
+class HotKeys;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -32,9 +34,10 @@ struct Services {
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  Accessibility* accessibility = nullptr;
+  HotKeys* hotKeys = nullptr;
 
   // Images and pasteboard:
-
 };
 
 // The installed services; installing replaces the previous set.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hotkeys.h"
 #include "platform/run_loop.h"
 #include "support/sim_fixture.h"
 
@@ -100,6 +101,16 @@ TEST_F(EventPipelineTest, SystemHotKeyTakesKeyDownAndItsKeyUpAfterTheTaps) {
   for (const auto& d : events.delivered()) appTypes.push_back(d.event.type);
   EXPECT_EQ(appTypes, (std::vector<EventType>{EventType::flagsChanged, EventType::flagsChanged,
                                               EventType::keyDown, EventType::keyUp}));
+}
+
+TEST_F(EventPipelineTest, DesktopHotKeysTakeTheirKeysFromThePipeline) {
+  ASSERT_TRUE(desktop.hotKeys.registerHotKey(49, hotKeyModifiers(eventflags::option),
+                                             {fourCharCode("test"), 1}));
+  events.pressKey(58);
+  events.typeKey(49);
+  events.releaseKey(58);
+  events.typeKey(49);
+  EXPECT_EQ(appKeyDowns(), (std::vector<std::int64_t>{49}));
 }
 
 TEST_F(EventPipelineTest, PostedEventsEnterAtTheirLocationAfterTheCurrentEvent) {

@@ -3,7 +3,11 @@
 namespace orlune::platform::sim {
 
 SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
-    : defaults(notifications, std::move(persistence)) {}
+    : defaults(notifications, std::move(persistence)) {
+  // Key presses the taps let through go to the system hot keys before any application.
+  events.setSystemHotKeyHook(
+      [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
+}
 
 SimDesktop::~SimDesktop() {
   if (installed_) platform::install(previous_);
@@ -27,6 +31,8 @@ Services SimDesktop::services() {
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  s.accessibility = &accessibility;
+  s.hotKeys = &hotKeys;
 
   // Images and pasteboard:
 

@@ -7,9 +7,11 @@
 #include "platform/defaults.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
+#include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_workspace.h"
@@ -37,16 +39,17 @@ class SimDesktop {
   SimBeeper beeper;
   SimLogger logger;
 
-  // Event taps and the event pipeline (threads last: they are joined first).
+  // Event taps and the event pipeline (threads after it: joined before it goes).
   SimEventPipeline events{dispatch, workspace, keyboardLayout};
   SimThreads threads{dispatch};
 
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  SimAccessibility accessibility;
+  SimHotKeys hotKeys{dispatch};
 
   // Images and pasteboard:
-
 
  private:
   bool installed_ = false;
