@@ -11,6 +11,7 @@ class Workspace;
 class KeyboardLayout;
 class Beeper;
 class Logger;
+class ImageService;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -28,6 +29,7 @@ struct Services {
   // Accessibility and system hot keys:
 
   // Images and pasteboard:
+  ImageService* images = nullptr;
 
 };
 
@@ -40,5 +42,6 @@ UserDefaults& defaults();
 NotificationCenter& notifications();
 Dispatch& dispatch();
 Workspace& workspace();
+ImageService& images();
 
 }  // namespace orlune::platform

@@ -26,6 +26,7 @@ Services SimDesktop::services() {
   // Accessibility and system hot keys:
 
   // Images and pasteboard:
+  s.images = &images;
 
   return s;
 }

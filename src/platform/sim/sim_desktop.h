@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/defaults.h"
+#include "platform/images.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "platform/sim/sim_dispatch.h"
@@ -42,6 +43,7 @@ class SimDesktop {
   // Accessibility and system hot keys:
 
   // Images and pasteboard:
+  QtImageService images;
 
 
  private:
