@@ -7,8 +7,8 @@
 namespace orlune::snippets {
 namespace {
 
-const std::array<UniformType, 14> table{
-    {{types::gif, "GIF image", true, {"gif"}},
+const std::array<UniformType, 14> table{{
+    {types::gif, "GIF image", true, {"gif"}},
     {types::png, "PNG image", true, {"png"}},
     {types::jpeg, "JPEG image", true, {"jpeg", "jpg", "jpe"}},
     {types::tiff, "TIFF image", true, {"tiff", "tif"}},

@@ -9,14 +9,26 @@
 namespace orlune::snippets {
 namespace {
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-  for (auto pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-    s.replace(pos, from.size(), to);
+// CR LF, then the remaining LFs, then tabs, each become one space; a lone CR stays.
+std::string onOneLine(std::string_view s) {
+  std::string line;
+  line.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      line += ' ';
+      ++i;
+    } else {
+      line += (s[i] == '\n' || s[i] == '\t') ? ' ' : s[i];
+    }
+  }
+  return line;
 }
 
 }  // namespace
 
-TimePoint currentTime() { return platform::dispatch().wallClock() - unixTimeOfReferenceDate; }
+TimePoint currentTime() {
+  return platform::dispatch().wallClock() - unixTimeOfReferenceDate;
+}
 
 // ---- SnippetImagePayload
 
@@ -36,7 +48,9 @@ std::string SnippetImagePayload::preferredFilenameExtension() const {
   return isGIF() ? "gif" : "tiff";
 }
 
-platform::Image SnippetImagePayload::previewImage() const { return platform::images().decode(data); }
+platform::Image SnippetImagePayload::previewImage() const {
+  return platform::images().decode(data);
+}
 
 std::string SnippetImagePayload::typeIdentifierFor(std::span<const std::uint8_t> data,
                                                    std::optional<std::string_view> filename,
@@ -84,11 +98,7 @@ const SnippetImagePayload* TextSnippet::firstImage() const {
 
 std::string TextSnippet::launcherPreview() const {
   if (auto image = firstImage()) return image->displayName();
-  std::string preview = text();
-  replaceAll(preview, "\r\n", " ");
-  replaceAll(preview, "\n", " ");
-  replaceAll(preview, "\t", " ");
-  preview = platform::text::trimmed(preview);
+  std::string preview = platform::text::trimmed(onOneLine(text()));
   return preview.empty() ? "Empty snippet" : preview;
 }
 

@@ -40,8 +40,8 @@ struct SnippetImagePayload {
   // extension when it names an image type, else the type the bytes announce, else the
   // fallback.
   static std::string typeIdentifierFor(std::span<const std::uint8_t> data,
-                                    std::optional<std::string_view> filename,
-                                    std::string_view fallbackIdentifier);
+                                       std::optional<std::string_view> filename,
+                                       std::string_view fallbackIdentifier);
 
   friend bool operator==(const SnippetImagePayload&, const SnippetImagePayload&) = default;
 };
@@ -51,14 +51,18 @@ class SnippetContentBlock {
   enum class Kind { text, image };
 
   static SnippetContentBlock text(std::string s) { return SnippetContentBlock(std::move(s)); }
-  static SnippetContentBlock image(SnippetImagePayload p) { return SnippetContentBlock(std::move(p)); }
+  static SnippetContentBlock image(SnippetImagePayload p) {
+    return SnippetContentBlock(std::move(p));
+  }
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool isText() const { return kind() == Kind::text; }
   bool isImage() const { return kind() == Kind::image; }
   // Null when the block is of the other kind.
   const std::string* textValue() const { return std::get_if<std::string>(&value_); }
-  const SnippetImagePayload* imageValue() const { return std::get_if<SnippetImagePayload>(&value_); }
+  const SnippetImagePayload* imageValue() const {
+    return std::get_if<SnippetImagePayload>(&value_);
+  }
   std::string* textValue() { return std::get_if<std::string>(&value_); }
 
   friend bool operator==(const SnippetContentBlock&, const SnippetContentBlock&) = default;

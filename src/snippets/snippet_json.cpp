@@ -144,7 +144,9 @@ ordered_json encodeBlocks(const SnippetContent& blocks) {
   return array;
 }
 
-std::string encodeBlockArray(const SnippetContent& blocks) { return dump(encodeBlocks(blocks)); }
+std::string encodeBlockArray(const SnippetContent& blocks) {
+  return dump(encodeBlocks(blocks));
+}
 
 std::optional<SnippetContent> decodeBlocks(const json& array) {
   try {

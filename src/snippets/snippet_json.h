@@ -2,12 +2,11 @@
 // The stored JSON form of snippets: a compact array of snippet records, each with its
 // content blocks and, for older readers, the joined text and the list of images.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/value.h"
 #include "snippets/snippet.h"
