@@ -15,12 +15,11 @@ constexpr double pointsPerInch = 72.0;
 constexpr double metersPerInch = 0.0254;
 
 // The resolution a file records, as a scale from pixels to points; 1 when it records
-// none or one too close to 72 dpi to matter (72 dpi is 2834.6 dots per meter, stored
-// rounded).
+// none. Files keep dots per meter rounded to a whole number, so the dots per inch are
+// rounded back (144 dpi is stored as 5669, which is 143.99 dpi).
 double pixelsPerPoint(const QImage& image) {
-  double dpi = image.dotsPerMeterX() * metersPerInch;
-  if (dpi <= 0 || std::abs(dpi - pointsPerInch) < 0.5) return 1.0;
-  return dpi / pointsPerInch;
+  double dpi = std::round(image.dotsPerMeterX() * metersPerInch);
+  return dpi > 0 ? dpi / pointsPerInch : 1.0;
 }
 
 std::optional<Data> encode(const Image& image, const char* format) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "snippets/snippet_printers.h"
+
 namespace orlune::snippets {
 namespace {
 

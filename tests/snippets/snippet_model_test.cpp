@@ -2,6 +2,7 @@
 
 #include "snippets/image_types.h"
 #include "snippets/snippet.h"
+#include "snippets/snippet_printers.h"
 #include "support/sim_fixture.h"
 
 namespace orlune::snippets {
