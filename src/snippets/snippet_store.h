@@ -68,7 +68,8 @@ class SnippetStore {
   bool shortcutTaken(const std::string& canonical, const platform::Uuid* excluding) const;
 
   platform::UserDefaults& defaults_;
-  // The stored bytes that could not be read, kept until they are set aside.
+  // The stored bytes that could not be read, kept until they are set aside; until then
+  // nothing is written over them.
   std::optional<platform::Data> unreadable_;
 };
 
