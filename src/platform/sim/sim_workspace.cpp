@@ -125,7 +125,8 @@ bool SimWorkspace::openFile(const std::string& path) {
 }
 
 std::shared_ptr<SimApplication> SimWorkspace::launch(AppSpec spec, bool activateIt) {
-  if (!spec.bundlePath && !spec.name.empty()) spec.bundlePath = "/Applications/" + spec.name + ".app";
+  if (spec.hasBundle && !spec.bundlePath && !spec.name.empty())
+    spec.bundlePath = "/Applications/" + spec.name + ".app";
   auto app = std::make_shared<SimApplication>(*this, nextPid_++, std::move(spec));
   apps_.push_back(app);
   recency_.push_back(app->pid_);
