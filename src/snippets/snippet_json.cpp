@@ -1,58 +1,18 @@
+// Reading the stored form: all or nothing, one malformed record fails the whole array.
+
 #include "snippets/snippet_json.h"
+
+#include <nlohmann/json.hpp>
 
 #include "platform/base64.h"
 
 namespace orlune::snippets {
 namespace {
 
-using ordered_json = nlohmann::ordered_json;
 using json = nlohmann::json;
 
 // Thrown inside the reader for any record that breaks the form; never escapes it.
 struct Malformed {};
-
-ordered_json encodeImage(const SnippetImagePayload& image) {
-  ordered_json object;
-  object["data"] = platform::base64Encode(image.data);
-  object["typeIdentifier"] = image.typeIdentifier;
-  if (image.filename) object["filename"] = *image.filename;
-  return object;
-}
-
-ordered_json encodeBlock(const SnippetContentBlock& block) {
-  ordered_json object;
-  if (auto text = block.textValue()) {
-    object["kind"] = "text";
-    object["text"] = *text;
-  } else {
-    object["kind"] = "image";
-    object["image"] = encodeImage(*block.imageValue());
-  }
-  return object;
-}
-
-ordered_json encodeRecord(const TextSnippet& snippet) {
-  ordered_json record;
-  record["id"] = snippet.id().uuidString();
-  record["title"] = snippet.title;
-  record["shortcut"] = snippet.shortcut;
-  ordered_json content = encodeBlocks(snippet.content);
-  // The legacy list repeats every image: copy the encoded objects, not encode again.
-  ordered_json images = ordered_json::array();
-  for (const auto& block : content)
-    if (auto image = block.find("image"); image != block.end()) images.push_back(*image);
-  record["content"] = std::move(content);
-  record["text"] = snippet.text();
-  record["images"] = std::move(images);
-  record["createdAt"] = snippet.createdAt;
-  record["updatedAt"] = snippet.updatedAt;
-  if (snippet.lastUsedAt) record["lastUsedAt"] = *snippet.lastUsedAt;
-  return record;
-}
-
-std::string dump(const ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
 
 // Absent or null members read as nothing; a member of another type is malformed.
 const json* member(const json& object, const char* key) {
@@ -138,35 +98,14 @@ TextSnippet decodeRecord(const json& record, TimePoint now) {
 
 }  // namespace
 
-ordered_json encodeBlocks(const SnippetContent& blocks) {
-  ordered_json array = ordered_json::array();
-  for (const auto& block : blocks) array.push_back(encodeBlock(block));
-  return array;
-}
-
-std::string encodeBlockArray(const SnippetContent& blocks) {
-  return dump(encodeBlocks(blocks));
-}
-
-std::optional<SnippetContent> decodeBlocks(const json& array) {
-  try {
-    return decodeBlockList(array);
-  } catch (const Malformed&) {
-    return std::nullopt;
-  }
-}
-
 std::optional<SnippetContent> decodeBlockArray(std::string_view jsonText) {
   json parsed = json::parse(jsonText, nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
-  return decodeBlocks(parsed);
-}
-
-platform::Data encodeLibrary(const std::vector<TextSnippet>& snippets) {
-  ordered_json array = ordered_json::array();
-  for (const auto& snippet : snippets) array.push_back(encodeRecord(snippet));
-  std::string text = dump(array);
-  return platform::Data(text.begin(), text.end());
+  try {
+    return decodeBlockList(parsed);
+  } catch (const Malformed&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::vector<TextSnippet>> decodeLibrary(const platform::Data& bytes, TimePoint now) {

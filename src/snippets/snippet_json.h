@@ -2,7 +2,6 @@
 // The stored JSON form of snippets: a compact array of snippet records, each with its
 // content blocks and, for older readers, the joined text and the list of images.
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +12,11 @@
 
 namespace orlune::snippets {
 
-// One block array, as the library and the backup file both carry it. Text that is not
-// valid UTF-8 is written with U+FFFD in its place, so encoding never fails.
-nlohmann::ordered_json encodeBlocks(const SnippetContent& blocks);
+// Writing never fails: text that is not valid UTF-8 is written with U+FFFD in its place.
+
+// One compact JSON array of blocks, as the library and the backup file both carry it.
 std::string encodeBlockArray(const SnippetContent& blocks);
 // The blocks as they were written (not normalised); absent when any block is malformed.
-std::optional<SnippetContent> decodeBlocks(const nlohmann::json& array);
 std::optional<SnippetContent> decodeBlockArray(std::string_view jsonText);
 
 // The whole library. Reading is all or nothing: one unreadable record makes it absent.
