@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -30,8 +31,11 @@ std::optional<std::vector<TextSnippet>> read(std::string_view json) {
 }
 
 Data fixture(const std::string& name) {
+  // Beside this source file, so the tests find it whatever folder they run in.
   const char* root = std::getenv("ORLUNE_TEST_DATA");
-  std::ifstream in(std::string(root ? root : "tests/data") + "/snippets/" + name, std::ios::binary);
+  auto folder = root ? std::filesystem::path(root)
+                     : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+  std::ifstream in(folder / "snippets" / name, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
   return dataOf(buffer.str());
