@@ -11,6 +11,8 @@ class Workspace;
 class KeyboardLayout;
 class Beeper;
 class Logger;
+class Accessibility;
+class HotKeys;
 class ImageService;
 
 struct Services {
@@ -27,6 +29,8 @@ struct Services {
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  Accessibility* accessibility = nullptr;
+  HotKeys* hotKeys = nullptr;
 
   // Images and pasteboard:
   ImageService* images = nullptr;

@@ -24,6 +24,8 @@ Services SimDesktop::services() {
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  s.accessibility = &accessibility;
+  s.hotKeys = &hotKeys;
 
   // Images and pasteboard:
   s.images = &images;

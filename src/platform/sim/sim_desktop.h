@@ -8,8 +8,10 @@
 #include "platform/images.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
+#include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_workspace.h"
 
@@ -41,6 +43,8 @@ class SimDesktop {
   // Screens, panels, status item, power, login item:
 
   // Accessibility and system hot keys:
+  SimAccessibility accessibility;
+  SimHotKeys hotKeys{dispatch};
 
   // Images and pasteboard:
   QtImageService images;
