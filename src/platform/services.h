@@ -16,6 +16,7 @@ class EventPoster;
 class Threads;
 class Accessibility;
 class HotKeys;
+class ImageService;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -38,6 +39,8 @@ struct Services {
   HotKeys* hotKeys = nullptr;
 
   // Images and pasteboard:
+  ImageService* images = nullptr;
+
 };
 
 // The installed services; installing replaces the previous set.
@@ -49,5 +52,6 @@ UserDefaults& defaults();
 NotificationCenter& notifications();
 Dispatch& dispatch();
 Workspace& workspace();
+ImageService& images();
 
 }  // namespace orlune::platform

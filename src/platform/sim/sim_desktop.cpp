@@ -35,6 +35,7 @@ Services SimDesktop::services() {
   s.hotKeys = &hotKeys;
 
   // Images and pasteboard:
+  s.images = &images;
 
   return s;
 }

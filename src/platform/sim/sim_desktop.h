@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/defaults.h"
+#include "platform/images.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "platform/sim/sim_accessibility.h"
@@ -50,6 +51,7 @@ class SimDesktop {
   SimHotKeys hotKeys{dispatch};
 
   // Images and pasteboard:
+  QtImageService images;
 
  private:
   bool installed_ = false;
