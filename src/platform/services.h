@@ -11,6 +11,14 @@ class Workspace;
 class KeyboardLayout;
 class Beeper;
 class Logger;
+class Screens;
+class WindowServer;
+class AppShell;
+class StatusBar;
+class ImageAssets;
+class PowerManagement;
+class LoginItemService;
+class SystemPreferences;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -24,11 +32,18 @@ struct Services {
   // Event taps and the event pipeline:
 
   // Screens, panels, status item, power, login item:
+  Screens* screens = nullptr;
+  WindowServer* windows = nullptr;
+  AppShell* appShell = nullptr;
+  StatusBar* statusBar = nullptr;
+  ImageAssets* imageAssets = nullptr;
+  PowerManagement* power = nullptr;
+  LoginItemService* loginItem = nullptr;
+  SystemPreferences* systemPreferences = nullptr;  // absent where the system has none
 
   // Accessibility and system hot keys:
 
   // Images and pasteboard:
-
 };
 
 // The installed services; installing replaces the previous set.

@@ -22,6 +22,14 @@ Services SimDesktop::services() {
   // Event taps and the event pipeline:
 
   // Screens, panels, status item, power, login item:
+  s.screens = &screens;
+  s.windows = &windows;
+  s.appShell = &appShell;
+  s.statusBar = &statusBar;
+  s.imageAssets = &imageAssets;
+  s.power = &power;
+  s.loginItem = &loginItem;
+  s.systemPreferences = &systemPreferences;
 
   // Accessibility and system hot keys:
 

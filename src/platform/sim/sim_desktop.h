@@ -9,7 +9,14 @@
 #include "platform/services.h"
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
+#include "platform/sim/sim_login_item.h"
+#include "platform/sim/sim_power.h"
+#include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_status_item.h"
+#include "platform/sim/sim_system_preferences.h"
+#include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
 
 namespace orlune::platform::sim {
@@ -38,11 +45,18 @@ class SimDesktop {
   // Event taps and the event pipeline:
 
   // Screens, panels, status item, power, login item:
+  SimScreens screens;
+  SimWindowServer windows;
+  SimAppShell appShell;
+  SimStatusBar statusBar;
+  SimImageAssets imageAssets;
+  SimPower power;
+  SimLoginItem loginItem;
+  SimSystemPreferences systemPreferences;
 
   // Accessibility and system hot keys:
 
   // Images and pasteboard:
-
 
  private:
   bool installed_ = false;
