@@ -20,11 +20,13 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
 }
 
 void UserDefaults::set(std::string_view key, Value value) {
+  std::optional<Value> written;
+  if (writeObserver_) written = value;
   {
     std::unique_lock lock(mutex_);
     stored_.insert_or_assign(std::string(key), std::move(value));
   }
-  persistAndNotify();
+  persistAndNotify(key, written);
 }
 
 void UserDefaults::remove(std::string_view key) {
@@ -32,11 +34,12 @@ void UserDefaults::remove(std::string_view key) {
     std::unique_lock lock(mutex_);
     if (auto it = stored_.find(key); it != stored_.end()) stored_.erase(it);
   }
-  persistAndNotify();
+  persistAndNotify(key, std::nullopt);
 }
 
-void UserDefaults::persistAndNotify() {
+void UserDefaults::persistAndNotify(std::string_view key, const std::optional<Value>& value) {
   if (persistence_) persistence_->save(storedSnapshot());
+  if (writeObserver_) writeObserver_(key, value);
   center_.post(std::string(didChangeNotification), this);
 }
 

@@ -4,6 +4,7 @@
 // cheap from any thread (the event taps read settings on every event).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -43,6 +44,11 @@ class UserDefaults {
   void set(std::string_view key, Value value);
   void remove(std::string_view key);
 
+  // Hears every write (value) and removal (absent), after it took effect; for a
+  // scenario's record of what the program wrote.
+  using WriteObserver = std::function<void(std::string_view key, const std::optional<Value>&)>;
+  void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
+
   // The stored value, else the registered one.
   std::optional<Value> object(std::string_view key) const;
   // Only what the user stored.
@@ -66,13 +72,14 @@ class UserDefaults {
     return f(v);
   }
   const Value* find(std::string_view key) const;
-  void persistAndNotify();
+  void persistAndNotify(std::string_view key, const std::optional<Value>& value);
 
   NotificationCenter& center_;
   std::unique_ptr<DefaultsPersistence> persistence_;
   mutable std::shared_mutex mutex_;
   Dictionary stored_;
   Dictionary registered_;
+  WriteObserver writeObserver_;
 };
 
 }  // namespace orlune::platform
