@@ -38,7 +38,12 @@ void UserDefaults::remove(std::string_view key) {
 }
 
 void UserDefaults::persistAndNotify(std::string_view key, const std::optional<Value>& value) {
-  if (persistence_) persistence_->save(storedSnapshot());
+  if (persistence_) {
+    // The snapshot is taken under the save lock, so the last save always holds the
+    // newest values even when two threads write at once.
+    std::lock_guard saving(saveMutex_);
+    persistence_->save(storedSnapshot());
+  }
   if (writeObserver_) writeObserver_(key, value);
   center_.post(std::string(didChangeNotification), this);
 }

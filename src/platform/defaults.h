@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -77,6 +78,7 @@ class UserDefaults {
   NotificationCenter& center_;
   std::unique_ptr<DefaultsPersistence> persistence_;
   mutable std::shared_mutex mutex_;
+  std::mutex saveMutex_;
   Dictionary stored_;
   Dictionary registered_;
   WriteObserver writeObserver_;

@@ -7,12 +7,8 @@ namespace {
 Services installed;
 }
 
-const Services& services() {
-  return installed;
-}
-void install(const Services& s) {
-  installed = s;
-}
+const Services& services() { return installed; }
+void install(const Services& s) { installed = s; }
 
 UserDefaults& defaults() {
   assert(installed.defaults);

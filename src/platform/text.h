@@ -9,8 +9,9 @@
 
 namespace orlune::platform::text {
 
-// The locale used for comparisons and folding, chosen here for the whole program.
-// Tests pin it; the program takes the environment's locale at start-up.
+// The locale used for comparisons and folding, for the whole program. Until set it is
+// the environment's (LC_ALL, LC_COLLATE, LANG; "en_US" when none or "C"/"POSIX").
+// Tests pin it. Safe from any thread.
 void setCurrentLocale(std::string localeID);
 std::string currentLocale();
 
@@ -28,16 +29,25 @@ std::size_t graphemeCount(std::string_view s);
 std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
 
+// Unicode White_Space, line and paragraph separators and the line breaks 0A-0D, 85.
 bool isWhitespaceOrNewline(char32_t c);
+// Letters, marks and numbers (general categories L, M, N).
 bool isAlphanumeric(char32_t c);
+// The Alphabetic property.
+bool isAlphabetic(char32_t c);
+// A character with any numeric type (decimal, digit or numeric).
+bool hasNumericType(char32_t c);
 // Trims white space and line breaks from both ends.
 std::string trimmed(std::string_view s);
 
-// Case-insensitive comparison in the current locale: <0, 0, >0.
+// Case-insensitive comparison in the current locale (case ignored, diacritics not):
+// <0, 0, >0.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
-// Folded without regard to case and diacritics, for equality in the current locale.
+// Folded without regard to case and diacritics (non-spacing marks removed after
+// canonical decomposition), for equality in the current locale; the result is NFC.
 std::string foldedCaseAndDiacritics(std::string_view s);
 
+// Conversions replace invalid sequences and lone surrogates with U+FFFD.
 std::u32string toUtf32(std::string_view s);
 std::string toUtf8(std::u32string_view s);
 std::string toUtf8(std::u16string_view s);

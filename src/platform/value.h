@@ -23,23 +23,21 @@ class Value {
   enum class Kind { boolean, integer, real, string, data, array, dictionary };
 
   Value() : v_(false) {}
-  Value(bool b) : v_(b) {}                      // NOLINT(google-explicit-constructor)
-  Value(int i) : v_(std::int64_t{i}) {}         // NOLINT
-  Value(std::int64_t i) : v_(i) {}              // NOLINT
-  Value(double d) : v_(d) {}                    // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}  // NOLINT
-  Value(std::string s) : v_(std::move(s)) {}    // NOLINT
-  Value(Data d) : v_(std::move(d)) {}           // NOLINT
-  Value(Array a) : v_(std::move(a)) {}          // NOLINT
-  Value(Dictionary d) : v_(std::move(d)) {}     // NOLINT
+  Value(bool b) : v_(b) {}                       // NOLINT(google-explicit-constructor)
+  Value(int i) : v_(std::int64_t{i}) {}          // NOLINT
+  Value(std::int64_t i) : v_(i) {}               // NOLINT
+  Value(double d) : v_(d) {}                     // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}   // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}     // NOLINT
+  Value(Data d) : v_(std::move(d)) {}            // NOLINT
+  Value(Array a) : v_(std::move(a)) {}           // NOLINT
+  Value(Dictionary d) : v_(std::move(d)) {}      // NOLINT
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool isNumber() const { return kind() == Kind::integer || kind() == Kind::real; }
 
   template <class T>
-  const T* get() const {
-    return std::get_if<T>(&v_);
-  }
+  const T* get() const { return std::get_if<T>(&v_); }
 
   friend bool operator==(const Value&, const Value&) = default;
 

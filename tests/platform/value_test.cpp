@@ -12,10 +12,22 @@ TEST(ValueReadings, BooleanReadingOfEachKind) {
     Value v;
     bool expected;
   } cases[] = {
-      {true, true},       {std::int64_t{0}, false}, {std::int64_t{-3}, true}, {0.0, false},
-      {0.25, true},       {"YES", true},            {"true", true},           {"TRUE", true},
-      {"no", false},      {"1", true},              {"0", false},             {" 12", true},
-      {"maybe", false},   {Data{1}, false},         {Array{}, false},         {Dictionary{}, false},
+      {true, true},
+      {std::int64_t{0}, false},
+      {std::int64_t{-3}, true},
+      {0.0, false},
+      {0.25, true},
+      {"YES", true},
+      {"true", true},
+      {"TRUE", true},
+      {"no", false},
+      {"1", true},
+      {"0", false},
+      {" 12", true},
+      {"maybe", false},
+      {Data{1}, false},
+      {Array{}, false},
+      {Dictionary{}, false},
       {std::nan(""), false},
   };
   for (const auto& c : cases) EXPECT_EQ(boolReading(c.v), c.expected);
@@ -27,7 +39,8 @@ TEST(ValueReadings, IntegerReadingNeverOverflows) {
   EXPECT_EQ(integerReading(Value(std::numeric_limits<double>::infinity())), 0);
   EXPECT_EQ(integerReading(Value(std::nan(""))), 0);
   EXPECT_EQ(integerReading(Value(1e19)), 0);
-  EXPECT_EQ(integerReading(Value(-9223372036854775808.0)), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(integerReading(Value(-9223372036854775808.0)),
+            std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(integerReading(Value("  42abc")), 42);
   EXPECT_EQ(integerReading(Value("abc")), 0);
   EXPECT_EQ(integerReading(Value(true)), 1);

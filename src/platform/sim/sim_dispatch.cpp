@@ -27,9 +27,7 @@ double SimDispatch::now() const {
   return now_;
 }
 
-bool SimDispatch::isMainThread() const {
-  return std::this_thread::get_id() == mainThread_;
-}
+bool SimDispatch::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
 void SimDispatch::async(Task task) {
   std::lock_guard lock(mutex_);

@@ -46,23 +46,19 @@ std::optional<std::string> SimApplication::localizedName() const {
 }
 
 Image SimApplication::icon() const {
-  if (!icon_)
-    icon_ = generatedIcon(spec_.name.empty() ? spec_.bundleIdentifier.value_or("?") : spec_.name);
+  if (!icon_) icon_ = generatedIcon(spec_.name.empty() ? spec_.bundleIdentifier.value_or("?")
+                                                       : spec_.name);
   return icon_;
 }
 
-bool SimApplication::isActive() const {
-  return !terminated_ && ws_->frontPid_ == pid_;
-}
+bool SimApplication::isActive() const { return !terminated_ && ws_->frontPid_ == pid_; }
 
 bool SimApplication::activate(unsigned options) {
   (void)options;
   return ws_->activate(pid_);
 }
 
-bool SimApplication::hide() {
-  return ws_->hide(pid_);
-}
+bool SimApplication::hide() { return ws_->hide(pid_); }
 
 bool SimApplication::terminate() {
   if (terminated_) return false;
@@ -80,9 +76,7 @@ SimWorkspace::SimWorkspace(SimDispatch& dispatch) : dispatch_(dispatch), center_
   apps_.push_back(own_);
 }
 
-void SimWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
-  own_->spec_.policy = policy;
-}
+void SimWorkspace::setOwnActivationPolicy(ActivationPolicy policy) { own_->spec_.policy = policy; }
 
 std::vector<RunningApplicationPtr> SimWorkspace::runningApplications() const {
   std::vector<RunningApplicationPtr> out;
@@ -114,13 +108,9 @@ Image SimWorkspace::genericApplicationIcon() const {
   return genericIcon_;
 }
 
-Image SimWorkspace::ownApplicationIcon() const {
-  return own_->icon();
-}
+Image SimWorkspace::ownApplicationIcon() const { return own_->icon(); }
 
-void SimWorkspace::activateOwnApplication() {
-  setFront(ownPid);
-}
+void SimWorkspace::activateOwnApplication() { setFront(ownPid); }
 
 bool SimWorkspace::openURL(const std::string& url) {
   openedURLs_.push_back(url);
@@ -135,7 +125,7 @@ bool SimWorkspace::openFile(const std::string& path) {
 }
 
 std::shared_ptr<SimApplication> SimWorkspace::launch(AppSpec spec, bool activateIt) {
-  if (!spec.bundlePath && !spec.name.empty())
+  if (spec.hasBundle && !spec.bundlePath && !spec.name.empty())
     spec.bundlePath = "/Applications/" + spec.name + ".app";
   auto app = std::make_shared<SimApplication>(*this, nextPid_++, std::move(spec));
   apps_.push_back(app);

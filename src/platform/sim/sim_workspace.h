@@ -22,6 +22,7 @@ struct AppSpec {
   std::optional<std::string> bundlePath;        // absent: none (default: /Applications/<name>.app)
   ActivationPolicy policy = ActivationPolicy::regular;
   bool refusesToQuit = false;
+  bool hasBundle = true;  // false: a process without an application bundle (no bundle path)
 };
 
 class SimApplication final : public RunningApplication {

@@ -1,0 +1,45 @@
+#pragma once
+// Whole-file reads and atomic whole-file writes for the program's stored data.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace orlune::platform {
+
+struct WriteOutcome {
+  // Empty on success; otherwise the step that failed: "create temporary", "write",
+  // "sync", "close", "rename" or "sync folder". After a failed "sync folder" the new
+  // contents are in place but might not survive a crash; after any other step the
+  // destination is as it was and no temporary file is left behind.
+  std::string failedStep;
+  std::error_code error;
+
+  bool ok() const { return failedStep.empty(); }
+  std::string description() const;
+};
+
+// Writes a temporary file (mode 0600) beside the destination, syncs it, renames it over
+// the destination and syncs the folder. The folder must exist.
+WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+enum class ReadStatus { ok, absent, failed };
+struct ReadResult {
+  ReadStatus status = ReadStatus::failed;
+  std::string contents;
+  std::error_code error;
+};
+ReadResult readWholeFile(const std::filesystem::path& path);
+
+// Moves a file that could not be read out of the way, to
+// "<name>.unreadable-<YYYYMMDDTHHMMSSZ>" beside it, or with "-2", "-3"... added when that
+// name is taken; never replaces an existing file. Gives the new path, or the error.
+struct SetAsideResult {
+  std::optional<std::filesystem::path> movedTo;
+  std::error_code error;
+};
+SetAsideResult setAside(const std::filesystem::path& path);
+
+}  // namespace orlune::platform

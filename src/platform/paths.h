@@ -1,0 +1,23 @@
+#pragma once
+// The program's own folders under the user's XDG base folders. Nothing of the program
+// goes into a shared temporary folder.
+
+#include <filesystem>
+#include <system_error>
+
+namespace orlune::platform::paths {
+
+// $XDG_CONFIG_HOME/orlune, else ~/.config/orlune (a relative XDG value is ignored, as
+// the XDG rules ask). Empty when neither the variable nor a home folder is known.
+std::filesystem::path configFolder();
+// $XDG_DATA_HOME/orlune, else ~/.local/share/orlune.
+std::filesystem::path dataFolder();
+// $XDG_CACHE_HOME/orlune, else ~/.cache/orlune.
+std::filesystem::path cacheFolder();
+
+// Creates the folder and any missing parents with mode 0700; an existing folder of ours
+// that others could enter is narrowed to 0700. Fails when the path is empty, is not a
+// folder, or cannot be created.
+std::error_code ensurePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace orlune::platform::paths

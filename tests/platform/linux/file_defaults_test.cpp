@@ -1,0 +1,167 @@
+#include "platform/linux/file_defaults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/atomic_file.h"
+#include "support/temp_folder.h"
+
+using namespace orlune::platform;
+using namespace orlune::platform::linux_platform;
+using orlune::testing::ScopedEnv;
+using orlune::testing::TempFolder;
+
+namespace {
+
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// Value's == says NaN != NaN; compare bit patterns of doubles instead.
+bool identical(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  if (auto d = a.get<double>()) {
+    double e = *b.get<double>();
+    return std::memcmp(d, &e, sizeof e) == 0;
+  }
+  if (auto x = a.get<Array>()) {
+    const Array& y = *b.get<Array>();
+    if (x->size() != y.size()) return false;
+    for (std::size_t i = 0; i < x->size(); ++i)
+      if (!identical((*x)[i], y[i])) return false;
+    return true;
+  }
+  if (auto x = a.get<Dictionary>()) {
+    const Dictionary& y = *b.get<Dictionary>();
+    if (x->size() != y.size()) return false;
+    for (auto i = x->begin(), j = y.begin(); i != x->end(); ++i, ++j)
+      if (i->first != j->first || !identical(i->second, j->second)) return false;
+    return true;
+  }
+  return a == b;
+}
+
+Dictionary everyKind() {
+  using limits = std::numeric_limits<double>;
+  return Dictionary{
+      {"true", true},
+      {"false", false},
+      {"intMin", std::numeric_limits<std::int64_t>::min()},
+      {"intMax", std::numeric_limits<std::int64_t>::max()},
+      {"zero", std::int64_t{0}},
+      {"tenth", 0.1},
+      {"third", 1.0 / 3.0},
+      {"negativeZero", -0.0},
+      {"wholeDouble", 2.0},
+      {"huge", limits::max()},
+      {"tiny", limits::denorm_min()},
+      {"nan", limits::quiet_NaN()},
+      {"inf", limits::infinity()},
+      {"minusInf", -limits::infinity()},
+      {"empty", ""},
+      {"text", "R\xC3\xA9sum\xC3\xA9 \"quoted\" \\ \n\t \xF0\x9F\x98\x80 \x01"},
+      {"notUtf8", "a\xFF\xFE"},
+      {"noData", Data{}},
+      {"data", Data{0, 1, 2, 253, 254, 255}},
+      {"emptyArray", Array{}},
+      {"list", Array{"a", std::int64_t{1}, 1.5, true, Data{7}, Array{Array{}}}},
+      {"emptyDictionary", Dictionary{}},
+      {"positions", Dictionary{{"69734208", Array{100.0, 900.0}}, {"", Dictionary{{"x", "y"}}}}},
+      {"k\xC3\xA9y with spaces", "unicode key"},
+  };
+}
+
+class FileDefaultsTest : public ::testing::Test {
+ protected:
+  TempFolder tmp;
+  ScopedEnv config{"XDG_CONFIG_HOME", tmp.path().string()};
+};
+
+}  // namespace
+
+TEST_F(FileDefaultsTest, EveryKindRoundTripsExactlyThroughTheFile) {
+  auto values = everyKind();
+  {
+    FileDefaultsPersistence p;
+    EXPECT_EQ(p.file(), tmp / "orlune/defaults.json");
+    EXPECT_TRUE(p.load().empty());
+    ASSERT_TRUE(p.save(values)) << p.lastError();
+  }
+  FileDefaultsPersistence again;
+  Dictionary loaded = again.load();
+  EXPECT_TRUE(identical(Value(loaded), Value(values)));
+  EXPECT_EQ(again.lastError(), "");
+  // Integer and double stay apart: 2.0 is read back as a double, not as 2.
+  EXPECT_EQ(loaded.at("wholeDouble").kind(), Value::Kind::real);
+  EXPECT_TRUE(std::signbit(*loaded.at("negativeZero").get<double>()));
+}
+
+TEST_F(FileDefaultsTest, FileIsPrivateInAPrivateFolder) {
+  FileDefaultsPersistence p;
+  ASSERT_TRUE(p.save({{"switcherEnabled", false}}));
+  EXPECT_EQ(modeOf(tmp / "orlune"), 0700u);
+  EXPECT_EQ(modeOf(p.file()), 0600u);
+  ASSERT_TRUE(p.save({}));
+  EXPECT_TRUE(p.load().empty());
+}
+
+TEST_F(FileDefaultsTest, AnUnreadableFileIsSetAsideOnceAndNeverOverwritten) {
+  auto file = FileDefaultsPersistence::defaultFile();
+  std::filesystem::create_directories(file.parent_path());
+  const std::string damaged = R"({"format": "orlune-defaults", "version": 1, "values": {"a": )";
+  ASSERT_TRUE(writeFileAtomically(file, damaged).ok());
+
+  FileDefaultsPersistence p;
+  EXPECT_TRUE(p.load().empty());
+  ASSERT_TRUE(p.setAsidePath());
+  EXPECT_NE(p.lastError(), "");
+  EXPECT_EQ(readWholeFile(*p.setAsidePath()).contents, damaged);
+  EXPECT_EQ(readWholeFile(file).status, ReadStatus::absent);
+
+  ASSERT_TRUE(p.save({{"switcherEnabled", false}}));
+  EXPECT_EQ(readWholeFile(*p.setAsidePath()).contents, damaged);
+  FileDefaultsPersistence again;
+  EXPECT_EQ(again.load(), (Dictionary{{"switcherEnabled", false}}));
+  EXPECT_FALSE(again.setAsidePath());
+}
+
+TEST(DefaultsFileForm, RefusesAnythingOutsideTheForm) {
+  auto wrap = [](const std::string& values) {
+    return R"({"format": "orlune-defaults", "version": 1, "values": )" + values + "}";
+  };
+  ASSERT_TRUE(decodeDefaults(wrap(R"({"k": {"int": 9223372036854775807}})")));
+  const std::string bad[] = {
+      "",
+      "not json",
+      "[]",
+      R"({"format": "orlune-defaults", "values": {}})",
+      R"({"format": "other", "version": 1, "values": {}})",
+      R"({"format": 3, "version": 1, "values": {}})",
+      R"({"format": "orlune-defaults", "version": 2, "values": {}})",
+      R"({"format": "orlune-defaults", "version": 1})",
+      wrap("[]"),
+      wrap(R"({"k": true})"),
+      wrap(R"({"k": {}})"),
+      wrap(R"({"k": {"bool": true, "int": 1}})"),
+      wrap(R"({"k": {"boolean": true}})"),
+      wrap(R"({"k": {"bool": 1}})"),
+      wrap(R"({"k": {"int": 1.5}})"),
+      wrap(R"({"k": {"int": 9223372036854775808}})"),
+      wrap(R"({"k": {"int": "1"}})"),
+      wrap(R"({"k": {"real": "NaN"}})"),
+      wrap(R"({"k": {"string": 1}})"),
+      wrap(R"({"k": {"data": "Zg="}})"),
+      wrap(R"({"k": {"data": "Zh=="}})"),
+      wrap(R"({"k": {"stringBytes": "Zm9v\n"}})"),
+      wrap(R"({"k": {"array": [1]}})"),
+      wrap(R"({"k": {"dictionary": {"x": 1}}})"),
+      wrap(R"({"k": {"dictionary": []}})"),
+  };
+  for (const auto& text : bad) EXPECT_FALSE(decodeDefaults(text)) << text;
+}

@@ -1,0 +1,64 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/temp_folder.h"
+
+using namespace orlune::platform;
+using orlune::testing::ScopedEnv;
+using orlune::testing::TempFolder;
+
+namespace {
+unsigned modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+}  // namespace
+
+TEST(Paths, FoldersFollowTheXdgVariablesElseTheHomeFolder) {
+  TempFolder tmp;
+  ScopedEnv home("HOME", tmp.path().string());
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", "/x/config");
+    ScopedEnv data("XDG_DATA_HOME", "/x/data");
+    ScopedEnv cache("XDG_CACHE_HOME", "/x/cache");
+    EXPECT_EQ(paths::configFolder(), "/x/config/orlune");
+    EXPECT_EQ(paths::dataFolder(), "/x/data/orlune");
+    EXPECT_EQ(paths::cacheFolder(), "/x/cache/orlune");
+  }
+  // Unset, empty or relative values fall back to the home folder.
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv data("XDG_DATA_HOME", "");
+  ScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
+  EXPECT_EQ(paths::configFolder(), tmp.path() / ".config/orlune");
+  EXPECT_EQ(paths::dataFolder(), tmp.path() / ".local/share/orlune");
+  EXPECT_EQ(paths::cacheFolder(), tmp.path() / ".cache/orlune");
+}
+
+TEST(Paths, PrivateFoldersAreCreatedWithMode0700) {
+  TempFolder tmp;
+  auto folder = tmp / "a/b/orlune";
+  EXPECT_FALSE(paths::ensurePrivateFolder(folder));
+  EXPECT_EQ(modeOf(tmp / "a"), 0700u);
+  EXPECT_EQ(modeOf(folder), 0700u);
+  // Again: nothing to do, no error.
+  EXPECT_FALSE(paths::ensurePrivateFolder(folder));
+
+  auto open = tmp / "open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+  EXPECT_FALSE(paths::ensurePrivateFolder(open));
+  EXPECT_EQ(modeOf(open), 0700u);
+}
+
+TEST(Paths, FolderCreationFailsOnAFileOrAnEmptyPath) {
+  TempFolder tmp;
+  auto file = tmp / "file";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  EXPECT_TRUE(paths::ensurePrivateFolder(file));
+  EXPECT_TRUE(paths::ensurePrivateFolder(file / "below"));
+  EXPECT_TRUE(paths::ensurePrivateFolder({}));
+}
