@@ -110,9 +110,13 @@ std::string LinuxLoginItem::desktopEntry(const std::string& executable) {
   return out.str();
 }
 
+bool LinuxLoginItem::usable() const {
+  return !executable_.empty() && !configHome_.empty() &&
+         executable_.find('\n') == std::string::npos;
+}
+
 LoginItemStatus LinuxLoginItem::status() const {
-  if (executable_.empty() || configHome_.empty() || executable_.find('\n') != std::string::npos)
-    return LoginItemStatus::notFound;
+  if (!usable()) return LoginItemStatus::notFound;
   std::ifstream in(entryPath());
   if (!in) return LoginItemStatus::notRegistered;
   std::stringstream text;
@@ -124,7 +128,7 @@ LoginItemStatus LinuxLoginItem::status() const {
 }
 
 std::optional<std::string> LinuxLoginItem::registerItem() {
-  if (status() == LoginItemStatus::notFound) return "The program's executable was not found";
+  if (!usable()) return "The program's executable was not found";
   return writeAtomically(entryPath(), desktopEntry(executable_));
 }
 

@@ -23,6 +23,7 @@ class LinuxLoginItem final : public LoginItemService {
   static std::string desktopEntry(const std::string& executable);
 
  private:
+  bool usable() const;
   std::string executable_;
   std::string configHome_;
 };

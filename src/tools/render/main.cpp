@@ -14,11 +14,25 @@
 
 namespace {
 
-const std::vector<std::string> names = {
-    "Mail",     "Notes",      "Calendar",   "Terminal",  "Photos",    "Music",
-    "Maps",     "Files",      "Calculator", "Weather",   "Clock",     "Books",
-    "Chess",    "Contacts",   "Sketchpad",  "Journal",   "Recorder",  "Translator",
-    "Spreadsheet Editor With A Long Name"};
+const std::vector<std::string> names = {"Mail",
+                                        "Notes",
+                                        "Calendar",
+                                        "Terminal",
+                                        "Photos",
+                                        "Music",
+                                        "Maps",
+                                        "Files",
+                                        "Calculator",
+                                        "Weather",
+                                        "Clock",
+                                        "Books",
+                                        "Chess",
+                                        "Contacts",
+                                        "Sketchpad",
+                                        "Journal",
+                                        "Recorder",
+                                        "Translator",
+                                        "Spreadsheet Editor With A Long Name"};
 
 void usage() {
   std::cerr << "usage: orlune-render --entries N --out FILE.png [--select INDEX]\n";
