@@ -19,6 +19,8 @@ class ImageAssets;
 class PowerManagement;
 class LoginItemService;
 class SystemPreferences;
+class Accessibility;
+class HotKeys;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -42,6 +44,8 @@ struct Services {
   SystemPreferences* systemPreferences = nullptr;  // absent where the system has none
 
   // Accessibility and system hot keys:
+  Accessibility* accessibility = nullptr;
+  HotKeys* hotKeys = nullptr;
 
   // Images and pasteboard:
 };

@@ -32,6 +32,8 @@ Services SimDesktop::services() {
   s.systemPreferences = &systemPreferences;
 
   // Accessibility and system hot keys:
+  s.accessibility = &accessibility;
+  s.hotKeys = &hotKeys;
 
   // Images and pasteboard:
 

@@ -7,8 +7,10 @@
 #include "platform/defaults.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
+#include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_login_item.h"
@@ -55,6 +57,8 @@ class SimDesktop {
   SimSystemPreferences systemPreferences;
 
   // Accessibility and system hot keys:
+  SimAccessibility accessibility;
+  SimHotKeys hotKeys{dispatch};
 
   // Images and pasteboard:
 
