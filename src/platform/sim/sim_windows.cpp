@@ -16,28 +16,28 @@ std::string describe(const WindowRecord& r) {
   return "window " + r.window + " " + what + buffer;
 }
 
-SimWindow::SimWindow(SimWindowServer& server, std::string name, WindowStyle style)
+SimOwnWindow::SimOwnWindow(SimWindowServer& server, std::string name, WindowStyle style)
     : server_(&server), name_(std::move(name)), style_(style) {}
 
-SimWindow::~SimWindow() {
+SimOwnWindow::~SimOwnWindow() {
   std::erase(server_->windows_, this);
   if (server_->key_ == this) server_->key_ = nullptr;
 }
 
-void SimWindow::setFrame(const Rect& frame, bool display) {
+void SimOwnWindow::setFrame(const Rect& frame, bool display) {
   (void)display;
   frame_ = frame;
   ++frameChanges;
   server_->record({name_, WindowRecord::Kind::frame, frame_});
 }
 
-void SimWindow::orderFrontRegardless() {
+void SimOwnWindow::orderFrontRegardless() {
   if (visible_) return;
   visible_ = true;
   server_->record({name_, WindowRecord::Kind::shown, frame_});
 }
 
-void SimWindow::makeKeyAndOrderFront() {
+void SimOwnWindow::makeKeyAndOrderFront() {
   orderFrontRegardless();
   if (server_->key_ != this) {
     server_->key_ = this;
@@ -45,38 +45,38 @@ void SimWindow::makeKeyAndOrderFront() {
   }
 }
 
-void SimWindow::orderOut() {
+void SimOwnWindow::orderOut() {
   if (server_->key_ == this) server_->key_ = nullptr;
   if (!visible_) return;
   visible_ = false;
   server_->record({name_, WindowRecord::Kind::hidden, frame_});
 }
 
-bool SimWindow::isKeyWindow() const {
+bool SimOwnWindow::isKeyWindow() const {
   return server_->key_ == this;
 }
 
-void SimWindow::setTitleBarSubviewText(std::size_t index, std::string text) {
+void SimOwnWindow::setTitleBarSubviewText(std::size_t index, std::string text) {
   if (index < titleBar_.size()) titleBar_[index].text = std::move(text);
 }
 
-void SimWindow::addCenteredTitleLabel(std::string identifier, std::string text) {
+void SimOwnWindow::addCenteredTitleLabel(std::string identifier, std::string text) {
   titleBar_.push_back(TitleBarView{std::move(identifier), true, std::move(text)});
 }
 
-void SimWindow::removeTitleBarSubview(std::size_t index) {
+void SimOwnWindow::removeTitleBarSubview(std::size_t index) {
   if (index < titleBar_.size()) titleBar_.erase(titleBar_.begin() + static_cast<long>(index));
 }
 
 std::shared_ptr<Window> SimWindowServer::makeWindow(std::string name, const WindowStyle& style) {
-  auto window = std::make_shared<SimWindow>(*this, std::move(name), style);
+  auto window = std::make_shared<SimOwnWindow>(*this, std::move(name), style);
   windows_.push_back(window.get());
   return window;
 }
 
-SimWindow* SimWindowServer::find(const std::string& name) const {
+SimOwnWindow* SimWindowServer::find(const std::string& name) const {
   auto it = std::find_if(windows_.begin(), windows_.end(),
-                         [&](const SimWindow* w) { return w->name() == name; });
+                         [&](const SimOwnWindow* w) { return w->name() == name; });
   return it == windows_.end() ? nullptr : *it;
 }
 

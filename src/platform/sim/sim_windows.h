@@ -23,10 +23,10 @@ struct WindowRecord {
 
 std::string describe(const WindowRecord& record);
 
-class SimWindow final : public Window {
+class SimOwnWindow final : public Window {
  public:
-  SimWindow(SimWindowServer& server, std::string name, WindowStyle style);
-  ~SimWindow() override;
+  SimOwnWindow(SimWindowServer& server, std::string name, WindowStyle style);
+  ~SimOwnWindow() override;
 
   Rect frame() const override { return frame_; }
   void setFrame(const Rect& frame, bool display) override;
@@ -70,17 +70,17 @@ class SimWindowServer final : public WindowServer {
   std::shared_ptr<Window> makeWindow(std::string name, const WindowStyle& style) override;
 
   // The windows alive, in creation order.
-  std::vector<SimWindow*> windows() const { return windows_; }
-  SimWindow* find(const std::string& name) const;
-  const SimWindow* keyWindow() const { return key_; }
+  std::vector<SimOwnWindow*> windows() const { return windows_; }
+  SimOwnWindow* find(const std::string& name) const;
+  const SimOwnWindow* keyWindow() const { return key_; }
   std::vector<WindowRecord> records;
   std::function<void(const WindowRecord&)> onRecord;
 
  private:
-  friend class SimWindow;
+  friend class SimOwnWindow;
   void record(WindowRecord r);
-  std::vector<SimWindow*> windows_;
-  SimWindow* key_ = nullptr;
+  std::vector<SimOwnWindow*> windows_;
+  SimOwnWindow* key_ = nullptr;
 };
 
 class SimAppShell final : public AppShell {

@@ -30,7 +30,7 @@ class SwitcherPanelTest : public testing::SimDesktopTest {
     engine->step(forward);
     desktop.dispatch.runUntilIdle();
   }
-  platform::sim::SimWindow* panel() { return desktop.windows.find("switcher"); }
+  platform::sim::SimOwnWindow* panel() { return desktop.windows.find("switcher"); }
   std::vector<WindowRecord> records() { return desktop.windows.records; }
 
   std::unique_ptr<SwitcherEngine> engine;
