@@ -14,6 +14,14 @@ class Logger;
 class EventTaps;
 class EventPoster;
 class Threads;
+class Screens;
+class WindowServer;
+class AppShell;
+class StatusBar;
+class ImageAssets;
+class PowerManagement;
+class LoginItemService;
+class SystemPreferences;
 class Accessibility;
 class HotKeys;
 class ImageService;
@@ -33,6 +41,14 @@ struct Services {
   Threads* threads = nullptr;  // run loops and named threads
 
   // Screens, panels, status item, power, login item:
+  Screens* screens = nullptr;
+  WindowServer* windows = nullptr;
+  AppShell* appShell = nullptr;
+  StatusBar* statusBar = nullptr;
+  ImageAssets* imageAssets = nullptr;
+  PowerManagement* power = nullptr;
+  LoginItemService* loginItem = nullptr;
+  SystemPreferences* systemPreferences = nullptr;  // absent where the system has none
 
   // Accessibility and system hot keys:
   Accessibility* accessibility = nullptr;

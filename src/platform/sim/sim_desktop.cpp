@@ -29,6 +29,14 @@ Services SimDesktop::services() {
   s.threads = &threads;
 
   // Screens, panels, status item, power, login item:
+  s.screens = &screens;
+  s.windows = &windows;
+  s.appShell = &appShell;
+  s.statusBar = &statusBar;
+  s.imageAssets = &imageAssets;
+  s.power = &power;
+  s.loginItem = &loginItem;
+  s.systemPreferences = &systemPreferences;
 
   // Accessibility and system hot keys:
   s.accessibility = &accessibility;

@@ -13,8 +13,15 @@
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
 #include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_threads.h"
+#include "platform/sim/sim_login_item.h"
+#include "platform/sim/sim_power.h"
+#include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_status_item.h"
+#include "platform/sim/sim_system_preferences.h"
+#include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
 
 namespace orlune::platform::sim {
@@ -45,6 +52,14 @@ class SimDesktop {
   SimThreads threads{dispatch};
 
   // Screens, panels, status item, power, login item:
+  SimScreens screens;
+  SimWindowServer windows;
+  SimAppShell appShell;
+  SimStatusBar statusBar;
+  SimImageAssets imageAssets;
+  SimPower power;
+  SimLoginItem loginItem;
+  SimSystemPreferences systemPreferences;
 
   // Accessibility and system hot keys:
   SimAccessibility accessibility;
