@@ -27,4 +27,9 @@ Workspace& workspace() {
   return *installed.workspace;
 }
 
+ImageService& images() {
+  assert(installed.images);
+  return *installed.images;
+}
+
 }  // namespace orlune::platform

@@ -11,6 +11,20 @@ class Workspace;
 class KeyboardLayout;
 class Beeper;
 class Logger;
+class EventTaps;
+class EventPoster;
+class Threads;
+class Screens;
+class WindowServer;
+class AppShell;
+class StatusBar;
+class ImageAssets;
+class PowerManagement;
+class LoginItemService;
+class SystemPreferences;
+class Accessibility;
+class HotKeys;
+class ImageService;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -22,12 +36,26 @@ struct Services {
   Logger* logger = nullptr;
 
   // Event taps and the event pipeline:
+  EventTaps* eventTaps = nullptr;
+  EventPoster* eventPoster = nullptr;
+  Threads* threads = nullptr;  // run loops and named threads
 
   // Screens, panels, status item, power, login item:
+  Screens* screens = nullptr;
+  WindowServer* windows = nullptr;
+  AppShell* appShell = nullptr;
+  StatusBar* statusBar = nullptr;
+  ImageAssets* imageAssets = nullptr;
+  PowerManagement* power = nullptr;
+  LoginItemService* loginItem = nullptr;
+  SystemPreferences* systemPreferences = nullptr;  // absent where the system has none
 
   // Accessibility and system hot keys:
+  Accessibility* accessibility = nullptr;
+  HotKeys* hotKeys = nullptr;
 
   // Images and pasteboard:
+  ImageService* images = nullptr;
 
 };
 
@@ -40,5 +68,6 @@ UserDefaults& defaults();
 NotificationCenter& notifications();
 Dispatch& dispatch();
 Workspace& workspace();
+ImageService& images();
 
 }  // namespace orlune::platform

@@ -3,7 +3,11 @@
 namespace orlune::platform::sim {
 
 SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
-    : defaults(notifications, std::move(persistence)) {}
+    : defaults(notifications, std::move(persistence)) {
+  // Key presses the taps let through go to the system hot keys before any application.
+  events.setSystemHotKeyHook(
+      [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
+}
 
 SimDesktop::~SimDesktop() {
   if (installed_) platform::install(previous_);
@@ -20,12 +24,26 @@ Services SimDesktop::services() {
   s.logger = &logger;
 
   // Event taps and the event pipeline:
+  s.eventTaps = &events;
+  s.eventPoster = &events;
+  s.threads = &threads;
 
   // Screens, panels, status item, power, login item:
+  s.screens = &screens;
+  s.windows = &windows;
+  s.appShell = &appShell;
+  s.statusBar = &statusBar;
+  s.imageAssets = &imageAssets;
+  s.power = &power;
+  s.loginItem = &loginItem;
+  s.systemPreferences = &systemPreferences;
 
   // Accessibility and system hot keys:
+  s.accessibility = &accessibility;
+  s.hotKeys = &hotKeys;
 
   // Images and pasteboard:
+  s.images = &images;
 
   return s;
 }

@@ -5,11 +5,23 @@
 #include <memory>
 
 #include "platform/defaults.h"
+#include "platform/images.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
+#include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
+#include "platform/sim/sim_threads.h"
+#include "platform/sim/sim_login_item.h"
+#include "platform/sim/sim_power.h"
+#include "platform/sim/sim_screens.h"
+#include "platform/sim/sim_status_item.h"
+#include "platform/sim/sim_system_preferences.h"
+#include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
 
 namespace orlune::platform::sim {
@@ -35,14 +47,26 @@ class SimDesktop {
   SimBeeper beeper;
   SimLogger logger;
 
-  // Event taps and the event pipeline:
+  // Event taps and the event pipeline (threads after it: joined before it goes).
+  SimEventPipeline events{dispatch, workspace, keyboardLayout};
+  SimThreads threads{dispatch};
 
   // Screens, panels, status item, power, login item:
+  SimScreens screens;
+  SimWindowServer windows;
+  SimAppShell appShell;
+  SimStatusBar statusBar;
+  SimImageAssets imageAssets;
+  SimPower power;
+  SimLoginItem loginItem;
+  SimSystemPreferences systemPreferences;
 
   // Accessibility and system hot keys:
+  SimAccessibility accessibility;
+  SimHotKeys hotKeys{dispatch};
 
   // Images and pasteboard:
-
+  QtImageService images;
 
  private:
   bool installed_ = false;

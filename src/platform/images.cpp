@@ -1,0 +1,66 @@
+#include "platform/images.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <cmath>
+#include <memory>
+
+namespace orlune::platform {
+namespace {
+
+constexpr double pointsPerInch = 72.0;
+constexpr double metersPerInch = 0.0254;
+
+// The resolution a file records, as a scale from pixels to points; 1 when it records
+// none. Files keep dots per meter rounded to a whole number, so the dots per inch are
+// rounded back (144 dpi is stored as 5669, which is 143.99 dpi).
+double pixelsPerPoint(const QImage& image) {
+  double dpi = std::round(image.dotsPerMeterX() * metersPerInch);
+  return dpi > 0 ? dpi / pointsPerInch : 1.0;
+}
+
+std::optional<Data> encode(const Image& image, const char* format) {
+  if (image.isNull() || image.qimage()->isNull()) return std::nullopt;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(*image.qimage())) return std::nullopt;
+  return Data(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+Image QtImageService::decode(std::span<const std::uint8_t> bytes) const {
+  if (bytes.empty()) return {};
+  // The reader only looks at the bytes; fromRawData spares a copy of them.
+  QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&raw);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  image.setDevicePixelRatio(pixelsPerPoint(image));
+  return Image(std::make_shared<const QImage>(std::move(image)));
+}
+
+Size QtImageService::size(const Image& image) const {
+  if (image.isNull()) return {};
+  QSizeF s = image.qimage()->deviceIndependentSize();
+  return {s.width(), s.height()};
+}
+
+std::optional<Data> QtImageService::pngData(const Image& image) const {
+  return encode(image, "png");
+}
+
+std::optional<Data> QtImageService::tiffData(const Image& image) const {
+  return encode(image, "tiff");
+}
+
+}  // namespace orlune::platform

@@ -1,0 +1,125 @@
+#pragma once
+// The simulated desktop's event stream. Every event from the keyboard, the mouse or
+// the program passes the taps at the HID location, then those at the session
+// location (each list in order, a head-inserted tap first), then the system hot keys,
+// and reaches the frontmost application unless something swallowed it on the way.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/workspace.h"
+
+namespace orlune::platform {
+class KeyboardLayout;
+}
+
+namespace orlune::platform::sim {
+
+class SimDispatch;
+class SimWorkspace;
+class SimTap;
+
+// Answers true when a registered system hot key takes the key-down.
+using SystemHotKeyHook = std::function<bool(const Event&)>;
+
+struct DeliveredEvent {
+  ProcessID pid = 0;  // 0: no application was frontmost
+  std::string application;
+  Event event;
+};
+
+enum class MouseButton { left, right, other };
+
+class SimEventPipeline final : public EventTaps, public EventPoster {
+ public:
+  SimEventPipeline(SimDispatch& dispatch, SimWorkspace& workspace, const KeyboardLayout& layout);
+  ~SimEventPipeline() override;
+
+  std::shared_ptr<EventTap> createTap(TapLocation location, TapPlacement placement, EventMask mask,
+                                      TapCallback callback, void* context) override;
+  EventFlags hidFlagsState() const override { return hidFlags_.load(); }
+  Event makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const override;
+  void post(const Event& event, TapLocation location) override;
+
+  // What the person at the desk does (on the main thread). Pressing a modifier key
+  // changes the held modifiers and sends a flags-changed event; any other key sends
+  // a key-down with the held modifiers.
+  void pressKey(std::int64_t keyCode);
+  void releaseKey(std::int64_t keyCode);
+  // Auto-repeated key-downs of a held key.
+  void repeatKey(std::int64_t keyCode, int times = 1);
+  // Press, auto-repeat, release.
+  void typeKey(std::int64_t keyCode, int autorepeats = 0);
+  // A wheel with notches (line deltas) or a continuous device (point deltas);
+  // positive is up (axis 1) and left (axis 2).
+  void scrollLines(std::int64_t vertical, std::int64_t horizontal = 0);
+  void scrollPoints(double vertical, double horizontal = 0);
+  void click(MouseButton button = MouseButton::left, Point at = {});
+  // An event exactly as given, from the hardware.
+  void deliver(const Event& event);
+  // The physically held modifiers changed without any event (as while taps were off).
+  void setHidFlags(EventFlags flags) { hidFlags_.store(flags); }
+
+  // The system turns every enabled tap off; each is told at once, only after the
+  // next event has gone by (so that event passes it unseen), or never (a lost notice).
+  enum class Notice { now, afterNextEvent, never };
+  void disableTaps(EventType reason, Notice notice = Notice::now);
+
+  // Permission to watch global input, for all taps or only at the HID location.
+  void setTapsAllowed(bool allowed) { tapsAllowed_.store(allowed); }
+  void setHidTapsAllowed(bool allowed) { hidTapsAllowed_.store(allowed); }
+  void setSystemHotKeyHook(SystemHotKeyHook hook);
+
+  // Taps that can still see events.
+  std::size_t liveTapCount() const;
+  std::size_t tapsCreated() const { return tapsCreated_.load(); }
+  // Everything the applications received, in order.
+  std::vector<DeliveredEvent> delivered() const;
+  void clearDelivered();
+  // Called for each event an application receives.
+  std::function<void(const DeliveredEvent&)> onDeliver;
+
+ private:
+  friend class SimTap;
+  struct Posted {
+    Event event;
+    TapLocation location;
+  };
+  void enter(const Event& event, TapLocation location);
+  void pass(const Event& event, TapLocation location);
+  TapVerdict invoke(SimTap& tap, EventType type, Event& event);
+  void toApplication(const Event& event);
+  void removeTap(const SimTap* tap);
+  void collectTaps(TapLocation from, std::vector<std::shared_ptr<SimTap>>& out) const;
+
+  SimDispatch& dispatch_;
+  SimWorkspace& workspace_;
+  const KeyboardLayout& layout_;
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<SimTap>> hidTaps_, sessionTaps_;
+  std::vector<std::pair<std::weak_ptr<SimTap>, EventType>> pendingNotices_;
+  SystemHotKeyHook hotKeyHook_;
+  std::atomic<EventFlags> hidFlags_{0};
+  std::atomic<bool> tapsAllowed_{true}, hidTapsAllowed_{true};
+  std::atomic<std::size_t> tapsCreated_{0};
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // Main thread only.
+  bool delivering_ = false;
+  std::deque<Posted> queued_;
+  std::vector<std::shared_ptr<SimTap>> scratch_;
+  std::set<std::int64_t> heldModifierKeys_;
+  std::set<std::int64_t> hotKeyTakenKeys_;
+  bool capsLockOn_ = false;
+  std::vector<DeliveredEvent> delivered_;
+};
+
+}  // namespace orlune::platform::sim

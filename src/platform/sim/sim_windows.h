@@ -1,0 +1,96 @@
+#pragma once
+// Simulated windows: nothing is drawn; every frame change, showing and hiding is
+// recorded so tests and scenarios can check and print them.
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/windows.h"
+
+namespace orlune::platform::sim {
+
+class SimWindowServer;
+
+struct WindowRecord {
+  enum class Kind { shown, hidden, frame, key };
+  std::string window;
+  Kind kind;
+  Rect frame;
+};
+
+std::string describe(const WindowRecord& record);
+
+class SimOwnWindow final : public Window {
+ public:
+  SimOwnWindow(SimWindowServer& server, std::string name, WindowStyle style);
+  ~SimOwnWindow() override;
+
+  Rect frame() const override { return frame_; }
+  void setFrame(const Rect& frame, bool display) override;
+  bool isVisible() const override { return visible_; }
+  void orderFrontRegardless() override;
+  void makeKeyAndOrderFront() override;
+  void orderOut() override;
+  bool isKeyWindow() const override;
+  void setContentView(QWidget* view) override { content_ = view; }
+  QWidget* contentView() const override { return content_; }
+  std::string title() const override { return title_; }
+  void setTitle(std::string title) override { title_ = std::move(title); }
+  bool isTitleVisible() const override { return titleVisible_; }
+  void setTitleVisible(bool visible) override { titleVisible_ = visible; }
+  bool hasTitleBar() const override { return style_.titled; }
+  std::vector<TitleBarView> titleBarSubviews() const override { return titleBar_; }
+  void setTitleBarSubviewText(std::size_t index, std::string text) override;
+  void addCenteredTitleLabel(std::string identifier, std::string text) override;
+  void removeTitleBarSubview(std::size_t index) override;
+
+  const std::string& name() const { return name_; }
+  const WindowStyle& style() const { return style_; }
+  // Test set-up: a view in the title bar that is not a text field.
+  void addTitleBarView(TitleBarView view) { titleBar_.push_back(std::move(view)); }
+  int frameChanges = 0;
+
+ private:
+  SimWindowServer* server_;
+  std::string name_;
+  WindowStyle style_;
+  Rect frame_;
+  bool visible_ = false;
+  QWidget* content_ = nullptr;
+  std::string title_;
+  bool titleVisible_ = true;
+  std::vector<TitleBarView> titleBar_;
+};
+
+class SimWindowServer final : public WindowServer {
+ public:
+  std::shared_ptr<Window> makeWindow(std::string name, const WindowStyle& style) override;
+
+  // The windows alive, in creation order.
+  std::vector<SimOwnWindow*> windows() const { return windows_; }
+  SimOwnWindow* find(const std::string& name) const;
+  const SimOwnWindow* keyWindow() const { return key_; }
+  std::vector<WindowRecord> records;
+  std::function<void(const WindowRecord&)> onRecord;
+
+ private:
+  friend class SimOwnWindow;
+  void record(WindowRecord r);
+  std::vector<SimOwnWindow*> windows_;
+  SimOwnWindow* key_ = nullptr;
+};
+
+class SimAppShell final : public AppShell {
+ public:
+  bool sendAction(std::string_view action) override;
+  void terminate() override { ++terminateRequests; }
+
+  std::set<std::string, std::less<>> handledActions;
+  std::vector<std::string> sentActions;
+  int terminateRequests = 0;
+};
+
+}  // namespace orlune::platform::sim

@@ -1,0 +1,38 @@
+#pragma once
+// The desktop services of a real Qt session: screens, windows, the tray item, images,
+// keep-awake and the login item.
+
+#include "platform/linux/linux_login_item.h"
+#include "platform/linux/linux_power.h"
+#include "platform/services.h"
+#include "platform/ui/qt_image_assets.h"
+#include "platform/ui/qt_screens.h"
+#include "platform/ui/qt_status_item.h"
+#include "platform/ui/qt_windows.h"
+
+namespace orlune::platform::qt {
+
+struct QtDesktop {
+  QtScreens screens;
+  QtWindowServer windows;
+  QtAppShell appShell;
+  QtStatusBar statusBar;
+  QtImageAssets imageAssets;
+  linux_desktop::LinuxPower power;
+  linux_desktop::LinuxLoginItem loginItem;
+
+  // Fills the screens, panels, status item, power and login-item services; the
+  // system preferences stay absent (the fn-key preference exists on macOS only).
+  void fill(Services& s) {
+    s.screens = &screens;
+    s.windows = &windows;
+    s.appShell = &appShell;
+    s.statusBar = &statusBar;
+    s.imageAssets = &imageAssets;
+    s.power = &power;
+    s.loginItem = &loginItem;
+    s.systemPreferences = nullptr;
+  }
+};
+
+}  // namespace orlune::platform::qt

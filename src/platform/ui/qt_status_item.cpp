@@ -1,0 +1,155 @@
+#include "platform/ui/qt_status_item.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPalette>
+
+#include "platform/image_assets.h"
+
+namespace orlune::platform::qt {
+namespace {
+
+int qtKey(char16_t c) {
+  if (c >= 0xF704 && c <= 0xF717) return Qt::Key_F1 + (c - 0xF704);
+  switch (c) {
+    case u' ':
+      return Qt::Key_Space;
+    case u'\r':
+      return Qt::Key_Return;
+    case u'\t':
+      return Qt::Key_Tab;
+    case 0x1B:
+      return Qt::Key_Escape;
+    case 0x08:
+      return Qt::Key_Backspace;
+    case 0xF728:
+      return Qt::Key_Delete;
+    case 0xF702:
+      return Qt::Key_Left;
+    case 0xF703:
+      return Qt::Key_Right;
+    case 0xF700:
+      return Qt::Key_Up;
+    case 0xF701:
+      return Qt::Key_Down;
+    case 0xF729:
+      return Qt::Key_Home;
+    case 0xF72B:
+      return Qt::Key_End;
+    case 0xF72C:
+      return Qt::Key_PageUp;
+    case 0xF72D:
+      return Qt::Key_PageDown;
+    default:
+      return QChar(c).toUpper().unicode();
+  }
+}
+
+}  // namespace
+
+QKeySequence keySequence(const std::u16string& key, std::uint64_t mask) {
+  if (key.size() != 1) return QKeySequence();
+  int mods = 0;
+  if (mask & 0x100000) mods |= Qt::CTRL;
+  if (mask & 0x80000) mods |= Qt::ALT;
+  if (mask & 0x40000) mods |= Qt::META;
+  if (mask & 0x20000) mods |= Qt::SHIFT;
+  return QKeySequence(mods | qtKey(key[0]));
+}
+
+QIcon iconFor(const Image& image, const QColor& tint) {
+  if (!image) return QIcon();
+  QImage pixels = *image.qimage();
+  if (isTemplateImage(image)) {
+    pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&pixels);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), pixels.deviceIndependentSize()), tint);
+  }
+  return QIcon(QPixmap::fromImage(pixels));
+}
+
+QtStatusItem::QtStatusItem() : hasButton_(QSystemTrayIcon::isSystemTrayAvailable()) {
+  tray_.setContextMenu(&qmenu_);
+  QObject::connect(&qmenu_, &QMenu::aboutToShow, [this] {
+    if (menu_) menu_->aboutToOpen();
+  });
+  if (hasButton_) tray_.show();
+}
+
+QtStatusItem::~QtStatusItem() {
+  if (menu_) menu_->onChange = nullptr;
+  tray_.hide();
+}
+
+void QtStatusItem::setMenu(std::shared_ptr<Menu> menu) {
+  if (menu_) menu_->onChange = nullptr;
+  menu_ = std::move(menu);
+  if (menu_) menu_->onChange = [this] { rebuildMenu(); };
+  rebuildMenu();
+}
+
+void QtStatusItem::rebuildMenu() {
+  qmenu_.clear();
+  if (!menu_) return;
+  const QColor tint = QApplication::palette().color(QPalette::WindowText);
+  for (const auto& item : menu_->items()) {
+    if (item->isSeparator()) {
+      qmenu_.addSeparator();
+      continue;
+    }
+    QAction* action =
+        qmenu_.addAction(iconFor(item->image(), tint), QString::fromStdString(item->title()));
+    action->setShortcut(keySequence(item->keyEquivalent(), item->keyEquivalentModifierMask()));
+    action->setShortcutVisibleInContextMenu(true);
+    std::weak_ptr<MenuItem> weak = item;
+    QObject::connect(action, &QAction::triggered, [weak] {
+      if (auto it = weak.lock()) it->perform();
+    });
+  }
+}
+
+void QtStatusItem::setImage(Image image) {
+  image_ = std::move(image);
+  refreshIcon();
+}
+
+void QtStatusItem::setTitle(std::string title) {
+  title_ = std::move(title);
+  refreshIcon();
+}
+
+void QtStatusItem::setToolTip(std::string toolTip) {
+  toolTip_ = std::move(toolTip);
+  tray_.setToolTip(QString::fromStdString(toolTip_));
+}
+
+void QtStatusItem::setFont(ButtonFont font) {
+  font_ = font;
+  refreshIcon();
+}
+
+void QtStatusItem::refreshIcon() {
+  const QColor tint = QApplication::palette().color(QPalette::WindowText);
+  if (title_.empty()) {
+    tray_.setIcon(iconFor(image_, tint));
+    return;
+  }
+  QImage drawn(44, 44, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  QPainter p(&drawn);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (font_.monospacedDigits) font.setStyleHint(QFont::Monospace);
+  font.setWeight(static_cast<QFont::Weight>(font_.weight));
+  font.setPixelSize(title_.size() > 2 ? 20 : 30);
+  p.setFont(font);
+  p.setPen(tint);
+  p.drawText(drawn.rect(), Qt::AlignCenter, QString::fromStdString(title_));
+  p.end();
+  tray_.setIcon(QIcon(QPixmap::fromImage(drawn)));
+}
+
+}  // namespace orlune::platform::qt

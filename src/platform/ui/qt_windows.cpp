@@ -1,0 +1,117 @@
+#include "platform/ui/qt_windows.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+#include "platform/ui/qt_geometry.h"
+
+namespace orlune::platform::qt {
+namespace {
+
+Qt::WindowFlags flagsFor(const WindowStyle& s) {
+  Qt::WindowFlags flags = s.panel ? Qt::Tool : Qt::Window;
+  if (!s.titled) flags |= Qt::FramelessWindowHint;
+  if (s.floating || s.level > 0) flags |= Qt::WindowStaysOnTopHint;
+  if (s.nonActivating) flags |= Qt::WindowDoesNotAcceptFocus;
+  if (!s.hasShadow) flags |= Qt::NoDropShadowWindowHint;
+  if (s.titled && !s.miniaturizable) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (s.titled && s.closable) flags |= Qt::WindowCloseButtonHint;
+  if (s.titled && s.miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+}  // namespace
+
+QtWindow::QtWindow(std::string name, const WindowStyle& style)
+    : style_(style), host_(std::make_unique<QWidget>(nullptr, flagsFor(style))) {
+  host_->setObjectName(QString::fromStdString(name));
+  host_->setAttribute(Qt::WA_ShowWithoutActivating, style.nonActivating);
+  host_->setAttribute(Qt::WA_TranslucentBackground, !style.opaque);
+  host_->setAttribute(Qt::WA_TransparentForMouseEvents, style.ignoresMouseEvents);
+  auto* layout = new QVBoxLayout(host_.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+}
+
+QtWindow::~QtWindow() {
+  // The content belongs to whoever made it.
+  if (content_) content_->setParent(nullptr);
+}
+
+Rect QtWindow::frame() const {
+  return fromQt(QRectF(host_->geometry()));
+}
+
+void QtWindow::setFrame(const Rect& frame, bool display) {
+  host_->setGeometry(toQt(frame).toAlignedRect());
+  if (display) host_->update();
+}
+
+void QtWindow::orderFrontRegardless() {
+  host_->show();
+  host_->raise();
+}
+
+void QtWindow::makeKeyAndOrderFront() {
+  host_->show();
+  host_->raise();
+  host_->activateWindow();
+}
+
+void QtWindow::setContentView(QWidget* view) {
+  if (content_ == view) return;
+  if (content_) {
+    host_->layout()->removeWidget(content_);
+    content_->setParent(nullptr);
+  }
+  content_ = view;
+  if (view) host_->layout()->addWidget(view);
+}
+
+void QtWindow::setTitle(std::string title) {
+  title_ = std::move(title);
+  showTitle();
+}
+
+void QtWindow::setTitleVisible(bool visible) {
+  titleVisible_ = visible;
+  showTitle();
+}
+
+void QtWindow::setTitleBarSubviewText(std::size_t index, std::string text) {
+  if (index < titleBar_.size()) titleBar_[index].text = std::move(text);
+  showTitle();
+}
+
+void QtWindow::addCenteredTitleLabel(std::string identifier, std::string text) {
+  titleBar_.push_back(TitleBarView{std::move(identifier), true, std::move(text)});
+  showTitle();
+}
+
+void QtWindow::removeTitleBarSubview(std::size_t index) {
+  if (index < titleBar_.size()) titleBar_.erase(titleBar_.begin() + static_cast<long>(index));
+  showTitle();
+}
+
+// The window manager draws the title bar: it shows the centred label's text when the
+// own title is hidden (desktops centre titles themselves).
+void QtWindow::showTitle() {
+  std::string shown = titleVisible_ ? title_ : std::string();
+  if (!titleVisible_)
+    for (const auto& v : titleBar_)
+      if (v.isTextField) shown = v.text;
+  host_->setWindowTitle(QString::fromStdString(shown));
+}
+
+bool QtAppShell::sendAction(std::string_view action) {
+  auto it = handlers_.find(action);
+  if (it == handlers_.end() || !it->second) return false;
+  it->second();
+  return true;
+}
+
+void QtAppShell::terminate() {
+  QCoreApplication::quit();
+}
+
+}  // namespace orlune::platform::qt

@@ -1,0 +1,76 @@
+#pragma once
+// The one snippet library of the process, in the user's order, loaded once from the
+// settings and rewritten whole after every change. Invalid input changes nothing.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/observable.h"
+#include "platform/uuid.h"
+#include "platform/value.h"
+#include "snippets/snippet.h"
+
+namespace orlune::platform {
+class UserDefaults;
+}
+
+namespace orlune::snippets {
+
+class SnippetStore {
+ public:
+  static constexpr std::string_view defaultsKey = "snippets";
+
+  // The store over the installed platform's defaults, created on first use.
+  static SnippetStore& shared();
+  // Drops the shared store, so the next use reads the then-installed defaults.
+  static void resetShared();
+
+  explicit SnippetStore(platform::UserDefaults& defaults);
+  SnippetStore(const SnippetStore&) = delete;
+  SnippetStore& operator=(const SnippetStore&) = delete;
+
+  // Main thread only. Subscribers hear every new list before readers see it.
+  platform::Observable<std::vector<TextSnippet>> snippets;
+
+  void add(std::string_view title, std::string_view shortcut, SnippetContent content);
+  // Only the snippet's id is used.
+  void update(const TextSnippet& snippet, std::string_view title, std::string_view shortcut,
+              SnippetContent content);
+  // Removes every snippet with that id; persists even when none matched.
+  void deleteSnippet(const TextSnippet& snippet);
+  bool isTitleAvailable(std::string_view title,
+                        std::optional<platform::Uuid> excluding = std::nullopt) const;
+  bool isShortcutAvailable(std::string_view shortcut,
+                           std::optional<platform::Uuid> excluding = std::nullopt) const;
+  // Dragged downwards the snippet lands after the target, upwards before it.
+  void moveSnippet(const platform::Uuid& id, const platform::Uuid& to);
+  void moveSnippetToEnd(const platform::Uuid& id);
+  void recordUse(const TextSnippet& snippet);
+  // The first of two snippets that share an id, a title or a non-empty shortcut wins.
+  void replaceAll(std::vector<TextSnippet> snippets);
+
+  // Trimmed, only alphanumerics, "-" and "_", at most 32 characters.
+  static std::string sanitizedShortcut(std::string_view shortcut);
+  // Trimmed, then folded without regard to case and diacritics in the current locale.
+  static std::string canonicalTitle(std::string_view title);
+  static bool hasContent(const SnippetContent& content);
+
+ private:
+  void load();
+  void persist();
+  bool setAsideUnreadable();
+  void publish(std::vector<TextSnippet> list) { snippets.set(std::move(list)); }
+  std::ptrdiff_t indexOf(const platform::Uuid& id) const;
+  bool titleTaken(const std::string& canonical, const platform::Uuid* excluding) const;
+  bool shortcutTaken(const std::string& canonical, const platform::Uuid* excluding) const;
+
+  platform::UserDefaults& defaults_;
+  // The stored bytes that could not be read, kept until they are set aside; until then
+  // nothing is written over them.
+  std::optional<platform::Data> unreadable_;
+};
+
+}  // namespace orlune::snippets

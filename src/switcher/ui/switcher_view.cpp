@@ -1,0 +1,242 @@
+#include "switcher/ui/switcher_view.h"
+
+#include <QEasingCurve>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <cmath>
+
+#include "platform/services.h"
+
+namespace orlune::switcher::ui {
+namespace {
+
+constexpr int springMilliseconds = 320;
+
+// A damped spring of 0.12 s response and 0.84 damping, over progress 0..1 of the
+// animation's duration.
+qreal spring(qreal progress) {
+  const double response = layout::selectionAnimationDuration;
+  const double damping = 0.84;
+  const double omega = 2 * M_PI / response;
+  const double t = progress * springMilliseconds / 1000.0;
+  const double decay = std::exp(-damping * omega * t);
+  const double omegaD = omega * std::sqrt(1 - damping * damping);
+  const double value =
+      1 - decay * (std::cos(omegaD * t) + damping * omega / omegaD * std::sin(omegaD * t));
+  return progress >= 1 ? 1 : value;
+}
+
+QEasingCurve springCurve() {
+  QEasingCurve curve;
+  curve.setCustomType(spring);
+  return curve;
+}
+
+}  // namespace
+
+SwitcherView::SwitcherView(SwitcherEngine& engine, double maxPanelWidth, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      maxPanelWidth_(std::max(maxPanelWidth, layout::minimumPanelWidth)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(false);
+
+  highlightAnimation_.setDuration(springMilliseconds);
+  highlightAnimation_.setEasingCurve(springCurve());
+  connect(&highlightAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    highlight_ = v.toPointF();
+    update();
+  });
+  labelAnimation_.setDuration(static_cast<int>(layout::selectionAnimationDuration * 1000));
+  labelAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+  labelAnimation_.setStartValue(0.0);
+  labelAnimation_.setEndValue(1.0);
+  connect(&labelAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    labelOpacity_ = v.toDouble();
+    update();
+  });
+  appearAnimation_.setDuration(springMilliseconds);
+  appearAnimation_.setEasingCurve(springCurve());
+  appearAnimation_.setStartValue(0.0);
+  appearAnimation_.setEndValue(1.0);
+  connect(&appearAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    for (auto& [id, appearance] : appearing_) appearance = v.toDouble();
+    update();
+  });
+  connect(&appearAnimation_, &QVariantAnimation::finished, this, [this] { appearing_.clear(); });
+
+  // Appearing: the selection's name shows at once, without animation.
+  lastSelectedID_ = selectedID();
+  visibleLabelID_ = lastSelectedID_;
+  highlight_ = targetHighlight();
+  for (const auto& e : engine_.entries.get()) knownIDs_.insert(e.id);
+
+  entriesSubscription_ = engine_.entries.subscribe([this](const auto&) { engineChanged(); });
+  selectionSubscription_ = engine_.selection.subscribe([this](const auto&) { engineChanged(); });
+  platform::Size size = fittingSize();
+  resize(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+}
+
+SwitcherView::~SwitcherView() {
+  if (labelRevealWorkItem_) labelRevealWorkItem_->cancel();
+}
+
+layout::LayoutMetrics SwitcherView::layoutMetrics() const {
+  return layout::layoutMetrics(static_cast<std::int64_t>(engine_.entries->size()), maxPanelWidth_);
+}
+
+platform::Size SwitcherView::fittingSize() const {
+  return layout::panelSize(static_cast<std::int64_t>(engine_.entries->size()), layoutMetrics());
+}
+
+QSize SwitcherView::sizeHint() const {
+  platform::Size size = fittingSize();
+  return QSize(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+}
+
+std::optional<std::int32_t> SwitcherView::selectedID() const {
+  const auto& selection = engine_.selection.get();
+  const auto& entries = engine_.entries.get();
+  if (!selection || *selection < 0 || *selection >= static_cast<std::int64_t>(entries.size()))
+    return std::nullopt;
+  return entries[static_cast<std::size_t>(*selection)].id;
+}
+
+std::optional<QPointF> SwitcherView::targetHighlight() const {
+  auto offset = layout::selectedTileOffset(static_cast<std::int64_t>(engine_.entries->size()),
+                                           engine_.selection.get(), layoutMetrics());
+  if (!offset) return std::nullopt;
+  return QPointF(offset->x, offset->y);
+}
+
+void SwitcherView::engineChanged() {
+  // Cells new to the list grow in.
+  std::set<std::int32_t> ids;
+  bool added = false;
+  for (const auto& e : engine_.entries.get()) {
+    ids.insert(e.id);
+    if (!knownIDs_.contains(e.id)) {
+      appearing_[e.id] = 0;
+      added = true;
+    }
+  }
+  knownIDs_ = std::move(ids);
+  if (added) {
+    appearAnimation_.stop();
+    appearAnimation_.start();
+  }
+
+  auto target = targetHighlight();
+  if (!target || !highlight_) {
+    highlightAnimation_.stop();
+    highlight_ = target;
+  } else if (*target != highlightAnimation_.endValue().toPointF() ||
+             highlightAnimation_.state() != QAbstractAnimation::Running) {
+    if (*target != *highlight_) {
+      highlightAnimation_.stop();
+      highlightAnimation_.setStartValue(*highlight_);
+      highlightAnimation_.setEndValue(*target);
+      highlightAnimation_.start();
+    }
+  }
+
+  auto selected = selectedID();
+  if (selected != lastSelectedID_) {
+    lastSelectedID_ = selected;
+    scheduleLabelReveal(selected);
+  }
+  platform::Size size = fittingSize();
+  resize(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+  updateGeometry();
+  update();
+}
+
+void SwitcherView::scheduleLabelReveal(std::optional<std::int32_t> id) {
+  if (labelRevealWorkItem_) labelRevealWorkItem_->cancel();
+  labelRevealWorkItem_.reset();
+  // The old name goes at once.
+  labelAnimation_.stop();
+  visibleLabelID_.reset();
+  update();
+  if (!id) return;
+  auto item = std::make_shared<platform::WorkItem>();
+  labelRevealWorkItem_ = item;
+  std::weak_ptr<bool> alive = alive_;
+  platform::dispatch().async([this, alive, item, id] {
+    if (item->isCancelled() || alive.expired()) return;
+    // Only a name still selected is revealed.
+    if (selectedID() != id) return;
+    visibleLabelID_ = id;
+    labelOpacity_ = 0;
+    labelAnimation_.start();
+    update();
+  });
+}
+
+void SwitcherView::commit(std::int32_t id) {
+  const auto& entries = engine_.entries.get();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].id != id) continue;
+    engine_.select(static_cast<std::int64_t>(i));
+    engine_.commit();
+    return;
+  }
+}
+
+SwitcherScene SwitcherView::baseScene() const {
+  SwitcherScene scene;
+  scene.metrics = layoutMetrics();
+  for (const auto& e : engine_.entries.get()) scene.tiles.push_back({e.id, e.name, e.icon, 1});
+  scene.labelID = visibleLabelID_;
+  return scene;
+}
+
+SwitcherScene SwitcherView::scene() const {
+  SwitcherScene scene = baseScene();
+  for (auto& tile : scene.tiles)
+    if (auto it = appearing_.find(tile.id); it != appearing_.end()) tile.appearance = it->second;
+  scene.highlight = highlight_;
+  scene.labelOpacity = labelOpacity_;
+  return scene;
+}
+
+SwitcherScene SwitcherView::settledScene() const {
+  SwitcherScene scene = baseScene();
+  scene.highlight = targetHighlight();
+  return scene;
+}
+
+QImage SwitcherView::picture(double scale) const {
+  return switcherPicture(settledScene(), scale);
+}
+
+void SwitcherView::clickAt(QPointF point) {
+  SwitcherScene s = settledScene();
+  if (auto index = cellAt(s, point)) commit(s.tiles[*index].id);
+}
+
+void SwitcherView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintSwitcher(painter, scene());
+}
+
+void SwitcherView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) clickAt(event->position());
+}
+
+bool SwitcherView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    SwitcherScene s = settledScene();
+    if (auto index = cellAt(s, help->pos()))
+      QToolTip::showText(help->globalPos(), QString::fromStdString(s.tiles[*index].name), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace orlune::switcher::ui

@@ -1,0 +1,197 @@
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "support/sim_fixture.h"
+#include "switcher/switcher_engine.h"
+#include "switcher/ui/switcher_panel_controller.h"
+#include "switcher/ui/switcher_view.h"
+
+namespace orlune::switcher::ui {
+namespace {
+
+using platform::Rect;
+using platform::sim::SimScreens;
+using platform::sim::WindowRecord;
+
+class SwitcherPanelTest : public testing::SimDesktopTest {
+ protected:
+  void launch(int count) {
+    for (int i = 0; i < count; ++i) {
+      platform::sim::AppSpec spec;
+      spec.name = "App " + std::to_string(i + 1);
+      spec.bundleIdentifier = "com.example.app" + std::to_string(i + 1);
+      desktop.workspace.launch(spec);
+    }
+    desktop.dispatch.runUntilIdle();
+    engine = std::make_unique<SwitcherEngine>();
+    controller = std::make_unique<SwitcherPanelController>(*engine);
+  }
+  void step(bool forward = true) {
+    engine->step(forward);
+    desktop.dispatch.runUntilIdle();
+  }
+  platform::sim::SimOwnWindow* panel() { return desktop.windows.find("switcher"); }
+  std::vector<WindowRecord> records() { return desktop.windows.records; }
+
+  std::unique_ptr<SwitcherEngine> engine;
+  std::unique_ptr<SwitcherPanelController> controller;
+};
+
+TEST_F(SwitcherPanelTest, ElevenEntriesShowCentredWithoutActivating) {
+  launch(11);
+  auto front = desktop.workspace.frontmostApplication();
+  engine->step(true);
+  EXPECT_EQ(controller->panel(), nullptr) << "delivery waits for the main queue";
+  desktop.dispatch.runUntilIdle();
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_TRUE(panel()->isVisible());
+  EXPECT_EQ(panel()->frame(), (Rect{113, 381.5, 1214, 162}));
+  EXPECT_FALSE(panel()->isKeyWindow());
+  EXPECT_EQ(desktop.windows.keyWindow(), nullptr);
+  EXPECT_EQ(desktop.workspace.frontmostApplication(), front);
+  EXPECT_EQ(controller->hostedMaxPanelWidth(), 1238.4);
+  const auto& style = panel()->style();
+  EXPECT_TRUE(style.nonActivating && style.floating && !style.opaque && !style.hasShadow);
+  EXPECT_EQ(style.level, 1000);
+  EXPECT_EQ(style.collectionBehavior, 0x151u);
+}
+
+TEST_F(SwitcherPanelTest, EqualFramesAreSetOnceUntilHidden) {
+  launch(3);
+  step();
+  step();
+  EXPECT_EQ(panel()->frameChanges, 1);
+  engine->cancel();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(panel()->isVisible());
+  EXPECT_FALSE(controller->lastFrame());
+  step();
+  EXPECT_EQ(panel()->frameChanges, 2);
+  auto r = records();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].kind, WindowRecord::Kind::frame);
+  EXPECT_EQ(r[1].kind, WindowRecord::Kind::shown);
+  EXPECT_EQ(r[2].kind, WindowRecord::Kind::hidden);
+  EXPECT_EQ(r[3].kind, WindowRecord::Kind::frame);
+  EXPECT_EQ(r[4].kind, WindowRecord::Kind::shown);
+  EXPECT_EQ(platform::sim::describe(r[0]), "window switcher frame at (537, 381.5) size 366 x 162");
+}
+
+TEST_F(SwitcherPanelTest, FollowsTheMouseToAnotherScreen) {
+  launch(17);
+  desktop.screens.addScreen(SimScreens::makeScreen(Rect{1440, 0, 800, 600}, 2, 0, 0));
+  desktop.screens.moveMouse({1800, 300});
+  step();
+  // 800 × 0.86 = 688: available 636 holds 8 columns at the minimum size, three rows.
+  EXPECT_EQ(controller->hostedMaxPanelWidth(), 688);
+  Rect onSecond = panel()->frame();
+  EXPECT_DOUBLE_EQ(onSecond.width(), 8 * 68 + 7 * 4 + 52);
+  EXPECT_DOUBLE_EQ(onSecond.height(), 3 * 82 + 2 * 10 + 40);
+  EXPECT_DOUBLE_EQ(onSecond.midX(), 1840);
+  EXPECT_DOUBLE_EQ(onSecond.midY(), 300);
+
+  desktop.screens.moveMouse({100, 100});
+  step();
+  EXPECT_EQ(controller->hostedMaxPanelWidth(), 1238.4);
+  EXPECT_EQ(panel()->frame(), (Rect{120, 462.5 - 214.0 / 2, 1200, 214}));
+}
+
+TEST_F(SwitcherPanelTest, MouseOutsideEveryScreenUsesTheMainScreen) {
+  launch(2);
+  desktop.screens.addScreen(SimScreens::makeScreen(Rect{1440, 0, 800, 600}, 2, 0, 0));
+  desktop.screens.setMainScreenIndex(1);
+  desktop.screens.moveMouse({-500, -500});
+  step();
+  EXPECT_DOUBLE_EQ(panel()->frame().midX(), 1840);
+}
+
+TEST_F(SwitcherPanelTest, NoScreenShowsNoPanel) {
+  launch(3);
+  step();
+  ASSERT_TRUE(panel()->isVisible());
+  desktop.screens.setScreens({});
+  step();
+  EXPECT_FALSE(panel()->isVisible());
+  EXPECT_FALSE(controller->lastFrame());
+}
+
+TEST_F(SwitcherPanelTest, NarrowScreenFloorsTheWidthLimit) {
+  launch(2);
+  desktop.screens.setScreens({SimScreens::makeScreen(Rect{0, 0, 150, 600}, 1, 0, 0)});
+  desktop.screens.moveMouse({10, 10});
+  step();
+  EXPECT_EQ(controller->hostedMaxPanelWidth(), 160);
+  EXPECT_DOUBLE_EQ(panel()->frame().width(), 68 + 52);
+}
+
+class SwitcherViewTest : public SwitcherPanelTest {
+ protected:
+  SwitcherView& view() { return *controller->view(); }
+  std::int32_t idAt(std::int64_t i) { return (*engine->entries)[static_cast<std::size_t>(i)].id; }
+};
+
+TEST_F(SwitcherViewTest, FirstShowRevealsTheNameAtOnce) {
+  launch(4);
+  step();
+  EXPECT_EQ(view().visibleLabelID(), idAt(1));
+}
+
+TEST_F(SwitcherViewTest, QuickStepsRevealOnlyTheLastName) {
+  launch(5);
+  step();
+  engine->step(true);
+  EXPECT_FALSE(view().visibleLabelID()) << "the old name goes at once";
+  engine->step(true);
+  engine->step(true);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(view().visibleLabelID(), idAt(4));
+}
+
+TEST_F(SwitcherViewTest, RevealOfANameNoLongerSelectedNeverShows) {
+  launch(3);
+  step();
+  engine->step(true);  // the reveal of entry 2 is queued
+  engine->cancel();    // and the switch ends before it runs
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(view().visibleLabelID());
+}
+
+TEST_F(SwitcherViewTest, HighlightFollowsTheSettledSelection) {
+  launch(17);
+  engine->select(16);
+  desktop.dispatch.runUntilIdle();
+  auto scene = view().settledScene();
+  ASSERT_TRUE(scene.highlight);
+  EXPECT_DOUBLE_EQ(scene.highlight->x(), 543);
+  EXPECT_DOUBLE_EQ(scene.highlight->y(), 92);
+  engine->cancel();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(view().settledScene().highlight);
+}
+
+TEST_F(SwitcherViewTest, ClickingATileCommitsItsApplication) {
+  launch(3);
+  step();
+  const std::string target = (*engine->entries)[2].name;
+  // Third cell: margin 26 + two cells of 102 and their spacing, then into the icon.
+  view().clickAt(QPointF(26 + 2 * 106 + 50, 26 + 50));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(engine->selection.get());
+  EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
+  EXPECT_FALSE(panel()->isVisible());
+}
+
+TEST_F(SwitcherViewTest, PictureOfTheVisiblePanel) {
+  launch(3);
+  EXPECT_FALSE(controller->writePicture("/nonexistent/x.png"));
+  step();
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("switcher.png").toStdString();
+  ASSERT_TRUE(controller->writePicture(path));
+  QImage image(QString::fromStdString(path));
+  // The 366 × 162 panel with 48 points of backdrop around it, at twice the size.
+  EXPECT_EQ(image.size(), QSize(2 * (366 + 96), 2 * (162 + 96)));
+}
+
+}  // namespace
+}  // namespace orlune::switcher::ui
