@@ -1,13 +1,48 @@
 #include "app/program/program.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/program/scenario_desktop_verbs.h"
+#include "app/program/scenario_input_verbs.h"
 #include "app/program/scenario_runner.h"
+#include "app/program/scenario_window_verbs.h"
+#include "app/ui/app_delegate.h"
 #include "platform/sim/sim_desktop.h"
+#include "switcher/ui/switcher_panel_controller.h"
 
 namespace orlune::program {
+
+namespace {
+
+void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const ProgramOptions& options) {
+  // picture switcher FILE: a PNG of the switcher panel as it is shown now.
+  r.addAction("picture", [&r, &delegate, options](const ScenarioLine& l) {
+    expectArgCount(l, 2, 2);
+    if (l.args[0] != "switcher") badLine("pictures can be taken of: switcher");
+    std::filesystem::path path = l.args[1];
+    if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    auto* panel = delegate.panelController();
+    if (!panel || !panel->writePicture(path.string()))
+      expectationFailed("no switcher is shown to take a picture of");
+    r.emit("picture written: " + path.string());
+  });
+  r.addAction("open", [&delegate](const ScenarioLine& l) {
+    expectArgCount(l, 1, 1);
+    if (l.args[0] == "snippets") {
+      delegate.showSnippets();
+    } else if (l.args[0] == "settings") {
+      delegate.showSettings();
+    } else {
+      badLine("write: open snippets, or open settings");
+    }
+  });
+}
+
+}  // namespace
 
 int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& err) {
   std::ifstream file(options.scenarioPath);
@@ -31,7 +66,19 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   desktop.install();
   ScenarioRunner runner(desktop, out);
   addDesktopVerbs(runner);
-  return runner.run(lines, err);
+  addInputVerbs(runner);
+  addWindowVerbs(runner);
+
+  auto delegate = std::make_shared<app::AppDelegate>();
+  addProgramVerbs(runner, *delegate, options);
+  runner.emit("orlune started");
+  delegate->applicationDidFinishLaunching();
+  runner.settle();
+  int status = runner.run(lines, err);
+  delegate->applicationWillTerminate();
+  runner.settle();
+  runner.emit("orlune quit");
+  return status;
 }
 
 }  // namespace orlune::program

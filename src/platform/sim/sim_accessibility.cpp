@@ -1,5 +1,7 @@
 #include "platform/sim/sim_accessibility.h"
 
+#include <cstdio>
+
 namespace orlune::platform::sim {
 
 SimWindow::SimWindow(const SimAccessibility& owner, ProcessID pid, std::string title, Rect frame,
@@ -28,6 +30,15 @@ void SimWindow::setPosition(Point topLeft) {
   writes.push_back("position");
   if (!acceptsWrites) return;
   frame.origin = {topLeft.x, primaryMaxY() - topLeft.y - frame.height()};
+  reportFrame();
+}
+
+void SimWindow::reportFrame() const {
+  if (!owner_->onEffect) return;
+  char text[128];
+  std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", frame.minX(), frame.minY(), frame.width(),
+                frame.height());
+  owner_->onEffect("window \"" + title_ + "\" frame " + text);
 }
 
 void SimWindow::setSize(Size size) {
@@ -37,10 +48,12 @@ void SimWindow::setSize(Size size) {
   double top = frame.maxY();
   frame.size = size;
   frame.origin.y = top - size.height;
+  reportFrame();
 }
 
 bool SimAccessibility::promptForTrust() {
   ++promptCount;
+  if (onEffect) onEffect("accessibility permission prompt shown");
   return trusted;
 }
 

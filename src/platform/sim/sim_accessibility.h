@@ -40,6 +40,7 @@ class SimWindow final : public AccessibilityElement {
 
  private:
   double primaryMaxY() const;
+  void reportFrame() const;
   const SimAccessibility* owner_;
   ProcessID pid_;
   std::string title_;
@@ -68,6 +69,8 @@ class SimAccessibility final : public Accessibility {
   int promptCount = 0;
   // The top edge of the primary display in global coordinates, for the flip.
   std::function<double()> primaryMaxY = [] { return 0.0; };
+  // Hears the prompt and every frame a window took, for a scenario's record.
+  std::function<void(const std::string&)> onEffect;
 
  private:
   struct App {

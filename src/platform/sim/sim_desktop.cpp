@@ -7,6 +7,18 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
   // Key presses the taps let through go to the system hot keys before any application.
   events.setSystemHotKeyHook(
       [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
+  // Accessibility coordinates hang from the top of the display at the origin.
+  accessibility.primaryMaxY = [this] {
+    for (const auto& s : screens.screens())
+      if (s.frame.minX() == 0 && s.frame.minY() == 0) return s.frame.maxY();
+    return 0.0;
+  };
+}
+
+void SimDesktop::setAccessibilityTrusted(bool trusted) {
+  // Without the permission no event tap can be created, as on the real system.
+  accessibility.trusted = trusted;
+  events.setTapsAllowed(trusted);
 }
 
 SimDesktop::~SimDesktop() {

@@ -38,6 +38,8 @@ class SimDesktop {
   // when this desktop goes).
   void install();
   Services services();
+  // Grants or withdraws this program's Accessibility permission.
+  void setAccessibilityTrusted(bool trusted);
 
   SimDispatch dispatch;
   NotificationCenter notifications{dispatch};

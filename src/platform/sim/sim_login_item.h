@@ -1,6 +1,7 @@
 #pragma once
 // A simulated login-item service with all four statuses and failures on request.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,12 +17,14 @@ class SimLoginItem final : public LoginItemService {
     if (registerError) return registerError;
     // A first registration may wait for the user's approval.
     state = approvalNeeded ? LoginItemStatus::requiresApproval : LoginItemStatus::enabled;
+    if (onEffect) onEffect("login item registered");
     return std::nullopt;
   }
   std::optional<std::string> unregisterItem() override {
     ++unregisterCalls;
     if (unregisterError) return unregisterError;
     state = LoginItemStatus::notRegistered;
+    if (onEffect) onEffect("login item unregistered");
     return std::nullopt;
   }
   void openSystemSettingsLoginItems() override { ++settingsOpened; }
@@ -33,6 +36,7 @@ class SimLoginItem final : public LoginItemService {
   int registerCalls = 0;
   int unregisterCalls = 0;
   int settingsOpened = 0;
+  std::function<void(const std::string&)> onEffect;
 };
 
 }  // namespace orlune::platform::sim

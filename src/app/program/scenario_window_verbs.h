@@ -1,0 +1,8 @@
+#pragma once
+
+namespace orlune::program {
+class ScenarioRunner;
+
+// Displays, the mouse, other applications' windows and the status menu.
+void addWindowVerbs(ScenarioRunner& runner);
+}  // namespace orlune::program

@@ -1,0 +1,240 @@
+#include "app/ui/app_delegate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/caffeine_controller.h"
+#include "app/defaults.h"
+#include "app/fn_usage_suppression.h"
+#include "app/login_item.h"
+#include "app/status_bar_controller.h"
+#include "app/window_bridges.h"
+#include "app/window_chrome.h"
+#include "input/hotkey_tap.h"
+#include "platform/accessibility.h"
+#include "platform/defaults.h"
+#include "platform/notifications.h"
+#include "platform/screens.h"
+#include "platform/services.h"
+#include "platform/workspace.h"
+#include "switcher/switcher_engine.h"
+#include "switcher/ui/switcher_panel_controller.h"
+#include "windows/launcher_hotkey_registrar.h"
+#include "windows/window_command_hotkey_registrar.h"
+#include "windows/window_manager.h"
+
+namespace orlune::app {
+namespace {
+
+windows::Displays platformDisplays() {
+  auto convert = [](const platform::Screen& s) {
+    return windows::Screen{s.displayNumber, s.frame, s.visibleFrame};
+  };
+  windows::Displays displays;
+  displays.screens = [convert] {
+    windows::ScreenList list;
+    if (auto* screens = platform::services().screens)
+      for (const auto& s : screens->screens()) list.push_back(convert(s));
+    return list;
+  };
+  displays.mainScreen = [convert]() -> std::optional<windows::Screen> {
+    auto* screens = platform::services().screens;
+    auto main = screens ? screens->mainScreen() : std::nullopt;
+    if (!main) return std::nullopt;
+    return convert(*main);
+  };
+  return displays;
+}
+
+bool uiTestingRequested() {
+  const char* value = std::getenv(AppDelegate::uiTestingVariable);
+  return value && std::strcmp(value, "1") == 0;
+}
+
+// A callback that reaches the delegate only while it exists.
+template <class F>
+auto weakly(const std::weak_ptr<AppDelegate>& weak, F f) {
+  return [weak, f](auto&&... args) {
+    if (auto self = weak.lock()) f(*self, std::forward<decltype(args)>(args)...);
+  };
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate()
+    : engine_(std::make_unique<switcher::SwitcherEngine>()),
+      windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+  settings::registerCmdTabDefaults();
+  platform::workspace().setOwnActivationPolicy(platform::ActivationPolicy::accessory);
+  FnUsageSuppression::repairInterruptedRestoreIfNeeded();
+
+  if (uiTestingRequested()) {
+    statusBar_ = std::make_unique<StatusBarController>([] {}, [] {}, [] {});
+    return;
+  }
+
+  LoginItem::syncWithDefaults();
+
+  std::weak_ptr<AppDelegate> weak = weak_from_this();
+  engine_->shouldShowOrluneUtilityEntry = [weak] {
+    auto self = weak.lock();
+    return self && !self->ownWindows().empty();
+  };
+  engine_->activateOrluneUtilityWindows =
+      weakly(weak, [](AppDelegate& d) { d.bringOwnWindowsToFront(); });
+  engine_->closeOrluneUtilityWindows = weakly(weak, [](AppDelegate& d) { d.closeOwnWindows(); });
+
+  panelController_ = std::make_unique<switcher::ui::SwitcherPanelController>(*engine_);
+
+  launcherHotKeys_ = std::make_unique<windows::LauncherHotKeyRegistrar>(
+      weakly(weak, [](AppDelegate& d) { d.handleLauncherHotKey(); }));
+  auto runCommand = weakly(weak, [](AppDelegate& d, windows::WindowCommand command) {
+    d.windowManager_->perform(command, platform::workspace().frontmostApplication());
+  });
+  windowHotKeys_ = std::make_unique<windows::WindowCommandHotKeyRegistrar>(runCommand);
+  launcherHotKeys_->reconcile();
+  windowHotKeys_->reconcile();
+
+  statusBar_ = std::make_unique<StatusBarController>(
+      weakly(weak, [](AppDelegate& d) { d.handleLauncherHotKey(); }),
+      weakly(weak, [](AppDelegate& d) { d.showSettings(); }),
+      weakly(weak, [](AppDelegate& d) { d.showSnippets(); }));
+
+  hotKeyTap_ = std::make_shared<input::HotKeyTap>(*engine_);
+  hotKeyTap_->onPermissionDenied =
+      weakly(weak, [](AppDelegate& d) { d.promptForAccessibilityIfNeeded(); });
+  hotKeyTap_->onLauncherHotKey = weakly(weak, [](AppDelegate& d) { d.handleLauncherHotKey(); });
+  hotKeyTap_->shouldHandleLauncherHotKey = [weak] {
+    auto self = weak.lock();
+    return !self || !self->launcherHotKeys_ || !self->launcherHotKeys_->isRegistered();
+  };
+  hotKeyTap_->onWindowCommand = runCommand;
+  hotKeyTap_->shouldHandleWindowCommand = [weak](windows::WindowCommand command) {
+    auto self = weak.lock();
+    return !self || !self->windowHotKeys_ || !self->windowHotKeys_->isRegistered(command);
+  };
+  // The typed-key, mouse-down and global-command callbacks feed the snippet expander,
+  // which joins here when it exists.
+
+  auto reconcile = weakly(weak, [](AppDelegate& d, const platform::Notification&) {
+    d.reconcileSettingsBackedServices();
+  });
+  defaultsObserver_ = platform::notifications().addObserver(
+      std::string(platform::UserDefaults::didChangeNotification), nullptr,
+      platform::NotificationCenter::Delivery::mainQueue, reconcile);
+  settingsImportObserver_ = platform::notifications().addObserver(
+      std::string(settings::orluneSettingsImported), nullptr,
+      platform::NotificationCenter::Delivery::mainQueue, reconcile);
+
+  reconcileEventTap();
+}
+
+void AppDelegate::applicationWillTerminate() {
+  defaultsObserver_.reset();
+  settingsImportObserver_.reset();
+  if (accessibilityRetry_) {
+    accessibilityRetry_->invalidate();
+    accessibilityRetry_.reset();
+  }
+  if (hotKeyTap_) hotKeyTap_->stop();
+  CaffeineController::shared().decaffeinate();
+  FnUsageSuppression::restoreIfOwned();
+}
+
+void AppDelegate::reconcileSettingsBackedServices() {
+  if (launcherHotKeys_) launcherHotKeys_->reconcile();
+  reconcileEventTap();
+  if (windowHotKeys_) windowHotKeys_->reconcile();
+}
+
+void AppDelegate::reconcileEventTap() {
+  if (!hotKeyTap_ || !hotKeyTap_->start()) scheduleAccessibilityRetry();
+  if (!settings::switcherEnabled()) engine_->cancel();
+}
+
+void AppDelegate::scheduleAccessibilityRetry() {
+  if (accessibilityRetry_) return;
+  std::weak_ptr<AppDelegate> weak = weak_from_this();
+  auto timer = std::make_shared<std::weak_ptr<platform::Timer>>();
+  accessibilityRetry_ =
+      platform::dispatch().scheduleTimer(accessibilityRetryInterval, true, [weak, timer] {
+        auto self = weak.lock();
+        if (!self) {
+          if (auto t = timer->lock()) t->invalidate();
+          return;
+        }
+        auto* ax = platform::services().accessibility;
+        if (!ax || !ax->isProcessTrusted()) return;
+        if (self->hotKeyTap_ && self->hotKeyTap_->start()) {
+          self->accessibilityRetry_->invalidate();
+          self->accessibilityRetry_.reset();
+        }
+      });
+  *timer = accessibilityRetry_;
+}
+
+void AppDelegate::promptForAccessibilityIfNeeded() {
+  auto* ax = platform::services().accessibility;
+  if (didPromptForAccessibility_ || !ax || ax->isProcessTrusted()) return;
+  didPromptForAccessibility_ = true;
+  ax->promptForTrust();
+}
+
+void AppDelegate::handleLauncherHotKey() {
+  // The snippet expander's word reset and the launcher's toggle run here once those
+  // components exist; every route to the launcher comes through this one call.
+}
+
+void AppDelegate::showSettings() {
+  SettingsWindowBridge::shared().openSettings();
+}
+
+void AppDelegate::showSnippets() {
+  if (!snippetsWindow_) {
+    platform::WindowStyle style;
+    style.titled = style.closable = style.miniaturizable = style.resizable = true;
+    snippetsWindow_ = platform::services().windows->makeWindow("snippets", style);
+    snippetsWindow_->setTitle("Snippets");
+    snippetsWindow_->setFrame(platform::Rect{0, 0, 720, 460}, false);
+    WindowChrome::setCenteredTitle("Snippets", *snippetsWindow_);
+  }
+  platform::workspace().activateOwnApplication();
+  if (!snippetsWindow_->isVisible()) {
+    if (auto* screens = platform::services().screens) {
+      if (auto main = screens->mainScreen()) {
+        auto visible = main->visibleFrame;
+        auto size = snippetsWindow_->frame().size;
+        snippetsWindow_->setFrame(
+            platform::Rect{visible.midX() - size.width / 2, visible.midY() - size.height / 2,
+                           size.width, size.height},
+            false);
+      }
+    }
+  }
+  snippetsWindow_->makeKeyAndOrderFront();
+  snippetsWindow_->orderFrontRegardless();
+}
+
+std::vector<platform::Window*> AppDelegate::ownWindows() const {
+  std::vector<platform::Window*> out;
+  if (snippetsWindow_ && snippetsWindow_->isVisible()) out.push_back(snippetsWindow_.get());
+  return out;
+}
+
+void AppDelegate::bringOwnWindowsToFront() {
+  platform::workspace().activateOwnApplication();
+  for (auto* window : ownWindows()) {
+    window->makeKeyAndOrderFront();
+    window->orderFrontRegardless();
+  }
+}
+
+void AppDelegate::closeOwnWindows() {
+  for (auto* window : ownWindows()) window->orderOut();
+}
+
+}  // namespace orlune::app

@@ -1,0 +1,88 @@
+#pragma once
+// The process shell: creates and owns the long-lived components, wires them together
+// at launch, keeps the event tap and the system hot keys in line with the settings,
+// asks for the Accessibility permission and tears everything down at quit.
+
+#include <memory>
+#include <vector>
+
+#include "platform/dispatch.h"
+#include "platform/subscription.h"
+#include "platform/windows.h"
+
+namespace orlune::switcher {
+class SwitcherEngine;
+namespace ui {
+class SwitcherPanelController;
+}
+}  // namespace orlune::switcher
+namespace orlune::windows {
+class WindowManager;
+class LauncherHotKeyRegistrar;
+class WindowCommandHotKeyRegistrar;
+}  // namespace orlune::windows
+namespace orlune::input {
+class HotKeyTap;
+}
+
+namespace orlune::app {
+
+class StatusBarController;
+
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+ public:
+  static constexpr const char* uiTestingVariable = "ORLUNE_UI_TESTING";
+  static constexpr double accessibilityRetryInterval = 1.5;
+
+  // Creates the switcher model and the window mover, which live as long as the process.
+  AppDelegate();
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  void applicationDidFinishLaunching();
+  void applicationWillTerminate();
+
+  void showSnippets();
+  void showSettings();
+  void handleLauncherHotKey();
+
+  // The program's own windows (not panels) that are visible, in order.
+  std::vector<platform::Window*> ownWindows() const;
+
+  switcher::SwitcherEngine& engine() { return *engine_; }
+  windows::WindowManager& windowManager() { return *windowManager_; }
+  switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
+  StatusBarController* statusBar() { return statusBar_.get(); }
+  input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
+  windows::LauncherHotKeyRegistrar* launcherHotKeys() { return launcherHotKeys_.get(); }
+  windows::WindowCommandHotKeyRegistrar* windowHotKeys() { return windowHotKeys_.get(); }
+  bool isRetryingAccessibility() const { return accessibilityRetry_ != nullptr; }
+
+ private:
+  void reconcileSettingsBackedServices();
+  void reconcileEventTap();
+  void scheduleAccessibilityRetry();
+  void promptForAccessibilityIfNeeded();
+  void bringOwnWindowsToFront();
+  void closeOwnWindows();
+
+  // Made at construction. The application catalog and the clipboard history join
+  // them when those components exist.
+  std::unique_ptr<switcher::SwitcherEngine> engine_;
+  std::unique_ptr<windows::WindowManager> windowManager_;
+
+  // Made at launch. The launcher controller joins them when it exists.
+  std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;
+  std::unique_ptr<windows::LauncherHotKeyRegistrar> launcherHotKeys_;
+  std::unique_ptr<windows::WindowCommandHotKeyRegistrar> windowHotKeys_;
+  std::shared_ptr<input::HotKeyTap> hotKeyTap_;
+  std::unique_ptr<StatusBarController> statusBar_;
+  std::shared_ptr<platform::Timer> accessibilityRetry_;
+  std::shared_ptr<platform::Window> snippetsWindow_;
+  platform::Subscription defaultsObserver_;
+  platform::Subscription settingsImportObserver_;
+  bool didPromptForAccessibility_ = false;
+};
+
+}  // namespace orlune::app
