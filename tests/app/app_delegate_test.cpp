@@ -1,0 +1,191 @@
+#include "app/ui/app_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/caffeine_controller.h"
+#include "app/defaults.h"
+#include "input/hotkey_tap.h"
+#include "input/key_codes.h"
+#include "support/sim_fixture.h"
+#include "support/temp_folder.h"
+#include "switcher/switcher_engine.h"
+#include "windows/launcher_hotkey_registrar.h"
+#include "windows/window_command.h"
+#include "windows/window_command_hotkey_registrar.h"
+
+namespace orlune::app {
+namespace {
+
+using input::keycode::leftCommand;
+using input::keycode::tab;
+
+class AppDelegateTest : public orlune::testing::SimDesktopTest {
+ protected:
+  AppDelegateTest() {
+    for (const char* name : {"Atlas", "Quill"}) {
+      platform::sim::AppSpec spec;
+      spec.name = name;
+      spec.bundleIdentifier = std::string("com.example.") + name;
+      desktop.workspace.launch(spec);
+    }
+    desktop.dispatch.runUntilIdle();
+  }
+  ~AppDelegateTest() override {
+    if (delegate) delegate->applicationWillTerminate();
+    desktop.dispatch.runUntilIdle();
+  }
+  void launch() {
+    delegate = std::make_shared<AppDelegate>();
+    delegate->applicationDidFinishLaunching();
+    desktop.dispatch.runUntilIdle();
+  }
+  int tapLogLines() const {
+    int n = 0;
+    for (const auto& r : desktop.logger.records) n += r.category == "hotkey";
+    return n;
+  }
+
+  orlune::testing::ScopedEnv uiTesting{AppDelegate::uiTestingVariable, std::nullopt};
+  std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, StartsInOrderWithTheEventTapLast) {
+  std::vector<std::string> order;
+  desktop.loginItem.onEffect = [&](const std::string&) {
+    // The login item comes before any system hot key or status item.
+    EXPECT_TRUE(desktop.hotKeys.registrations().empty());
+    EXPECT_TRUE(desktop.statusBar.records.empty());
+    order.push_back("login item");
+  };
+  desktop.statusBar.onRecord = [&](const std::string&) {
+    if (order.empty() || order.back() != "status item") {
+      EXPECT_FALSE(desktop.hotKeys.registrations().empty()) << "hot keys before the status item";
+      EXPECT_EQ(tapLogLines(), 0) << "the event tap comes last";
+      order.push_back("status item");
+    }
+  };
+  desktop.logger.onLog = [&](const platform::sim::LogRecord&) { order.push_back("event tap"); };
+
+  launch();
+
+  EXPECT_EQ(order, (std::vector<std::string>{"login item", "status item", "event tap"}));
+  EXPECT_EQ(desktop.workspace.ownActivationPolicy(), platform::ActivationPolicy::accessory);
+  EXPECT_TRUE(delegate->launcherHotKeys()->isRegistered());
+  EXPECT_TRUE(delegate->hotKeyTap()->isRunning());
+  EXPECT_EQ(desktop.accessibility.promptCount, 0);
+}
+
+TEST_F(AppDelegateTest, ShutDownStopsTapsObserversAndKeepAwake) {
+  launch();
+  CaffeineController::shared().caffeinate();
+  ASSERT_FALSE(desktop.power.held.empty());
+
+  delegate->applicationWillTerminate();
+  desktop.dispatch.runUntilIdle();
+
+  EXPECT_FALSE(delegate->hotKeyTap()->isRunning());
+  EXPECT_FALSE(delegate->hotKeyTap()->isCaptureTapRunning());
+  EXPECT_TRUE(desktop.power.held.empty());
+  // Observers are gone: a settings write no longer reaches the hot keys.
+  int calls = desktop.hotKeys.systemCalls();
+  desktop.defaults.set(settings::keys::switcherEnabled.key, false);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(desktop.hotKeys.systemCalls(), calls);
+  delegate.reset();
+}
+
+TEST_F(AppDelegateTest, UiTestingModeCreatesOnlyTheStatusItem) {
+  struct Case {
+    const char* value;
+    bool onlyStatusItem;
+  } cases[] = {{"1", true}, {"true", false}, {"01", false}};
+  for (const auto& c : cases) {
+    orlune::testing::ScopedEnv env(AppDelegate::uiTestingVariable, std::string(c.value));
+    desktop.loginItem.registerCalls = 0;
+    desktop.loginItem.state = platform::LoginItemStatus::notRegistered;
+    launch();
+    EXPECT_NE(delegate->statusBar(), nullptr) << c.value;
+    EXPECT_EQ(delegate->hotKeyTap() == nullptr, c.onlyStatusItem) << c.value;
+    EXPECT_EQ(delegate->panelController() == nullptr, c.onlyStatusItem) << c.value;
+    EXPECT_EQ(desktop.loginItem.registerCalls == 0, c.onlyStatusItem) << c.value;
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    desktop.dispatch.runUntilIdle();
+  }
+}
+
+TEST_F(AppDelegateTest, UntrustedLaunchPromptsOnceAndRetriesUntilTrusted) {
+  desktop.setAccessibilityTrusted(false);
+  launch();
+  EXPECT_EQ(desktop.accessibility.promptCount, 1);
+  EXPECT_TRUE(delegate->isRetryingAccessibility());
+  EXPECT_FALSE(delegate->hotKeyTap()->isRunning());
+
+  // Settings writes try the tap again but never prompt twice.
+  desktop.defaults.set("anything", 1);
+  desktop.dispatch.advance(4.5);
+  EXPECT_EQ(desktop.accessibility.promptCount, 1);
+  EXPECT_FALSE(delegate->hotKeyTap()->isRunning());
+
+  desktop.setAccessibilityTrusted(true);
+  desktop.dispatch.advance(1.4);
+  EXPECT_FALSE(delegate->hotKeyTap()->isRunning()) << "waits for the next tick";
+  desktop.dispatch.advance(0.2);
+  EXPECT_TRUE(delegate->hotKeyTap()->isRunning());
+  EXPECT_FALSE(delegate->isRetryingAccessibility());
+}
+
+TEST_F(AppDelegateTest, TurningTheSwitcherOffCancelsASwitchInProgress) {
+  launch();
+  desktop.events.pressKey(leftCommand);
+  desktop.events.typeKey(tab);
+  desktop.dispatch.runUntilIdle();
+  ASSERT_TRUE(delegate->engine().isVisible());
+
+  desktop.defaults.set(settings::keys::switcherEnabled.key, false);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(delegate->engine().isVisible());
+  desktop.events.releaseKey(leftCommand);
+}
+
+TEST_F(AppDelegateTest, ImportedSettingsReRegisterTheHotKeys) {
+  launch();
+  windows::WindowCommand center(windows::WindowCommand::Case::center);
+  // Written behind the store's back, as an import would before it announces itself.
+  platform::Dictionary shortcuts{{"center", platform::Array{std::int64_t{8}, std::int64_t{0x140000}}}};
+  desktop.defaults.set(settings::keys::windowCommandShortcuts.key, shortcuts);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_TRUE(delegate->windowHotKeys()->isRegistered(center));
+
+  int calls = desktop.hotKeys.systemCalls();
+  desktop.notifications.post(std::string(settings::orluneSettingsImported));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_GT(desktop.hotKeys.systemCalls(), calls);
+  EXPECT_TRUE(delegate->windowHotKeys()->isRegistered(center));
+}
+
+TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {
+  launch();
+  delegate->showSnippets();
+  delegate->showSnippets();
+  ASSERT_EQ(delegate->ownWindows().size(), 1u);
+  desktop.workspace.activate(desktop.workspace.find("Atlas")->processIdentifier());
+  desktop.dispatch.runUntilIdle();
+
+  delegate->engine().step(true);
+  const auto& entries = *delegate->engine().entries;
+  auto utility = std::find_if(entries.begin(), entries.end(),
+                              [](const auto& e) { return e.isOrluneUtility; });
+  ASSERT_NE(utility, entries.end());
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const auto& e) { return e.isOrluneUtility; }),
+            1);
+  delegate->engine().select(utility - entries.begin());
+  delegate->engine().quitSelected();
+  EXPECT_TRUE(delegate->ownWindows().empty()) << "quitting the entry closes the windows";
+}
+
+}  // namespace
+}  // namespace orlune::app
