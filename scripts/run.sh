@@ -6,5 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh release
 scenario=${1:-examples/tour.scenario}
+pictures=build/pictures
 export QT_QPA_PLATFORM=offscreen
-exec build/release/orlune --scenario "$scenario" --pictures build/pictures
+status=0
+build/release/src/orlune --scenario "$scenario" --pictures "$pictures" || status=$?
+echo "pictures the scenario took are in $pictures/"
+exit "$status"

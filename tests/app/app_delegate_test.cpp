@@ -154,7 +154,8 @@ TEST_F(AppDelegateTest, ImportedSettingsReRegisterTheHotKeys) {
   launch();
   windows::WindowCommand center(windows::WindowCommand::Case::center);
   // Written behind the store's back, as an import would before it announces itself.
-  platform::Dictionary shortcuts{{"center", platform::Array{std::int64_t{8}, std::int64_t{0x140000}}}};
+  platform::Dictionary shortcuts{
+      {"center", platform::Array{std::int64_t{8}, std::int64_t{0x140000}}}};
   desktop.defaults.set(settings::keys::windowCommandShortcuts.key, shortcuts);
   desktop.dispatch.runUntilIdle();
   EXPECT_TRUE(delegate->windowHotKeys()->isRegistered(center));
@@ -176,8 +177,8 @@ TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {
 
   delegate->engine().step(true);
   const auto& entries = *delegate->engine().entries;
-  auto utility = std::find_if(entries.begin(), entries.end(),
-                              [](const auto& e) { return e.isOrluneUtility; });
+  auto utility =
+      std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.isOrluneUtility; });
   ASSERT_NE(utility, entries.end());
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                           [](const auto& e) { return e.isOrluneUtility; }),

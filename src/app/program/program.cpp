@@ -1,5 +1,6 @@
 #include "app/program/program.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,15 +70,37 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addInputVerbs(runner);
   addWindowVerbs(runner);
 
+  // The program starts at a "start" line, or before the first line when there is none,
+  // so a scenario can set up the desktop (trust, screens) as it is at login.
   auto delegate = std::make_shared<app::AppDelegate>();
+  bool started = false;
+  auto start = [&] {
+    if (started) badLine("the program has already started");
+    started = true;
+    runner.emit("orlune started");
+    delegate->applicationDidFinishLaunching();
+  };
+  runner.addAction("start", [&](const ScenarioLine& l) {
+    expectArgCount(l, 0, 0);
+    start();
+  });
   addProgramVerbs(runner, *delegate, options);
-  runner.emit("orlune started");
-  delegate->applicationDidFinishLaunching();
-  runner.settle();
+  delegate->onAccessibilityRetry = [&runner](bool trusted) {
+    runner.emit(trusted ? "accessibility retry: trusted, starting the event tap"
+                        : "accessibility retry: not trusted yet");
+  };
+  bool hasStartLine = std::any_of(lines.begin(), lines.end(),
+                                  [](const ScenarioLine& l) { return l.verb == "start"; });
+  if (!hasStartLine) {
+    start();
+    runner.settle();
+  }
   int status = runner.run(lines, err);
-  delegate->applicationWillTerminate();
-  runner.settle();
-  runner.emit("orlune quit");
+  if (started) {
+    delegate->applicationWillTerminate();
+    runner.settle();
+    runner.emit("orlune quit");
+  }
   return status;
 }
 

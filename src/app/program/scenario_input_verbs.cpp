@@ -3,6 +3,7 @@
 #include "app/program/scenario_keys.h"
 #include "app/program/scenario_runner.h"
 #include "input/key_codes.h"
+#include "platform/hotkeys.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/text.h"
 
@@ -27,6 +28,15 @@ void pressChord(platform::sim::SimEventPipeline& events, const std::vector<std::
     events.typeKey(key, repeats);
   }
   for (std::size_t i = codes.size() - 1; i-- > 0;) events.releaseKey(codes[i]);
+}
+
+std::uint64_t modifierFlag(std::int64_t keyCode) {
+  using namespace input::keycode;
+  if (keyCode == leftCommand || keyCode == rightCommand) return input::modifier::command;
+  if (keyCode == leftOption || keyCode == rightOption) return input::modifier::option;
+  if (keyCode == leftControl || keyCode == rightControl) return input::modifier::control;
+  if (keyCode == leftShift || keyCode == rightShift) return input::modifier::shift;
+  return 0;
 }
 
 bool yesNoArg(const ScenarioLine& line, std::size_t index) {
@@ -110,6 +120,20 @@ void addInputVerbs(ScenarioRunner& r) {
     bool trusted = yesNoArg(l, 0);
     r.desktop().setAccessibilityTrusted(trusted);
     r.emit(trusted ? "accessibility permission granted" : "accessibility permission withheld");
+  });
+
+  // hotkey-taken CHORD: another application already holds this system hot key.
+  r.addAction("hotkey-taken", [&r](const ScenarioLine& l) {
+    expectArgCount(l, 1, 1);
+    auto codes = chordArg(l, 0);
+    std::uint64_t flags = 0;
+    for (std::size_t i = 0; i + 1 < codes.size(); ++i) flags |= modifierFlag(codes[i]);
+    auto& hotKeys = r.desktop().hotKeys;
+    platform::HotKeyIdentifier id{platform::fourCharCode("othr"), 1};
+    if (!hotKeys.registerHotKey(static_cast<std::uint32_t>(codes.back()),
+                                platform::hotKeyModifiers(flags), id))
+      badLine("that hot key is taken already");
+    r.emit("another application holds the hot key " + l.args[0]);
   });
 
   r.addExpectation("text", [&r](const ScenarioLine& l) {

@@ -94,10 +94,24 @@ std::string describeEvent(const platform::Event& event) {
   std::string text;
   switch (event.type) {
     case EventType::keyDown: {
-      input::LauncherHotKey key{event.keyCode, input::LauncherHotKey::modifierFlags(event.flags)};
-      std::string name =
-          key.modifiers ? key.displayString() : input::LauncherHotKey::keyName(event.keyCode);
-      text = "key " + name + (event.autorepeat ? " (repeat)" : "");
+      using namespace input::modifier;
+      auto modifiers = input::LauncherHotKey::modifierFlags(event.flags);
+      std::string typed = platform::text::toUtf8(event.unicodeString());
+      auto* layout = platform::services().keyboardLayout;
+      if (typed.empty() && layout) {
+        if (auto t = layout->translate(event.keyCode, (event.flags & shift) != 0,
+                                       (event.flags & input::modifier::capsLock) != 0))
+          typed = platform::text::toUtf8(*t);
+      }
+      bool printable = !typed.empty() && static_cast<unsigned char>(typed[0]) >= 0x20;
+      if ((modifiers & (command | control | option)) == 0 && printable) {
+        text = "typed \"" + typed + "\"";
+      } else {
+        input::LauncherHotKey key{event.keyCode, modifiers};
+        text = "key " +
+               (modifiers ? key.displayString() : input::LauncherHotKey::keyName(event.keyCode));
+      }
+      if (event.autorepeat) text += " (repeat)";
       break;
     }
     case EventType::scrollWheel:

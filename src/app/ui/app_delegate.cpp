@@ -168,7 +168,9 @@ void AppDelegate::scheduleAccessibilityRetry() {
           return;
         }
         auto* ax = platform::services().accessibility;
-        if (!ax || !ax->isProcessTrusted()) return;
+        bool trusted = ax && ax->isProcessTrusted();
+        if (self->onAccessibilityRetry) self->onAccessibilityRetry(trusted);
+        if (!trusted) return;
         if (self->hotKeyTap_ && self->hotKeyTap_->start()) {
           self->accessibilityRetry_->invalidate();
           self->accessibilityRetry_.reset();

@@ -3,6 +3,7 @@
 // at launch, keeps the event tap and the system hot keys in line with the settings,
 // asks for the Accessibility permission and tears everything down at quit.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   windows::LauncherHotKeyRegistrar* launcherHotKeys() { return launcherHotKeys_.get(); }
   windows::WindowCommandHotKeyRegistrar* windowHotKeys() { return windowHotKeys_.get(); }
   bool isRetryingAccessibility() const { return accessibilityRetry_ != nullptr; }
+  // Hears each tick of the Accessibility retry with whether the process was trusted.
+  std::function<void(bool trusted)> onAccessibilityRetry;
 
  private:
   void reconcileSettingsBackedServices();
