@@ -10,4 +10,7 @@ case "$flavour" in
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$flavour" -G Ninja "${opts[@]}" >/dev/null
-cmake --build "build/$flavour" -j "$(nproc)"
+# The ThreadSanitizer flavour builds only what it runs: the threaded input tests.
+targets=()
+[ "$flavour" = tsan ] && targets=(--target test_input)
+cmake --build "build/$flavour" -j "$(nproc)" "${targets[@]}"
