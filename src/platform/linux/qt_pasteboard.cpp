@@ -77,7 +77,7 @@ QtPasteboard::QtPasteboard(QClipboard* clipboard)
 }
 
 bool QtPasteboard::ownsContents() const {
-  return published_ && clipboard_->mimeData(QClipboard::Clipboard) == published_;
+  return published_ && clipboard_->mimeData(QClipboard::Clipboard) == published_.data();
 }
 
 void QtPasteboard::publish() {

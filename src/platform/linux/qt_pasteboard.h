@@ -6,12 +6,13 @@
 // read back as one item. Known types map to their MIME types; any other type travels
 // under its own name after customMimePrefix.
 
+#include <QMimeData>
 #include <QObject>
+#include <QPointer>
 
 #include "platform/pasteboard.h"
 
 class QClipboard;
-class QMimeData;
 
 namespace orlune::platform {
 
@@ -35,7 +36,9 @@ class QtPasteboard final : public Pasteboard {
 
   QClipboard* clipboard_;
   std::vector<PasteboardItem> items_;
-  const QMimeData* published_ = nullptr;
+  // Cleared when the clipboard drops our data, so a later one at the same address is
+  // never taken for ours.
+  QPointer<QMimeData> published_;
   std::int64_t changeCount_ = 0;
   QObject context_;
 };

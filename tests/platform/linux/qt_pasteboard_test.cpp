@@ -31,7 +31,7 @@ TEST_F(QtPasteboardTest, OwnWritesKeepEveryItemAndOfferTheFirstItemsFormats) {
   pasteboard.writeItems({first, second});
 
   EXPECT_EQ(pasteboard.items(), (std::vector<PasteboardItem>{first, second}));
-  EXPECT_GT(pasteboard.changeCount(), before);
+  EXPECT_EQ(pasteboard.changeCount(), before + 2);  // our own writes count once
   const QMimeData* mime = clipboard->mimeData();
   ASSERT_NE(mime, nullptr);
   EXPECT_EQ(mime->data("image/png"), QByteArray("\x01\x02\x03", 3));
