@@ -25,6 +25,7 @@ class SystemPreferences;
 class Accessibility;
 class HotKeys;
 class ImageService;
+class Pasteboard;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -56,7 +57,7 @@ struct Services {
 
   // Images and pasteboard:
   ImageService* images = nullptr;
-
+  Pasteboard* pasteboard = nullptr;  // the general pasteboard
 };
 
 // The installed services; installing replaces the previous set.

@@ -238,6 +238,20 @@ std::u32string toUtf32(std::string_view s) {
   return out;
 }
 
+std::u16string toUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (char32_t c : toUtf32(s)) {
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
 std::string toUtf8(std::u32string_view s) {
   std::string out;
   out.reserve(s.size());

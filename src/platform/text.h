@@ -51,5 +51,6 @@ std::string foldedCaseAndDiacritics(std::string_view s);
 std::u32string toUtf32(std::string_view s);
 std::string toUtf8(std::u32string_view s);
 std::string toUtf8(std::u16string_view s);
+std::u16string toUtf16(std::string_view s);
 
 }  // namespace orlune::platform::text

@@ -15,12 +15,13 @@
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
-#include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_login_item.h"
+#include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_power.h"
 #include "platform/sim/sim_screens.h"
 #include "platform/sim/sim_status_item.h"
 #include "platform/sim/sim_system_preferences.h"
+#include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
 
@@ -69,6 +70,7 @@ class SimDesktop {
 
   // Images and pasteboard:
   QtImageService images;
+  SimPasteboard pasteboard{dispatch};
 
  private:
   bool installed_ = false;

@@ -79,6 +79,14 @@ EventFlags modifierBit(std::int64_t keyCode) {
 
 constexpr std::int64_t capsLockKey = 57;
 constexpr std::int64_t deleteKey = 51;
+constexpr std::int64_t vKey = 9;
+
+// Command-V (Shift allowed, as in paste-and-match-style); Control or Option make it
+// another shortcut.
+bool isPaste(const Event& e) {
+  return e.keyCode == vKey && (e.flags & eventflags::command) &&
+         !(e.flags & (eventflags::control | eventflags::option));
+}
 
 }  // namespace
 
@@ -226,7 +234,9 @@ void SimEventPipeline::toApplication(const Event& event) {
     auto app = std::static_pointer_cast<SimApplication>(front);
     constexpr EventFlags commandKeys =
         eventflags::command | eventflags::control | eventflags::option;
-    if (event.type == EventType::keyDown && !(event.flags & commandKeys)) {
+    if (event.type == EventType::keyDown && isPaste(event)) {
+      if (pasteSource_) app->text.append(pasteSource_());
+    } else if (event.type == EventType::keyDown && !(event.flags & commandKeys)) {
       char16_t first = event.unicodeLength > 0 ? event.unicode[0] : 0;
       if (event.keyCode == deleteKey) {
         if (!app->text.empty()) app->text.pop_back();

@@ -77,6 +77,8 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   void setTapsAllowed(bool allowed) { tapsAllowed_.store(allowed); }
   void setHidTapsAllowed(bool allowed) { hidTapsAllowed_.store(allowed); }
   void setSystemHotKeyHook(SystemHotKeyHook hook);
+  // What the frontmost application inserts on Command-V (main thread only).
+  void setPasteSource(std::function<std::u16string()> source) { pasteSource_ = std::move(source); }
 
   // Taps that can still see events.
   std::size_t liveTapCount() const;
@@ -107,6 +109,7 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::vector<std::shared_ptr<SimTap>> hidTaps_, sessionTaps_;
   std::vector<std::pair<std::weak_ptr<SimTap>, EventType>> pendingNotices_;
   SystemHotKeyHook hotKeyHook_;
+  std::function<std::u16string()> pasteSource_;
   std::atomic<EventFlags> hidFlags_{0};
   std::atomic<bool> tapsAllowed_{true}, hidTapsAllowed_{true};
   std::atomic<std::size_t> tapsCreated_{0};

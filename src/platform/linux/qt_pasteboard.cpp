@@ -1,0 +1,142 @@
+#include "platform/linux/qt_pasteboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+namespace orlune::platform {
+
+namespace {
+
+struct MimeMapping {
+  const char* type;
+  const char* mime;
+};
+
+// Plain text and file URLs go through QMimeData's own text and URL forms.
+constexpr MimeMapping kMimeTypes[] = {
+    {pasteboard_type::rtf, "text/rtf"},    {pasteboard_type::png, "image/png"},
+    {pasteboard_type::tiff, "image/tiff"}, {pasteboard_type::gif, "image/gif"},
+    {pasteboard_type::jpeg, "image/jpeg"},
+};
+
+QString mimeFor(std::string_view type) {
+  for (const auto& m : kMimeTypes)
+    if (type == m.type) return QString::fromLatin1(m.mime);
+  return QString::fromLatin1(QtPasteboard::customMimePrefix) +
+         QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+}
+
+std::optional<std::string> typeFor(const QString& mime) {
+  for (const auto& m : kMimeTypes)
+    if (mime == QLatin1String(m.mime)) return std::string(m.type);
+  const QString prefix = QString::fromLatin1(QtPasteboard::customMimePrefix);
+  if (mime.startsWith(prefix)) return mime.mid(prefix.size()).toStdString();
+  return std::nullopt;
+}
+
+Data toData(const QByteArray& bytes) {
+  return Data(bytes.begin(), bytes.end());
+}
+
+QByteArray toBytes(const Data& data) {
+  return QByteArray(reinterpret_cast<const char*>(data.data()),
+                    static_cast<qsizetype>(data.size()));
+}
+
+PasteboardItem readForeign(const QMimeData& mime) {
+  PasteboardItem item;
+  if (mime.hasText()) item.setString(mime.text().toStdString(), pasteboard_type::string);
+  for (const QString& format : mime.formats())
+    if (auto type = typeFor(format)) item.setData(toData(mime.data(format)), *type);
+  if (!item.hasType(pasteboard_type::png) && mime.hasImage()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (qvariant_cast<QImage>(mime.imageData()).save(&buffer, "PNG"))
+      item.setData(toData(png), pasteboard_type::png);
+  }
+  if (mime.hasUrls() && !mime.urls().isEmpty())
+    item.setString(mime.urls().front().toString().toStdString(), pasteboard_type::fileURL);
+  return item;
+}
+
+}  // namespace
+
+QtPasteboard::QtPasteboard(QClipboard* clipboard)
+    : clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()) {
+  QObject::connect(clipboard_, &QClipboard::changed, &context_, [this](QClipboard::Mode mode) {
+    if (mode != QClipboard::Clipboard || ownsContents()) return;
+    // Another application's contents: ours are gone.
+    items_.clear();
+    published_ = nullptr;
+    ++changeCount_;
+  });
+}
+
+bool QtPasteboard::ownsContents() const {
+  return published_ && clipboard_->mimeData(QClipboard::Clipboard) == published_.data();
+}
+
+void QtPasteboard::publish() {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    for (const auto& r : items_[i].representations()) {
+      if (!r.data) continue;
+      if (r.type == pasteboard_type::fileURL) {
+        urls.append(QUrl(QString::fromUtf8(toBytes(*r.data))));
+      } else if (i > 0) {
+        continue;  // one set of formats: the first item's
+      } else if (r.type == pasteboard_type::string) {
+        mime->setText(QString::fromUtf8(toBytes(*r.data)));
+      } else {
+        mime->setData(mimeFor(r.type), toBytes(*r.data));
+      }
+    }
+  }
+  if (!urls.isEmpty()) mime->setUrls(urls);
+  published_ = mime;
+  ++changeCount_;
+  clipboard_->setMimeData(mime, QClipboard::Clipboard);  // takes ownership
+}
+
+std::int64_t QtPasteboard::clearContents() {
+  items_.clear();
+  publish();
+  return changeCount_;
+}
+
+std::int64_t QtPasteboard::declareTypes(const std::vector<std::string>& types) {
+  items_.assign(1, PasteboardItem(types));
+  publish();
+  return changeCount_;
+}
+
+bool QtPasteboard::writeItems(std::vector<PasteboardItem> items) {
+  if (!ownsContents()) items_.clear();
+  for (auto& item : items) items_.push_back(std::move(item));
+  publish();
+  return true;
+}
+
+bool QtPasteboard::setData(Data data, std::string_view type) {
+  if (!ownsContents()) items_.clear();
+  if (items_.empty()) items_.emplace_back();
+  items_.front().setData(std::move(data), type);
+  publish();
+  return true;
+}
+
+std::vector<PasteboardItem> QtPasteboard::items() const {
+  if (ownsContents()) return items_;
+  const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+  if (!mime) return {};
+  auto item = readForeign(*mime);
+  if (item.empty()) return {};
+  return {std::move(item)};
+}
+
+}  // namespace orlune::platform

@@ -1,0 +1,46 @@
+#pragma once
+// The general pasteboard over the desktop clipboard. The clipboard holds one set of
+// MIME formats, so what this program writes is kept here whole (several items,
+// declared types) while it still owns the clipboard, and handed to others as the first
+// item's formats plus the file URLs of every item. Other applications' contents are
+// read back as one item. Known types map to their MIME types; any other type travels
+// under its own name after customMimePrefix.
+
+#include <QMimeData>
+#include <QObject>
+#include <QPointer>
+
+#include "platform/pasteboard.h"
+
+class QClipboard;
+
+namespace orlune::platform {
+
+class QtPasteboard final : public Pasteboard {
+ public:
+  static constexpr const char* customMimePrefix = "application/x-orlune-pasteboard-type.";
+
+  // The application's clipboard when none is given.
+  explicit QtPasteboard(QClipboard* clipboard = nullptr);
+
+  std::int64_t changeCount() const override { return changeCount_; }
+  std::int64_t clearContents() override;
+  std::int64_t declareTypes(const std::vector<std::string>& types) override;
+  bool writeItems(std::vector<PasteboardItem> items) override;
+  bool setData(Data data, std::string_view type) override;
+  std::vector<PasteboardItem> items() const override;
+
+ private:
+  void publish();
+  bool ownsContents() const;
+
+  QClipboard* clipboard_;
+  std::vector<PasteboardItem> items_;
+  // Cleared when the clipboard drops our data, so a later one at the same address is
+  // never taken for ours.
+  QPointer<QMimeData> published_;
+  std::int64_t changeCount_ = 0;
+  QObject context_;
+};
+
+}  // namespace orlune::platform

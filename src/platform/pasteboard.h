@@ -1,0 +1,92 @@
+#pragma once
+// The general pasteboard: items, each carrying several typed representations in the
+// order they were set, and a change count that moves on every change.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/value.h"
+
+namespace orlune::platform {
+
+namespace pasteboard_type {
+inline constexpr const char* string = "public.utf8-plain-text";
+inline constexpr const char* rtf = "public.rtf";
+inline constexpr const char* rtfd = "com.apple.flat-rtfd";
+inline constexpr const char* png = "public.png";
+inline constexpr const char* tiff = "public.tiff";
+inline constexpr const char* gif = "com.compuserve.gif";
+inline constexpr const char* jpeg = "public.jpeg";
+inline constexpr const char* fileURL = "public.file-url";
+// The legacy list of file names: a property list (an array of paths).
+inline constexpr const char* filenames = "NSFilenamesPboardType";
+
+bool isImage(std::string_view type);
+}  // namespace pasteboard_type
+
+// The one stored form of a property list on the pasteboard (an array of strings):
+// a JSON array. Absent when the bytes are not such an array.
+Data propertyListData(const std::vector<std::string>& strings);
+std::optional<std::vector<std::string>> propertyListReading(const Data& data);
+
+class PasteboardItem {
+ public:
+  struct Representation {
+    std::string type;
+    std::optional<Data> data;  // absent: declared, never provided
+    friend bool operator==(const Representation&, const Representation&) = default;
+  };
+
+  PasteboardItem() = default;
+  // Declared types, in order, without data yet.
+  explicit PasteboardItem(const std::vector<std::string>& declaredTypes);
+
+  // Setting a type again replaces its data in place.
+  void setData(Data data, std::string_view type);
+  void setString(std::string_view text, std::string_view type);
+  void setPropertyList(const std::vector<std::string>& strings, std::string_view type);
+
+  std::vector<std::string> types() const;
+  bool hasType(std::string_view type) const;
+  std::optional<Data> data(std::string_view type) const;
+  // The bytes read as UTF-8 text (invalid sequences replaced).
+  std::optional<std::string> string(std::string_view type) const;
+  std::optional<std::vector<std::string>> propertyList(std::string_view type) const;
+  const std::vector<Representation>& representations() const { return reps_; }
+  bool empty() const { return reps_.empty(); }
+
+  friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
+
+ private:
+  std::vector<Representation> reps_;
+};
+
+class Pasteboard {
+ public:
+  virtual ~Pasteboard() = default;
+
+  // Moves on every change, whoever made it.
+  virtual std::int64_t changeCount() const = 0;
+  // Empties the pasteboard; the new change count.
+  virtual std::int64_t clearContents() = 0;
+  // Empties the pasteboard and declares the first item's types, to be set next.
+  virtual std::int64_t declareTypes(const std::vector<std::string>& types) = 0;
+  // Appends the items to what the pasteboard holds.
+  virtual bool writeItems(std::vector<PasteboardItem> items) = 0;
+  // Sets one type on the first item, creating the item on an empty pasteboard.
+  virtual bool setData(Data data, std::string_view type) = 0;
+  virtual std::vector<PasteboardItem> items() const = 0;
+
+  bool setString(std::string_view text, std::string_view type);
+  bool setPropertyList(const std::vector<std::string>& strings, std::string_view type);
+  // The first item's types.
+  std::vector<std::string> types() const;
+  // Readings of the first item holding the type.
+  std::optional<Data> data(std::string_view type) const;
+  std::optional<std::string> string(std::string_view type) const;
+};
+
+}  // namespace orlune::platform
