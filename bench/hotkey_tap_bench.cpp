@@ -32,10 +32,18 @@ namespace {
 using orlune::platform::Event;
 using orlune::platform::EventType;
 
+// Argument: how many window commands have a stored shortcut (none of them matching).
 void BM_HotKeyTapOrdinaryKeyDown(benchmark::State& state) {
   orlune::platform::sim::SimDesktop desktop;
   desktop.install();
   orlune::settings::registerCmdTabDefaults();
+  orlune::platform::Dictionary shortcuts;
+  const char* names[] = {"leftHalf", "rightHalf", "maximize", "center", "restore", "nextDisplay"};
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    shortcuts.emplace(names[i],
+                      orlune::platform::Array{std::int64_t{123} + i % 4, std::int64_t{0xC0000}});
+  if (!shortcuts.empty())
+    desktop.defaults.set(orlune::settings::keys::windowCommandShortcuts.key, shortcuts);
   desktop.threads.setThreadCreationFails(true);  // the main tap handles everything
   orlune::switcher::SwitcherEngine engine;
   auto tap = std::make_shared<orlune::input::HotKeyTap>(engine);
@@ -60,6 +68,6 @@ void BM_HotKeyTapOrdinaryKeyDown(benchmark::State& state) {
   benchmark::DoNotOptimize(typed);
   tap->stop();
 }
-BENCHMARK(BM_HotKeyTapOrdinaryKeyDown);
+BENCHMARK(BM_HotKeyTapOrdinaryKeyDown)->Arg(0)->Arg(6);
 
 }  // namespace

@@ -4,25 +4,15 @@
 
 #include <cstdint>
 
+#include "platform/events.h"
+
 namespace orlune::input {
 
-using ModifierFlags = std::uint64_t;
-using EventFlags = std::uint64_t;
+using ModifierFlags = platform::EventFlags;
+using EventFlags = platform::EventFlags;
 
-namespace modifier {
-inline constexpr ModifierFlags capsLock = 0x10000;
-inline constexpr ModifierFlags shift = 0x20000;
-inline constexpr ModifierFlags control = 0x40000;
-inline constexpr ModifierFlags option = 0x80000;
-inline constexpr ModifierFlags command = 0x100000;
-inline constexpr ModifierFlags numericPad = 0x200000;
-inline constexpr ModifierFlags help = 0x400000;
-inline constexpr ModifierFlags function = 0x800000;
-// The four a shortcut is made of.
-inline constexpr ModifierFlags shortcutModifiers = command | option | control | shift;
-// The device-independent bits (16 to 31).
-inline constexpr ModifierFlags deviceIndependentMask = 0xFFFF0000;
-}  // namespace modifier
+// Modifier flags have the same bits in key events and in recorded shortcuts.
+namespace modifier = platform::eventflags;
 
 namespace keycode {
 inline constexpr std::int64_t a = 0;

@@ -50,6 +50,16 @@ class UserDefaults {
   using WriteObserver = std::function<void(std::string_view key, const std::optional<Value>&)>;
   void setWriteObserver(WriteObserver observer) { writeObserver_ = std::move(observer); }
 
+  // Calls f with the stored value, else the registered one, else null, under the read
+  // lock and without copying it (readers on the event path must not allocate). f must
+  // not write to the store.
+  template <class F>
+  auto read(std::string_view key, F&& f) const {
+    std::shared_lock lock(mutex_);
+    const Value* v = find(key);
+    return f(v);
+  }
+
   // The stored value, else the registered one.
   std::optional<Value> object(std::string_view key) const;
   // Only what the user stored.
@@ -66,12 +76,6 @@ class UserDefaults {
   std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
 
  private:
-  template <class F>
-  auto read(std::string_view key, F&& f) const {
-    std::shared_lock lock(mutex_);
-    const Value* v = find(key);
-    return f(v);
-  }
   const Value* find(std::string_view key) const;
   void persistAndNotify(std::string_view key, const std::optional<Value>& value);
 

@@ -24,6 +24,10 @@ inline constexpr EventFlags command = 0x100000;
 inline constexpr EventFlags numericPad = 0x200000;
 inline constexpr EventFlags help = 0x400000;
 inline constexpr EventFlags function = 0x800000;
+// The four a shortcut is made of.
+inline constexpr EventFlags shortcutModifiers = command | option | control | shift;
+// The device-independent bits (16 to 31).
+inline constexpr EventFlags deviceIndependentMask = 0xFFFF0000;
 }  // namespace eventflags
 
 enum class EventType : std::uint32_t {

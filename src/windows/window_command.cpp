@@ -85,12 +85,22 @@ Pairs storedShortcutPairs() {
   return pairs;
 }
 
+// The shortcut an accepted entry of exactly two numbers makes, read in place.
+std::optional<LauncherHotKey> shortcutFrom(const platform::Value& v) {
+  const auto* array = v.get<platform::Array>();
+  if (!array || array->size() != 2) return std::nullopt;
+  auto keyCode = platform::numberIntegerValue((*array)[0]);
+  auto modifiers = platform::numberIntegerValue((*array)[1]);
+  if (!keyCode || !modifiers) return std::nullopt;
+  return LauncherHotKey{*keyCode, input::maskedModifiers(*modifiers)};
+}
+
 std::map<std::string, LauncherHotKey, std::less<>> storedShortcuts() {
   std::map<std::string, LauncherHotKey, std::less<>> out;
-  for (const auto& [name, numbers] : storedShortcutPairs()) {
-    if (numbers.size() == 2)
-      out.emplace(name, LauncherHotKey{numbers[0], input::maskedModifiers(numbers[1])});
-  }
+  auto stored = platform::defaults().dictionary(settings::keys::windowCommandShortcuts.key);
+  if (!stored) return out;
+  for (const auto& [name, value] : *stored)
+    if (auto shortcut = shortcutFrom(value)) out.emplace(name, *shortcut);
   return out;
 }
 
@@ -171,13 +181,25 @@ void WindowCommand::setEnabled(bool enabled, WindowCommand command) {
 
 std::optional<WindowCommand> WindowCommand::command(std::int64_t keyCode,
                                                     input::EventFlags cgFlags) {
-  auto shortcuts = storedShortcuts();
-  for (auto c : allCases()) {
-    auto it = shortcuts.find(c.rawValue());
-    // matches() refuses invalid shortcuts and bare modifier keys.
-    if (it != shortcuts.end() && it->second.matches(keyCode, cgFlags)) return c;
-  }
-  return std::nullopt;
+  // Runs for every key-down the event tap examines: read the stored dictionary in
+  // place rather than copying it.
+  return platform::defaults().read(
+      settings::keys::windowCommandShortcuts.key,
+      [&](const platform::Value* stored) -> std::optional<WindowCommand> {
+        const auto* shortcuts = stored ? stored->get<platform::Dictionary>() : nullptr;
+        if (!shortcuts) return std::nullopt;
+        // Most keys match nothing: compare the numbers first and only then find out
+        // which command a match belongs to; the earliest command in the table wins.
+        std::optional<WindowCommand> first;
+        for (const auto& [name, value] : *shortcuts) {
+          auto shortcut = shortcutFrom(value);
+          // matches() refuses invalid shortcuts and bare modifier keys.
+          if (!shortcut || !shortcut->matches(keyCode, cgFlags)) continue;
+          auto c = fromRawValue(name);
+          if (c && (!first || c->value() < first->value())) first = c;
+        }
+        return first;
+      });
 }
 
 }  // namespace orlune::windows

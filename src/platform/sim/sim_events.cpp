@@ -249,6 +249,17 @@ void SimEventPipeline::toApplication(const Event& event) {
   if (onDeliver) onDeliver(delivered_.back());
 }
 
+void SimEventPipeline::modifiersChanged(std::int64_t keyCode) {
+  EventFlags flags = capsLockOn_ ? eventflags::capsLock : 0;
+  for (auto k : heldModifierKeys_) flags |= modifierBit(k);
+  hidFlags_.store(flags);
+  Event e;
+  e.type = EventType::flagsChanged;
+  e.keyCode = keyCode;
+  e.flags = flags;
+  deliver(e);
+}
+
 void SimEventPipeline::pressKey(std::int64_t keyCode) {
   if (keyCode == capsLockKey || modifierBit(keyCode)) {
     if (keyCode == capsLockKey) {
@@ -256,14 +267,7 @@ void SimEventPipeline::pressKey(std::int64_t keyCode) {
     } else {
       heldModifierKeys_.insert(keyCode);
     }
-    EventFlags flags = capsLockOn_ ? eventflags::capsLock : 0;
-    for (auto k : heldModifierKeys_) flags |= modifierBit(k);
-    hidFlags_.store(flags);
-    Event e;
-    e.type = EventType::flagsChanged;
-    e.keyCode = keyCode;
-    e.flags = flags;
-    deliver(e);
+    modifiersChanged(keyCode);
     return;
   }
   Event e = makeKeyboardEvent(keyCode, true);
@@ -278,14 +282,7 @@ void SimEventPipeline::releaseKey(std::int64_t keyCode) {
   if (keyCode == capsLockKey) return;
   if (modifierBit(keyCode)) {
     heldModifierKeys_.erase(keyCode);
-    EventFlags flags = capsLockOn_ ? eventflags::capsLock : 0;
-    for (auto k : heldModifierKeys_) flags |= modifierBit(k);
-    hidFlags_.store(flags);
-    Event e;
-    e.type = EventType::flagsChanged;
-    e.keyCode = keyCode;
-    e.flags = flags;
-    deliver(e);
+    modifiersChanged(keyCode);
     return;
   }
   Event e = makeKeyboardEvent(keyCode, false);

@@ -99,6 +99,8 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   void pass(const Event& event, TapLocation location);
   TapVerdict invoke(SimTap& tap, EventType type, Event& event);
   void toApplication(const Event& event);
+  // The held modifiers changed by the person's own key: new HID flags, one event.
+  void modifiersChanged(std::int64_t keyCode);
   void removeTap(const SimTap* tap);
   void collectTaps(TapLocation from, std::vector<std::shared_ptr<SimTap>>& out) const;
 
