@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/program/program.h"
+#include "platform/ui/qt_startup.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The program's windows are drawn offscreen on the simulated desktop.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  orlune::platform::qt::prepareOffscreenApplication();
   QApplication app(argc, argv);
   return orlune::program::runScenario(options, std::cout, std::cerr);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
+#include "platform/ui/qt_startup.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  orlune::platform::qt::prepareOffscreenApplication();
   QApplication app(argc, argv);
 
   orlune::platform::sim::SimDesktop desktop;
