@@ -73,11 +73,17 @@ void ThreadRunLoop::run() {
 }
 
 void ThreadRunLoop::finish() {
+  // The loop's thread is over: nothing will run what is still queued, and a queued
+  // block may hold the very objects that hold this loop, so let go of all of it.
+  decltype(blocks_) abandoned;
   {
     std::lock_guard lock(mutex_);
-    finished_ = true;
+    finished_ = threadEnded_ = true;
+    abandoned.swap(blocks_);
+    for (auto& [task, waiter] : abandoned)
+      if (waiter) waiter->done = true;
+    done_.notify_all();
   }
-  abandonWaiters();
 }
 
 void ThreadRunLoop::abandonWaiters() {
@@ -100,7 +106,12 @@ void ThreadRunLoop::stop() {
 }
 
 void ThreadRunLoop::perform(Task task) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  // A loop whose thread is over never runs it; keeping it could keep its owners alive.
+  if (threadEnded_) {
+    lock.unlock();
+    return;
+  }
   blocks_.emplace_back(std::move(task), nullptr);
 }
 

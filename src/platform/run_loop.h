@@ -75,6 +75,7 @@ class ThreadRunLoop final : public RunLoop, public std::enable_shared_from_this<
   std::thread::id owner_;
   bool running_ = false;
   bool finished_ = false;
+  bool threadEnded_ = false;
   bool stopRequested_ = false;
 };
 
