@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/defaults.h"
 #include "platform/defaults.h"
 #include "platform/feedback.h"
 #include "platform/login_item.h"
@@ -40,7 +41,7 @@ void setEnabled(bool enabled) {
 }
 
 void syncWithDefaults() {
-  setEnabled(platform::defaults().boolean("launchAtLoginEnabled"));
+  setEnabled(settings::launchAtLoginEnabled());
 }
 
 bool needsApproval() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/defaults.h"
 #include "platform/observable.h"
 #include "platform/uuid.h"
 #include "platform/value.h"
@@ -21,7 +22,7 @@ namespace orlune::snippets {
 
 class SnippetStore {
  public:
-  static constexpr std::string_view defaultsKey = "snippets";
+  static constexpr std::string_view defaultsKey = settings::keys::snippets.key;
 
   // The store over the installed platform's defaults, created on first use.
   static SnippetStore& shared();
