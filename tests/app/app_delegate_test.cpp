@@ -25,10 +25,10 @@ class AppDelegateTest : public orlune::testing::SimDesktopTest {
  protected:
   AppDelegateTest() {
     for (const char* name : {"Atlas", "Quill"}) {
-      platform::sim::AppSpec spec;
-      spec.name = name;
-      spec.bundleIdentifier = std::string("com.example.") + name;
-      desktop.workspace.launch(spec);
+      platform::sim::AppTraits traits;
+      traits.name = name;
+      traits.bundleIdentifier = std::string("com.example.") + name;
+      desktop.workspace.launch(traits);
     }
     desktop.dispatch.runUntilIdle();
   }

@@ -23,10 +23,10 @@ class TapTest : public testing::SimDesktopTest {
   TapTest() {
     settings::registerCmdTabDefaults();
     for (const char* name : {"Alpha", "Beta", "Gamma"}) {
-      platform::sim::AppSpec spec;
-      spec.name = name;
-      spec.bundleIdentifier = std::string("com.") + name;
-      desktop.workspace.launch(spec);
+      platform::sim::AppTraits traits;
+      traits.name = name;
+      traits.bundleIdentifier = std::string("com.") + name;
+      desktop.workspace.launch(traits);
     }
     settle();
     engine = std::make_unique<switcher::SwitcherEngine>();

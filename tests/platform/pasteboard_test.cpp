@@ -10,10 +10,10 @@ namespace {
 
 namespace pt = pasteboard_type;
 
-sim::AppSpec app(std::string name) {
-  sim::AppSpec spec;
-  spec.name = std::move(name);
-  return spec;
+sim::AppTraits app(std::string name) {
+  sim::AppTraits traits;
+  traits.name = std::move(name);
+  return traits;
 }
 
 Data bytes(std::initializer_list<std::uint8_t> b) {

@@ -30,10 +30,10 @@ struct Recorder {
   }
 };
 
-sim::AppSpec notes() {
-  sim::AppSpec spec;
-  spec.name = "Notes";
-  return spec;
+sim::AppTraits notes() {
+  sim::AppTraits traits;
+  traits.name = "Notes";
+  return traits;
 }
 
 class EventPipelineTest : public testing::SimDesktopTest {

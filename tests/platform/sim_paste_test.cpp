@@ -10,10 +10,10 @@ namespace {
 
 constexpr std::int64_t vKey = 9, commandKey = 55, controlKey = 59, optionKey = 58, shiftKey = 56;
 
-sim::AppSpec app(std::string name) {
-  sim::AppSpec spec;
-  spec.name = std::move(name);
-  return spec;
+sim::AppTraits app(std::string name) {
+  sim::AppTraits traits;
+  traits.name = std::move(name);
+  return traits;
 }
 
 class SimPasteTest : public testing::SimDesktopTest {

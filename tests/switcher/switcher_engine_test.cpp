@@ -13,25 +13,25 @@
 namespace orlune::switcher {
 namespace {
 
-using platform::sim::AppSpec;
+using platform::sim::AppTraits;
 using platform::sim::SimApplication;
 using Names = std::vector<std::string>;
 using Selection = std::optional<std::int64_t>;
 
 constexpr auto recentsKey = settings::keys::switcherRecentApplications.key;
 
-AppSpec app(std::string name, std::optional<std::string> bundle = std::nullopt) {
-  AppSpec spec;
-  spec.name = std::move(name);
-  spec.bundleIdentifier = std::move(bundle);
-  return spec;
+AppTraits app(std::string name, std::optional<std::string> bundle = std::nullopt) {
+  AppTraits traits;
+  traits.name = std::move(name);
+  traits.bundleIdentifier = std::move(bundle);
+  return traits;
 }
 
 template <class F>
-AppSpec appWith(std::string name, F&& adjust) {
-  AppSpec spec = app(std::move(name));
-  adjust(spec);
-  return spec;
+AppTraits appWith(std::string name, F&& adjust) {
+  AppTraits traits = app(std::move(name));
+  adjust(traits);
+  return traits;
 }
 
 class SwitcherEngineTest : public testing::SimDesktopTest {
@@ -164,12 +164,12 @@ TEST_F(SwitcherEngineTest, NewcomersFollowRecentsThenNamesWithoutRegardToCase) {
 }
 
 TEST_F(SwitcherEngineTest, StableIdentitiesAndNames) {
-  desktop.workspace.launch(appWith("Tool", [](AppSpec& a) { a.bundlePath = "/opt/Tool.app"; }));
-  desktop.workspace.launch(appWith("script", [](AppSpec& a) { a.hasBundle = false; }));
-  desktop.workspace.launch(appWith("", [](AppSpec& a) { a.hasBundle = false; }));
+  desktop.workspace.launch(appWith("Tool", [](AppTraits& a) { a.bundlePath = "/opt/Tool.app"; }));
+  desktop.workspace.launch(appWith("script", [](AppTraits& a) { a.hasBundle = false; }));
+  desktop.workspace.launch(appWith("", [](AppTraits& a) { a.hasBundle = false; }));
   desktop.workspace.launch(app("", "com.nameless"));
   desktop.workspace.launch(
-      appWith("Agent", [](AppSpec& a) { a.policy = platform::ActivationPolicy::accessory; }));
+      appWith("Agent", [](AppTraits& a) { a.policy = platform::ActivationPolicy::accessory; }));
   settle();
   auto& e = start();
   std::vector<std::pair<std::string, std::string>> seen;
@@ -237,7 +237,7 @@ TEST_F(SwitcherEngineTest, QuittingRemovesTheEntryAndMovesTheHighlight) {
 
   // An application that refuses stays running and comes back as a newcomer.
   auto stubborn =
-      desktop.workspace.launch(appWith("Stubborn", [](AppSpec& a) { a.refusesToQuit = true; }));
+      desktop.workspace.launch(appWith("Stubborn", [](AppTraits& a) { a.refusesToQuit = true; }));
   settle();
   e.select(0);
   e.quitSelected();

@@ -10,7 +10,7 @@ namespace {
 
 using Cmd = WindowCommand::Case;
 
-using platform::sim::AppSpec;
+using platform::sim::AppTraits;
 using platform::sim::SimWindowPtr;
 
 class WindowManagerTest : public testing::SimDesktopTest {
@@ -24,9 +24,9 @@ class WindowManagerTest : public testing::SimDesktopTest {
   }
 
   std::shared_ptr<platform::sim::SimApplication> launch(std::string name) {
-    AppSpec spec;
-    spec.name = std::move(name);
-    return desktop.workspace.launch(spec);
+    AppTraits traits;
+    traits.name = std::move(name);
+    return desktop.workspace.launch(traits);
   }
   int beeps() const { return desktop.beeper.count; }
 

@@ -40,33 +40,33 @@ const char* levelName(platform::LogLevel level) {
 }
 
 void launch(ScenarioRunner& r, const ScenarioLine& line) {
-  platform::sim::AppSpec spec;
-  spec.name = wordArg(line, 0);
+  platform::sim::AppTraits traits;
+  traits.name = wordArg(line, 0);
   bool activate = true;
   for (std::size_t i = 1; i < line.args.size(); ++i) {
     const std::string& w = line.args[i];
     if (w == "id") {
-      spec.bundleIdentifier = wordArg(line, ++i);
+      traits.bundleIdentifier = wordArg(line, ++i);
     } else if (w == "no-id") {
-      spec.bundleIdentifier.reset();
+      traits.bundleIdentifier.reset();
     } else if (w == "accessory") {
-      spec.policy = platform::ActivationPolicy::accessory;
+      traits.policy = platform::ActivationPolicy::accessory;
     } else if (w == "background") {
       activate = false;
     } else if (w == "refuses-quit") {
-      spec.refusesToQuit = true;
+      traits.refusesToQuit = true;
     } else {
       badLine("launch does not know '" + w + "'");
     }
   }
-  if (!spec.bundleIdentifier &&
+  if (!traits.bundleIdentifier &&
       std::find(line.args.begin(), line.args.end(), "no-id") == line.args.end()) {
-    std::string id = spec.name;
+    std::string id = traits.name;
     std::erase(id, ' ');
     std::transform(id.begin(), id.end(), id.begin(), ::tolower);
-    spec.bundleIdentifier = "com.example." + id;
+    traits.bundleIdentifier = "com.example." + id;
   }
-  r.desktop().workspace.launch(std::move(spec), activate);
+  r.desktop().workspace.launch(std::move(traits), activate);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void addPasteboardVerbs(ScenarioRunner& r, std::string baseDir) {
       double side = numberArg(l, 1);
       if (side < 1 || side > 4096) badLine("an image of 1 to 4096 pixels a side");
       // A tile like the application's icon stands for whatever it copied.
-      auto tile = platform::sim::generatedIcon(app->spec().name, static_cast<int>(side));
+      auto tile = platform::sim::generatedIcon(app->traits().name, static_cast<int>(side));
       auto png = platform::images().pngData(tile);
       if (!png) badLine("the image could not be made");
       pasteboard.copyImage(*app, *png);
@@ -65,7 +65,8 @@ void addPasteboardVerbs(ScenarioRunner& r, std::string baseDir) {
     }
     auto text = pasteboard.string(platform::pasteboard_type::string);
     if (text != l.args[0])
-      expectationFailed("the pasteboard holds " + (text ? program::quoted(*text) : std::string("no text")));
+      expectationFailed("the pasteboard holds " +
+                        (text ? program::quoted(*text) : std::string("no text")));
   });
 }
 

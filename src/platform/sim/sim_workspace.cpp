@@ -37,38 +37,43 @@ Image generatedIcon(const std::string& name, int size) {
   return Image(std::move(image));
 }
 
-SimApplication::SimApplication(SimWorkspace& ws, ProcessID pid, AppSpec spec)
-    : ws_(&ws), pid_(pid), spec_(std::move(spec)) {}
+SimApplication::SimApplication(SimWorkspace& ws, ProcessID pid, AppTraits traits)
+    : ws_(&ws), pid_(pid), traits_(std::move(traits)) {}
 
 std::optional<std::string> SimApplication::localizedName() const {
-  if (spec_.name.empty()) return std::nullopt;
-  return spec_.name;
+  if (traits_.name.empty()) return std::nullopt;
+  return traits_.name;
 }
 
 Image SimApplication::icon() const {
-  if (!icon_) icon_ = generatedIcon(spec_.name.empty() ? spec_.bundleIdentifier.value_or("?")
-                                                       : spec_.name);
+  if (!icon_)
+    icon_ =
+        generatedIcon(traits_.name.empty() ? traits_.bundleIdentifier.value_or("?") : traits_.name);
   return icon_;
 }
 
-bool SimApplication::isActive() const { return !terminated_ && ws_->frontPid_ == pid_; }
+bool SimApplication::isActive() const {
+  return !terminated_ && ws_->frontPid_ == pid_;
+}
 
 bool SimApplication::activate(unsigned options) {
   (void)options;
   return ws_->activate(pid_);
 }
 
-bool SimApplication::hide() { return ws_->hide(pid_); }
+bool SimApplication::hide() {
+  return ws_->hide(pid_);
+}
 
 bool SimApplication::terminate() {
   if (terminated_) return false;
-  ws_->effect("terminate requested: " + spec_.name);
-  if (spec_.refusesToQuit) return false;
+  ws_->effect("terminate requested: " + traits_.name);
+  if (traits_.refusesToQuit) return false;
   return ws_->quit(pid_);
 }
 
 SimWorkspace::SimWorkspace(SimDispatch& dispatch) : dispatch_(dispatch), center_(dispatch) {
-  AppSpec own;
+  AppTraits own;
   own.name = "orlune";
   own.bundleIdentifier = ownBundleIdentifier;
   own.bundlePath = "/Applications/orlune.app";
@@ -76,7 +81,9 @@ SimWorkspace::SimWorkspace(SimDispatch& dispatch) : dispatch_(dispatch), center_
   apps_.push_back(own_);
 }
 
-void SimWorkspace::setOwnActivationPolicy(ActivationPolicy policy) { own_->spec_.policy = policy; }
+void SimWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
+  own_->traits_.policy = policy;
+}
 
 std::vector<RunningApplicationPtr> SimWorkspace::runningApplications() const {
   std::vector<RunningApplicationPtr> out;
@@ -98,7 +105,7 @@ RunningApplicationPtr SimWorkspace::runningApplication(ProcessID pid) const {
 std::shared_ptr<SimApplication> SimWorkspace::find(const std::string& key) const {
   for (const auto& a : apps_) {
     if (a->terminated_) continue;
-    if (a->spec_.name == key || a->spec_.bundleIdentifier == key) return a;
+    if (a->traits_.name == key || a->traits_.bundleIdentifier == key) return a;
   }
   return nullptr;
 }
@@ -108,9 +115,13 @@ Image SimWorkspace::genericApplicationIcon() const {
   return genericIcon_;
 }
 
-Image SimWorkspace::ownApplicationIcon() const { return own_->icon(); }
+Image SimWorkspace::ownApplicationIcon() const {
+  return own_->icon();
+}
 
-void SimWorkspace::activateOwnApplication() { setFront(ownPid); }
+void SimWorkspace::activateOwnApplication() {
+  setFront(ownPid);
+}
 
 bool SimWorkspace::openURL(const std::string& url) {
   openedURLs_.push_back(url);
@@ -124,13 +135,13 @@ bool SimWorkspace::openFile(const std::string& path) {
   return true;
 }
 
-std::shared_ptr<SimApplication> SimWorkspace::launch(AppSpec spec, bool activateIt) {
-  if (spec.hasBundle && !spec.bundlePath && !spec.name.empty())
-    spec.bundlePath = "/Applications/" + spec.name + ".app";
-  auto app = std::make_shared<SimApplication>(*this, nextPid_++, std::move(spec));
+std::shared_ptr<SimApplication> SimWorkspace::launch(AppTraits traits, bool activateIt) {
+  if (traits.hasBundle && !traits.bundlePath && !traits.name.empty())
+    traits.bundlePath = "/Applications/" + traits.name + ".app";
+  auto app = std::make_shared<SimApplication>(*this, nextPid_++, std::move(traits));
   apps_.push_back(app);
   recency_.push_back(app->pid_);
-  effect("launched " + app->spec_.name + " (pid " + std::to_string(app->pid_) + ")");
+  effect("launched " + app->traits_.name + " (pid " + std::to_string(app->pid_) + ")");
   postLater(Workspace::didLaunchApplication, app);
   if (activateIt) activate(app->pid_);
   return app;
@@ -151,7 +162,7 @@ void SimWorkspace::setFront(ProcessID pid) {
   std::erase(recency_, pid);
   recency_.insert(recency_.begin(), pid);
   if (auto app = appWithPid(pid)) {
-    effect("activated " + app->spec_.name);
+    effect("activated " + app->traits_.name);
     postLater(Workspace::didActivateApplication, app);
   }
   if (previous) postLater(Workspace::didDeactivateApplication, previous);
@@ -165,7 +176,7 @@ bool SimWorkspace::hide(ProcessID pid) {
   auto app = appWithPid(pid);
   if (!app || app->hidden_) return false;
   app->hidden_ = true;
-  effect("hid " + app->spec_.name);
+  effect("hid " + app->traits_.name);
   if (frontPid_ == pid) activateNextAfter(pid);
   return true;
 }
@@ -175,7 +186,7 @@ bool SimWorkspace::quit(ProcessID pid) {
   if (!app) return false;
   app->terminated_ = true;
   std::erase(recency_, pid);
-  effect("quit " + app->spec_.name);
+  effect("quit " + app->traits_.name);
   postLater(Workspace::didTerminateApplication, app);
   if (frontPid_ == pid) {
     frontPid_ = 0;
@@ -188,7 +199,7 @@ void SimWorkspace::activateNextAfter(ProcessID pid) {
   for (ProcessID candidate : recency_) {
     if (candidate == pid || candidate == ownPid) continue;
     auto app = appWithPid(candidate);
-    if (app && !app->hidden_ && app->spec_.policy == ActivationPolicy::regular) {
+    if (app && !app->hidden_ && app->traits_.policy == ActivationPolicy::regular) {
       setFront(candidate);
       return;
     }

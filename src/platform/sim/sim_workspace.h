@@ -16,7 +16,7 @@ namespace orlune::platform::sim {
 class SimDispatch;
 class SimWorkspace;
 
-struct AppSpec {
+struct AppTraits {
   std::string name;                             // localized name; empty: none
   std::optional<std::string> bundleIdentifier;  // absent: none
   std::optional<std::string> bundlePath;        // absent: none (default: /Applications/<name>.app)
@@ -27,13 +27,13 @@ struct AppSpec {
 
 class SimApplication final : public RunningApplication {
  public:
-  SimApplication(SimWorkspace& ws, ProcessID pid, AppSpec spec);
+  SimApplication(SimWorkspace& ws, ProcessID pid, AppTraits traits);
 
   ProcessID processIdentifier() const override { return pid_; }
-  std::optional<std::string> bundleIdentifier() const override { return spec_.bundleIdentifier; }
+  std::optional<std::string> bundleIdentifier() const override { return traits_.bundleIdentifier; }
   std::optional<std::string> localizedName() const override;
-  std::optional<std::string> bundlePath() const override { return spec_.bundlePath; }
-  ActivationPolicy activationPolicy() const override { return spec_.policy; }
+  std::optional<std::string> bundlePath() const override { return traits_.bundlePath; }
+  ActivationPolicy activationPolicy() const override { return traits_.policy; }
   Image icon() const override;
   bool isHidden() const override { return hidden_; }
   bool isTerminated() const override { return terminated_; }
@@ -42,7 +42,7 @@ class SimApplication final : public RunningApplication {
   bool hide() override;
   bool terminate() override;
 
-  const AppSpec& spec() const { return spec_; }
+  const AppTraits& traits() const { return traits_; }
   // What the person would see typed into the application.
   std::u16string text;
 
@@ -50,7 +50,7 @@ class SimApplication final : public RunningApplication {
   friend class SimWorkspace;
   SimWorkspace* ws_;
   ProcessID pid_;
-  AppSpec spec_;
+  AppTraits traits_;
   bool hidden_ = false;
   bool terminated_ = false;
   mutable Image icon_;
@@ -77,7 +77,7 @@ class SimWorkspace final : public Workspace {
   bool openFile(const std::string& path) override;
 
   // Desktop actions (what a person or the rest of the system does).
-  std::shared_ptr<SimApplication> launch(AppSpec spec, bool activate = true);
+  std::shared_ptr<SimApplication> launch(AppTraits traits, bool activate = true);
   std::shared_ptr<SimApplication> find(const std::string& nameOrBundle) const;
   bool activate(ProcessID pid);
   bool hide(ProcessID pid);

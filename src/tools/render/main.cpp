@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
   orlune::platform::sim::SimDesktop desktop;
   desktop.install();
   for (int i = 0; i < entries; ++i) {
-    orlune::platform::sim::AppSpec spec;
-    spec.name = names[static_cast<std::size_t>(i)];
-    spec.bundleIdentifier = "org.example.app" + std::to_string(i);
-    desktop.workspace.launch(spec);
+    orlune::platform::sim::AppTraits traits;
+    traits.name = names[static_cast<std::size_t>(i)];
+    traits.bundleIdentifier = "org.example.app" + std::to_string(i);
+    desktop.workspace.launch(traits);
   }
   desktop.dispatch.runUntilIdle();
 

@@ -17,10 +17,10 @@ class SwitcherPanelTest : public testing::SimDesktopTest {
  protected:
   void launch(int count) {
     for (int i = 0; i < count; ++i) {
-      platform::sim::AppSpec spec;
-      spec.name = "App " + std::to_string(i + 1);
-      spec.bundleIdentifier = "com.example.app" + std::to_string(i + 1);
-      desktop.workspace.launch(spec);
+      platform::sim::AppTraits traits;
+      traits.name = "App " + std::to_string(i + 1);
+      traits.bundleIdentifier = "com.example.app" + std::to_string(i + 1);
+      desktop.workspace.launch(traits);
     }
     desktop.dispatch.runUntilIdle();
     engine = std::make_unique<SwitcherEngine>();
