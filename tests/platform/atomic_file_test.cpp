@@ -38,9 +38,7 @@ TEST(AtomicFile, WritesAndReplacesWholeFilesPrivately) {
   EXPECT_EQ(contentsOf(file), std::string(200000, 'x'));
   ASSERT_TRUE(writeFileAtomically(file, "").ok());
   EXPECT_EQ(contentsOf(file), "");
-  struct stat st {};
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(orlune::testing::fileMode(file), 0600u);
   EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"store.json"});
 }
 

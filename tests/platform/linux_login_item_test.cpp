@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_folder.h"
+
 namespace orlune::platform::linux_desktop {
 namespace {
 
@@ -30,11 +32,8 @@ TEST_F(LinuxLoginItemTest, RegisterWritesAPrivateEntryAndUnregisterRemovesIt) {
   EXPECT_FALSE(item.registerItem());
   EXPECT_EQ(item.status(), LoginItemStatus::enabled);
   EXPECT_EQ(item.entryPath(), home() + "/autostart/orlune.desktop");
-  struct stat st {};
-  ASSERT_EQ(::stat(item.entryPath().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat((home() + "/autostart").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(orlune::testing::fileMode(item.entryPath()), 0600u);
+  EXPECT_EQ(orlune::testing::fileMode(home() + "/autostart"), 0700u);
   EXPECT_NE(read(item.entryPath()).find("Exec=\"/opt/orlune/bin/orlune\"\n"), std::string::npos);
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home() + "/autostart"),

@@ -6,16 +6,9 @@
 #include "support/temp_folder.h"
 
 using namespace orlune::platform;
+using orlune::testing::fileMode;
 using orlune::testing::ScopedEnv;
 using orlune::testing::TempFolder;
-
-namespace {
-unsigned modeOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
-}  // namespace
 
 TEST(Paths, FoldersFollowTheXdgVariablesElseTheHomeFolder) {
   TempFolder tmp;
@@ -41,15 +34,15 @@ TEST(Paths, PrivateFoldersAreCreatedWithMode0700) {
   TempFolder tmp;
   auto folder = tmp / "a/b/orlune";
   EXPECT_FALSE(paths::ensurePrivateFolder(folder));
-  EXPECT_EQ(modeOf(tmp / "a"), 0700u);
-  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(fileMode(tmp / "a"), 0700u);
+  EXPECT_EQ(fileMode(folder), 0700u);
   // Again: nothing to do, no error.
   EXPECT_FALSE(paths::ensurePrivateFolder(folder));
 
   auto open = tmp / "open";
   ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
   EXPECT_FALSE(paths::ensurePrivateFolder(open));
-  EXPECT_EQ(modeOf(open), 0700u);
+  EXPECT_EQ(fileMode(open), 0700u);
 }
 
 TEST(Paths, FolderCreationFailsOnAFileOrAnEmptyPath) {

@@ -9,6 +9,9 @@
 
 namespace orlune::testing {
 
+// The permission bits of a file or folder (0 when it cannot be read, with a failure).
+unsigned fileMode(const std::filesystem::path& path);
+
 class TempFolder {
  public:
   TempFolder();

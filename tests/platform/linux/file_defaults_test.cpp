@@ -12,16 +12,11 @@
 
 using namespace orlune::platform;
 using namespace orlune::platform::linux_platform;
+using orlune::testing::fileMode;
 using orlune::testing::ScopedEnv;
 using orlune::testing::TempFolder;
 
 namespace {
-
-unsigned modeOf(const std::filesystem::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
 
 // Value's == says NaN != NaN; compare bit patterns of doubles instead.
 bool identical(const Value& a, const Value& b) {
@@ -105,8 +100,8 @@ TEST_F(FileDefaultsTest, EveryKindRoundTripsExactlyThroughTheFile) {
 TEST_F(FileDefaultsTest, FileIsPrivateInAPrivateFolder) {
   FileDefaultsPersistence p;
   ASSERT_TRUE(p.save({{"switcherEnabled", false}}));
-  EXPECT_EQ(modeOf(tmp / "orlune"), 0700u);
-  EXPECT_EQ(modeOf(p.file()), 0600u);
+  EXPECT_EQ(fileMode(tmp / "orlune"), 0700u);
+  EXPECT_EQ(fileMode(p.file()), 0600u);
   ASSERT_TRUE(p.save({}));
   EXPECT_TRUE(p.load().empty());
 }
