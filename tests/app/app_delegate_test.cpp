@@ -6,6 +6,7 @@
 
 #include "app/caffeine_controller.h"
 #include "app/defaults.h"
+#include "app/ui/orlune_app.h"
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
 #include "support/sim_fixture.h"
@@ -186,6 +187,28 @@ TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {
   delegate->engine().select(utility - entries.begin());
   delegate->engine().quitSelected();
   EXPECT_TRUE(delegate->ownWindows().empty()) << "quitting the entry closes the windows";
+}
+
+TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {
+  launch();
+  OrluneApp application(delegate);
+  application.body();
+  auto commands = application.menuCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].title, "Settings");
+  EXPECT_EQ(commands[0].keyEquivalent, ",");
+  EXPECT_EQ(commands[0].modifiers, input::modifier::command);
+  EXPECT_EQ(commands[1].title, "Snippets");
+  EXPECT_EQ(commands[1].keyEquivalent, "s");
+  EXPECT_EQ(commands[1].modifiers, input::modifier::command | input::modifier::shift);
+
+  commands[1].action();
+  EXPECT_EQ(delegate->ownWindows().size(), 1u);
+  EXPECT_TRUE(desktop.workspace.ownApplicationActive());
+  // No Settings window yet: the bridge falls back to the standard actions.
+  commands[0].action();
+  EXPECT_EQ(desktop.appShell.sentActions,
+            (std::vector<std::string>{"showSettingsWindow:", "showPreferencesWindow:"}));
 }
 
 }  // namespace

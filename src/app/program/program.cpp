@@ -11,6 +11,8 @@
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
+#include "app/ui/orlune_app.h"
+#include "app/window_bridges.h"
 #include "platform/sim/sim_desktop.h"
 #include "switcher/ui/switcher_panel_controller.h"
 
@@ -32,12 +34,13 @@ void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const Progra
       expectationFailed("no switcher is shown to take a picture of");
     r.emit("picture written: " + path.string());
   });
-  r.addAction("open", [&delegate](const ScenarioLine& l) {
+  r.addAction("open", [](const ScenarioLine& l) {
     expectArgCount(l, 1, 1);
+    // As the program's menu commands do.
     if (l.args[0] == "snippets") {
-      delegate.showSnippets();
+      app::SnippetsWindowBridge::shared().openSnippets();
     } else if (l.args[0] == "settings") {
-      delegate.showSettings();
+      app::SettingsWindowBridge::shared().openSettings();
     } else {
       badLine("write: open snippets, or open settings");
     }
@@ -75,6 +78,8 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   // The program starts at a "start" line, or before the first line when there is none,
   // so a scenario can set up the desktop (trust, screens) as it is at login.
   auto delegate = std::make_shared<app::AppDelegate>();
+  app::OrluneApp application(delegate);
+  application.body();
   bool started = false;
   auto start = [&] {
     if (started) badLine("the program has already started");

@@ -1,0 +1,23 @@
+#include "app/ui/orlune_app.h"
+
+#include "app/ui/app_delegate.h"
+#include "app/window_bridges.h"
+
+namespace orlune::app {
+
+void OrluneApp::body() {
+  std::weak_ptr<AppDelegate> weak = appDelegate_;
+  SnippetsWindowBridge::shared().setOpenAction([weak] {
+    if (auto delegate = weak.lock()) delegate->showSnippets();
+  });
+}
+
+std::vector<MenuCommand> OrluneApp::menuCommands() const {
+  using namespace input::modifier;
+  return {
+      {"Settings", ",", command, [] { SettingsWindowBridge::shared().openSettings(); }},
+      {"Snippets", "s", command | shift, [] { SnippetsWindowBridge::shared().openSnippets(); }},
+  };
+}
+
+}  // namespace orlune::app

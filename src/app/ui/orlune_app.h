@@ -1,0 +1,40 @@
+#pragma once
+// The application description: what the program puts in place before its scene, and
+// the two menu commands that replace the standard settings command.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/key_codes.h"
+
+namespace orlune::app {
+
+class AppDelegate;
+
+struct MenuCommand {
+  std::string title;
+  std::string keyEquivalent;
+  input::ModifierFlags modifiers = 0;
+  std::function<void()> action;
+};
+
+class OrluneApp {
+ public:
+  explicit OrluneApp(std::shared_ptr<AppDelegate> delegate) : appDelegate_(std::move(delegate)) {}
+
+  // Stores the window-opening actions in the bridges. The Settings scene's own open
+  // action joins them when the Settings window exists; until then the bridge falls
+  // back to the standard settings actions.
+  void body();
+  // "Settings" (Command-,) and "Snippets" (Command-Shift-S), in this order.
+  std::vector<MenuCommand> menuCommands() const;
+
+  AppDelegate& appDelegate() { return *appDelegate_; }
+
+ private:
+  std::shared_ptr<AppDelegate> appDelegate_;
+};
+
+}  // namespace orlune::app
