@@ -122,6 +122,82 @@ TEST_F(CaptureTapTest, RecoveryTimerStaysQuietWhileCommandIsHeld) {
   EXPECT_EQ(selected(), "hidden");
 }
 
+TEST_F(CaptureTapTest, BothTapsTurnThemselvesBackOnWhenTold) {
+  startWithCaptureTap();
+  events.disableTaps(platform::EventType::tapDisabledByTimeout, Notice::now);
+  events.pressKey(keycode::leftCommand);
+  events.typeKey(keycode::tab);
+  settle();
+  EXPECT_EQ(selected(), "Beta");
+  EXPECT_EQ(log, Log{});            // the capture tap took it, not the main tap
+  events.typeKey(keycode::escape);  // the main tap's concern
+  settle();
+  EXPECT_EQ(selected(), "hidden");
+  // The release still arrives, but a cancelled switch commits nothing.
+  events.releaseKey(keycode::leftCommand);
+  settle();
+  EXPECT_EQ(frontmost(), "Gamma");
+  EXPECT_EQ(appKeyDowns(), Keys{});
+}
+
+// While the capture tap runs, what reaches the main tap of its duties passes there.
+struct LeftToCaptureCase {
+  const char* what;
+  std::int64_t key;
+  platform::EventFlags flags;
+  platform::EventFlags hid;
+  bool autorepeat;
+  bool switcherEnabled;
+  bool expanderSees;
+};
+
+TEST_F(CaptureTapTest, MainTapPassesWhatTheCaptureTapOwnsWithoutOfferingItToTheExpander) {
+  const std::vector<LeftToCaptureCase> cases = {
+      {"Command-Tab", keycode::tab, modifier::command, 0, false, true, false},
+      {"Tab, Command held physically", keycode::tab, 0, modifier::command, false, true, false},
+      {"Command-Tab repeat", keycode::tab, modifier::command, 0, true, true, false},
+      {"launcher", keycode::space, modifier::option, 0, false, true, false},
+      {"launcher repeat", keycode::space, modifier::option, 0, true, true, false},
+      {"Option-Shift-Space", keycode::space, modifier::option | modifier::shift, 0, false, true,
+       true},
+      {"Command-Tab, switcher off", keycode::tab, modifier::command, 0, false, false, true},
+      {"Tab alone", keycode::tab, 0, 0, false, true, true},
+  };
+  startWithCaptureTap();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.defaults.set("switcherEnabled", c.switcherEnabled);
+    events.setHidFlags(c.hid);
+    typed.clear();
+    Event e = events.makeKeyboardEvent(c.key, true);
+    e.flags = c.flags;
+    e.autorepeat = c.autorepeat ? 1 : 0;
+    EXPECT_EQ(HotKeyTap::tapCallback(platform::EventType::keyDown, e, tap.get()),
+              platform::TapVerdict::pass);
+    settle();
+    EXPECT_EQ(typed, c.expanderSees ? Keys{c.key} : Keys{});
+    EXPECT_EQ(selected(), "hidden");
+    EXPECT_EQ(log, Log{});
+  }
+}
+
+TEST_F(CaptureTapTest, OnlyTheMainTapOnItsOwnCommitsOnAModifierChangeWithoutCommand) {
+  startWithCaptureTap();
+  engine->step(true);  // shown, but not by a Command-Tab the capture tap saw
+  events.pressKey(keycode::leftShift);
+  events.releaseKey(keycode::leftShift);
+  settle();
+  EXPECT_EQ(selected(), "Beta");
+
+  tap->stop();
+  desktop.threads.setThreadCreationFails(true);
+  ASSERT_TRUE(tap->start());
+  events.pressKey(keycode::leftShift);
+  settle();
+  EXPECT_EQ(selected(), "hidden");
+  EXPECT_EQ(frontmost(), "Beta");
+}
+
 TEST_F(CaptureTapTest, StopDropsQueuedActionsAndTheMainTapTakesOverAfterARestart) {
   startWithCaptureTap();
   events.pressKey(keycode::leftCommand);
