@@ -33,9 +33,10 @@ struct Rect {
   double height() const { return size.height; }
   bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
 
-  // The unflipped mouse-in-rect test: left and bottom edges inside, right and top out.
+  // The unflipped mouse-in-rect test: left and top edges inside, right and bottom out
+  // (the mouse's y runs up to a screen's top edge, never down to its bottom one).
   bool containsPoint(Point p) const {
-    return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+    return p.x >= minX() && p.x < maxX() && p.y > minY() && p.y <= maxY();
   }
   Rect intersection(const Rect& o) const {
     double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());

@@ -214,6 +214,10 @@ TEST_F(SwitcherEngineTest, CommitActivatesTheChosenApplication) {
   launchAll({"A", "B", "C"});
   e.step(true);
   ASSERT_EQ((*e.entries)[1].name, "B");
+  int recentsWrites = 0;
+  desktop.defaults.setWriteObserver([&](std::string_view key, const auto&) {
+    if (key == recentsKey) ++recentsWrites;
+  });
   EXPECT_TRUE(e.commit());
   EXPECT_EQ(*e.selection, std::nullopt);
   EXPECT_EQ(names(), (Names{"B", "C", "A"}));
@@ -221,6 +225,8 @@ TEST_F(SwitcherEngineTest, CommitActivatesTheChosenApplication) {
   EXPECT_EQ(recents().front(), "com.B");
   settle();
   EXPECT_EQ(names(), (Names{"B", "C", "A"}));
+  // The activation that follows writes the unchanged recents again.
+  EXPECT_EQ(recentsWrites, 2);
 
   EXPECT_FALSE(e.commit());  // hidden
   EXPECT_EQ(*e.selection, std::nullopt);

@@ -105,6 +105,25 @@ TEST_F(SwitcherPanelTest, MouseOutsideEveryScreenUsesTheMainScreen) {
   EXPECT_DOUBLE_EQ(panel()->frame().midX(), 1840);
 }
 
+TEST_F(SwitcherPanelTest, ScreenEdgesCountTopInBottomOut) {
+  launch(2);
+  // A second display stacked on top of the primary one (1440 × 900).
+  desktop.screens.addScreen(SimScreens::makeScreen(Rect{0, 900, 1440, 900}, 2, 0, 0));
+  struct Case {
+    platform::Point mouse;
+    double midY;
+  } cases[] = {
+      {{100, 900}, 462.5},   // the primary's top row
+      {{100, 900.5}, 1350},  // just above it
+      {{100, 1800}, 1350},   // the upper display's top row
+  };
+  for (const auto& c : cases) {
+    desktop.screens.moveMouse(c.mouse);
+    step();
+    EXPECT_DOUBLE_EQ(panel()->frame().midY(), c.midY) << c.mouse.y;
+  }
+}
+
 TEST_F(SwitcherPanelTest, NoScreenShowsNoPanel) {
   launch(3);
   step();
