@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <cmath>
+#include <utility>
 
 #include "platform/services.h"
 
@@ -223,7 +224,19 @@ void SwitcherView::paintEvent(QPaintEvent*) {
 }
 
 void SwitcherView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) clickAt(event->position());
+  pressedID_.reset();
+  if (event->button() != Qt::LeftButton) return;
+  SwitcherScene s = settledScene();
+  if (auto index = cellAt(s, event->position())) pressedID_ = s.tiles[*index].id;
+}
+
+void SwitcherView::mouseReleaseEvent(QMouseEvent* event) {
+  // A tap ends over the tile it started on.
+  auto pressed = std::exchange(pressedID_, std::nullopt);
+  if (event->button() != Qt::LeftButton || !pressed) return;
+  SwitcherScene s = settledScene();
+  auto index = cellAt(s, event->position());
+  if (index && s.tiles[*index].id == *pressed) commit(*pressed);
 }
 
 bool SwitcherView::event(QEvent* event) {

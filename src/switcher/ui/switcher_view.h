@@ -45,6 +45,7 @@ class SwitcherView final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -59,6 +60,7 @@ class SwitcherView final : public QWidget {
   std::optional<std::int32_t> visibleLabelID_;
   std::shared_ptr<platform::WorkItem> labelRevealWorkItem_;
   std::optional<std::int32_t> lastSelectedID_;
+  std::optional<std::int32_t> pressedID_;  // the tile a tap started on
   std::set<std::int32_t> knownIDs_;
   std::map<std::int32_t, double> appearing_;
   std::optional<QPointF> highlight_;

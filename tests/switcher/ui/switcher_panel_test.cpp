@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "support/sim_fixture.h"
@@ -198,6 +200,30 @@ TEST_F(SwitcherViewTest, ClickingATileCommitsItsApplication) {
   EXPECT_FALSE(engine->selection.get());
   EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
   EXPECT_FALSE(panel()->isVisible());
+}
+
+TEST_F(SwitcherViewTest, ATileCommitsOnlyWhenTheButtonIsReleasedOverIt) {
+  launch(3);
+  step();
+  auto mouse = [&](QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, at, Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&view(), &event);
+    desktop.dispatch.runUntilIdle();
+  };
+  const QPointF second(26 + 106 + 50, 26 + 50), third(26 + 2 * 106 + 50, 26 + 50);
+  // Pressed on one tile and let go over another: no tap.
+  mouse(QEvent::MouseButtonPress, second);
+  EXPECT_TRUE(engine->selection.get()) << "a press alone commits nothing";
+  mouse(QEvent::MouseButtonRelease, third);
+  EXPECT_TRUE(engine->selection.get());
+
+  const std::string target = (*engine->entries)[2].name;
+  mouse(QEvent::MouseButtonPress, third);
+  mouse(QEvent::MouseButtonRelease, third);
+  EXPECT_FALSE(engine->selection.get());
+  EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
 }
 
 TEST_F(SwitcherViewTest, PictureOfTheVisiblePanel) {
