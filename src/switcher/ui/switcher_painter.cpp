@@ -60,12 +60,12 @@ void paintHighlight(QPainter& p, QPointF at, const LayoutMetrics& m) {
   p.fillPath(path, QColor(255, 255, 255, static_cast<int>(0.55 * 255)));
 }
 
-void paintCell(QPainter& p, const SwitcherScene& s, const SwitcherTile& tile, QPointF cell) {
-  const LayoutMetrics& m = s.metrics;
+void paintCell(QPainter& p, const SwitcherScene& s, const LayoutMetrics& m,
+               const SwitcherTile& tile, QPointF cell, bool withLabel) {
   const double appear = std::clamp(tile.appearance, 0.0, 1.0);
   p.save();
   p.setOpacity(p.opacity() * appear);
-  // Cells grow from 0.86 about their centre as they come in.
+  // Cells grow from 0.86 about their centre as they come in, and shrink back as they go.
   QPointF centre = cell + QPointF(m.itemWidth / 2, m.rowHeight / 2);
   double scale = 0.86 + 0.14 * appear;
   p.translate(centre);
@@ -78,7 +78,7 @@ void paintCell(QPainter& p, const SwitcherScene& s, const SwitcherTile& tile, QP
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(icon, *tile.icon.qimage());
   }
-  if (s.labelID == tile.id && s.labelOpacity > 0) {
+  if (withLabel && s.labelID == tile.id && s.labelOpacity > 0) {
     QRectF label(cell.x(), cell.y() + m.tileSize + titleSpacing, m.itemWidth, labelHeight);
     QFont font;
     font.setPointSizeF(11);
@@ -130,7 +130,9 @@ void paintSwitcher(QPainter& p, const SwitcherScene& s) {
   paintChrome(p, QRectF(0, 0, size.width, size.height));
   p.translate(topSideMargin, topSideMargin);
   if (s.highlight) paintHighlight(p, *s.highlight, s.metrics);
-  for (std::size_t i = 0; i < s.tiles.size(); ++i) paintCell(p, s, s.tiles[i], tileOrigin(s, i));
+  for (const auto& gone : s.departing) paintCell(p, s, gone.metrics, gone.tile, gone.origin, false);
+  for (std::size_t i = 0; i < s.tiles.size(); ++i)
+    paintCell(p, s, s.metrics, s.tiles[i], tileOrigin(s, i) + s.tiles[i].shift, true);
   p.restore();
 }
 

@@ -21,6 +21,14 @@ struct SwitcherTile {
   std::string name;
   platform::Image icon;
   double appearance = 1;  // 0 just inserted .. 1 settled
+  QPointF shift;          // drawn this far from its place while it moves there
+};
+
+// A cell that has left the list, fading out where it was last drawn.
+struct DepartingTile {
+  SwitcherTile tile;
+  QPointF origin;  // grid coordinates
+  layout::LayoutMetrics metrics;
 };
 
 struct SwitcherScene {
@@ -29,6 +37,7 @@ struct SwitcherScene {
   std::optional<QPointF> highlight;  // from the grid's top-left corner
   std::optional<std::int32_t> labelID;
   double labelOpacity = 1;
+  std::vector<DepartingTile> departing;
 };
 
 platform::Size sceneSize(const SwitcherScene& scene);

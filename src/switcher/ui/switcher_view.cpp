@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -67,12 +68,35 @@ SwitcherView::SwitcherView(SwitcherEngine& engine, double maxPanelWidth, QWidget
     update();
   });
   connect(&appearAnimation_, &QVariantAnimation::finished, this, [this] { appearing_.clear(); });
+  for (QVariantAnimation* a : {&moveAnimation_, &departAnimation_}) {
+    a->setDuration(springMilliseconds);
+    a->setEasingCurve(springCurve());
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+  }
+  connect(&moveAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    moveProgress_ = v.toDouble();
+    update();
+  });
+  connect(&moveAnimation_, &QVariantAnimation::finished, this, [this] {
+    moveFrom_.clear();
+    update();
+  });
+  connect(&departAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    departProgress_ = v.toDouble();
+    update();
+  });
+  connect(&departAnimation_, &QVariantAnimation::finished, this, [this] {
+    departing_.clear();
+    update();
+  });
 
   // Appearing: the selection's name shows at once, without animation.
   lastSelectedID_ = selectedID();
   visibleLabelID_ = lastSelectedID_;
   highlight_ = targetHighlight();
   for (const auto& e : engine_.entries.get()) knownIDs_.insert(e.id);
+  placed_ = baseScene();
 
   entriesSubscription_ = engine_.entries.subscribe([this](const auto&) { engineChanged(); });
   selectionSubscription_ = engine_.selection.subscribe([this](const auto&) { engineChanged(); });
@@ -113,6 +137,7 @@ std::optional<QPointF> SwitcherView::targetHighlight() const {
 }
 
 void SwitcherView::engineChanged() {
+  entriesRearranged();
   // Cells new to the list grow in.
   std::set<std::int32_t> ids;
   bool added = false;
@@ -154,6 +179,67 @@ void SwitcherView::engineChanged() {
   update();
 }
 
+QPointF SwitcherView::shiftOf(std::int32_t id) const {
+  auto it = moveFrom_.find(id);
+  return it == moveFrom_.end() ? QPointF() : it->second * (1 - moveProgress_);
+}
+
+double SwitcherView::appearanceOf(std::int32_t id) const {
+  auto it = appearing_.find(id);
+  return it == appearing_.end() ? 1 : it->second;
+}
+
+double SwitcherView::departureAppearance(double from) const {
+  return from * (1 - departProgress_);
+}
+
+void SwitcherView::entriesRearranged() {
+  SwitcherScene next = baseScene();
+  auto sameIDs = [](const SwitcherTile& a, const SwitcherTile& b) { return a.id == b.id; };
+  if (std::equal(next.tiles.begin(), next.tiles.end(), placed_.tiles.begin(), placed_.tiles.end(),
+                 sameIDs))
+    return;
+
+  // Where each cell is drawn now; with a repeated id the first one counts.
+  std::map<std::int32_t, std::pair<QPointF, std::size_t>> drawn;
+  for (std::size_t i = 0; i < placed_.tiles.size(); ++i) {
+    const std::int32_t id = placed_.tiles[i].id;
+    drawn.try_emplace(id, tileOrigin(placed_, i) + shiftOf(id), i);
+  }
+  std::set<std::int32_t> staying;
+  for (const auto& tile : next.tiles) staying.insert(tile.id);
+
+  // Cells already going carry on from how faded they are; one that came back is
+  // no longer going.
+  for (auto& d : departing_) d.from = departureAppearance(d.from);
+  std::erase_if(departing_, [&](const Departure& d) { return staying.contains(d.drawn.tile.id); });
+  bool departed = false;
+  for (const auto& [id, where] : drawn) {
+    if (staying.contains(id)) continue;
+    departing_.push_back(
+        {{placed_.tiles[where.second], where.first, placed_.metrics}, appearanceOf(id)});
+    departed = true;
+  }
+  if (departed || departAnimation_.state() == QAbstractAnimation::Running) {
+    departAnimation_.stop();
+    departProgress_ = 0;
+    departAnimation_.start();
+  }
+
+  std::map<std::int32_t, QPointF> from;
+  for (std::size_t i = 0; i < next.tiles.size(); ++i) {
+    auto it = drawn.find(next.tiles[i].id);
+    if (it == drawn.end() || from.contains(it->first)) continue;
+    QPointF delta = it->second.first - tileOrigin(next, i);
+    if (!delta.isNull()) from[it->first] = delta;
+  }
+  moveAnimation_.stop();
+  moveFrom_ = std::move(from);
+  moveProgress_ = 0;
+  if (!moveFrom_.empty()) moveAnimation_.start();
+  placed_ = std::move(next);
+}
+
 void SwitcherView::scheduleLabelReveal(std::optional<std::int32_t> id) {
   if (labelRevealWorkItem_) labelRevealWorkItem_->cancel();
   labelRevealWorkItem_.reset();
@@ -189,15 +275,21 @@ void SwitcherView::commit(std::int32_t id) {
 SwitcherScene SwitcherView::baseScene() const {
   SwitcherScene scene;
   scene.metrics = layoutMetrics();
-  for (const auto& e : engine_.entries.get()) scene.tiles.push_back({e.id, e.name, e.icon, 1});
+  for (const auto& e : engine_.entries.get()) scene.tiles.push_back({e.id, e.name, e.icon, 1, {}});
   scene.labelID = visibleLabelID_;
   return scene;
 }
 
 SwitcherScene SwitcherView::scene() const {
   SwitcherScene scene = baseScene();
-  for (auto& tile : scene.tiles)
-    if (auto it = appearing_.find(tile.id); it != appearing_.end()) tile.appearance = it->second;
+  for (auto& tile : scene.tiles) {
+    tile.appearance = appearanceOf(tile.id);
+    tile.shift = shiftOf(tile.id);
+  }
+  for (const auto& d : departing_) {
+    scene.departing.push_back(d.drawn);
+    scene.departing.back().tile.appearance = departureAppearance(d.from);
+  }
   scene.highlight = highlight_;
   scene.labelOpacity = labelOpacity_;
   return scene;

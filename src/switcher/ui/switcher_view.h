@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/dispatch.h"
 #include "platform/subscription.h"
@@ -54,6 +55,17 @@ class SwitcherView final : public QWidget {
   void commit(std::int32_t id);
   std::optional<QPointF> targetHighlight() const;
   SwitcherScene baseScene() const;
+  // Cells that stay glide from where they are drawn to their new places; cells that
+  // left fade out where they were.
+  void entriesRearranged();
+  QPointF shiftOf(std::int32_t id) const;
+  double appearanceOf(std::int32_t id) const;
+  double departureAppearance(double from) const;
+
+  struct Departure {
+    DepartingTile drawn;
+    double from = 1;  // its appearance when it started to go
+  };
 
   SwitcherEngine& engine_;
   double maxPanelWidth_;
@@ -63,11 +75,18 @@ class SwitcherView final : public QWidget {
   std::optional<std::int32_t> pressedID_;  // the tile a tap started on
   std::set<std::int32_t> knownIDs_;
   std::map<std::int32_t, double> appearing_;
+  SwitcherScene placed_;  // the settled cells as of the last change of the list
+  std::map<std::int32_t, QPointF> moveFrom_;
+  double moveProgress_ = 0;
+  std::vector<Departure> departing_;
+  double departProgress_ = 0;
   std::optional<QPointF> highlight_;
   double labelOpacity_ = 1;
   QVariantAnimation highlightAnimation_;
   QVariantAnimation labelAnimation_;
   QVariantAnimation appearAnimation_;
+  QVariantAnimation moveAnimation_;
+  QVariantAnimation departAnimation_;
   platform::Subscription entriesSubscription_;
   platform::Subscription selectionSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

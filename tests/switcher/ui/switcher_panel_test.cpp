@@ -1,3 +1,4 @@
+#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -145,10 +146,54 @@ TEST_F(SwitcherPanelTest, NarrowScreenFloorsTheWidthLimit) {
   EXPECT_DOUBLE_EQ(panel()->frame().width(), 68 + 52);
 }
 
+// Qt's animations on a clock that moves only when a test moves it.
+class AnimationClock : public QAnimationDriver {
+ public:
+  AnimationClock() { install(); }
+  ~AnimationClock() override { uninstall(); }
+  // Time since the driver last started, as Qt's own driver counts it.
+  qint64 elapsed() const override { return now_ - startedAt_; }
+  void pass(int milliseconds) {
+    // Animations and their timer start a turn or two of the event loop later.
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
+    now_ += milliseconds;
+    advanceAnimation();
+  }
+
+ protected:
+  void start() override {
+    startedAt_ = now_;
+    QAnimationDriver::start();
+  }
+
+ private:
+  qint64 now_ = 0;
+  qint64 startedAt_ = 0;
+};
+
 class SwitcherViewTest : public SwitcherPanelTest {
  protected:
+  void TearDown() override {
+    // The views go while the hand-driven clock still runs their animations.
+    controller.reset();
+    SwitcherPanelTest::TearDown();
+  }
   SwitcherView& view() { return *controller->view(); }
   std::int32_t idAt(std::int64_t i) { return (*engine->entries)[static_cast<std::size_t>(i)].id; }
+  void removeEntry(std::size_t index) {
+    auto list = *engine->entries;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    engine->entries = list;
+  }
+  // Where a listed cell is drawn now, in grid coordinates.
+  QPointF drawnAt(const SwitcherScene& scene, std::int32_t id) {
+    for (std::size_t i = 0; i < scene.tiles.size(); ++i)
+      if (scene.tiles[i].id == id) return tileOrigin(scene, i) + scene.tiles[i].shift;
+    ADD_FAILURE() << "no cell " << id;
+    return {};
+  }
+
+  AnimationClock clock;
 };
 
 TEST_F(SwitcherViewTest, FirstShowRevealsTheNameAtOnce) {
@@ -223,6 +268,81 @@ TEST_F(SwitcherViewTest, ATileCommitsOnlyWhenTheButtonIsReleasedOverIt) {
   mouse(QEvent::MouseButtonPress, third);
   mouse(QEvent::MouseButtonRelease, third);
   EXPECT_FALSE(engine->selection.get());
+  EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
+}
+
+TEST_F(SwitcherViewTest, ARemovedCellFadesOutWhereItWasWhileTheOthersGlide) {
+  launch(4);
+  step();
+  clock.pass(1000);
+  const std::int32_t gone = idAt(1), third = idAt(2), fourth = idAt(3);
+  removeEntry(1);
+  clock.pass(60);
+
+  SwitcherScene now = view().scene();
+  ASSERT_EQ(now.departing.size(), 1u);
+  const DepartingTile& leaving = now.departing[0];
+  EXPECT_EQ(leaving.tile.id, gone);
+  EXPECT_EQ(leaving.origin, QPointF(106, 0)) << "drawn at its last place";
+  EXPECT_GT(leaving.tile.appearance, 0);
+  EXPECT_LT(leaving.tile.appearance, 1) << "faded and shrunk part-way";
+  // The cells after it are on their way one place to the left.
+  EXPECT_GT(drawnAt(now, third).x(), 106);
+  EXPECT_LT(drawnAt(now, third).x(), 212);
+  EXPECT_GT(drawnAt(now, fourth).x(), 212);
+  EXPECT_LT(drawnAt(now, fourth).x(), 318);
+  // Both show in the drawing.
+  SwitcherScene withoutLeaving = now, atRest = now;
+  withoutLeaving.departing.clear();
+  for (auto& tile : atRest.tiles) tile.shift = {};
+  const QImage drawn = switcherPicture(now, 1);
+  EXPECT_NE(drawn, switcherPicture(withoutLeaving, 1));
+  EXPECT_NE(drawn, switcherPicture(atRest, 1));
+
+  SwitcherScene settled = view().settledScene();
+  EXPECT_TRUE(settled.departing.empty());
+  ASSERT_EQ(settled.tiles.size(), 3u);
+  for (const auto& tile : settled.tiles) EXPECT_TRUE(tile.shift.isNull());
+
+  clock.pass(1000);
+  now = view().scene();
+  EXPECT_TRUE(now.departing.empty());
+  EXPECT_EQ(drawnAt(now, third), QPointF(106, 0));
+  EXPECT_EQ(drawnAt(now, fourth), QPointF(212, 0));
+  EXPECT_EQ(switcherPicture(now, 1), switcherPicture(view().settledScene(), 1));
+}
+
+TEST_F(SwitcherViewTest, ChangesMidFlightCarryOnFromWhatIsDrawn) {
+  launch(5);
+  step();
+  clock.pass(1000);
+  const std::int32_t first = idAt(0), second = idAt(1), last = idAt(4);
+  const auto entryOfSecond = (*engine->entries)[1];
+  removeEntry(1);
+  clock.pass(60);
+  const QPointF lastBefore = drawnAt(view().scene(), last);
+  const double fadeBefore = view().scene().departing.at(0).tile.appearance;
+
+  // Another cell goes: nothing jumps, and the first keeps fading from where it was.
+  removeEntry(0);
+  SwitcherScene now = view().scene();
+  EXPECT_EQ(drawnAt(now, last), lastBefore);
+  ASSERT_EQ(now.departing.size(), 2u);
+  for (const auto& d : now.departing)
+    EXPECT_DOUBLE_EQ(d.tile.appearance, d.tile.id == second ? fadeBefore : 1);
+
+  // The first one comes back: it grows in anew and is no longer going.
+  auto list = *engine->entries;
+  list.push_back(entryOfSecond);
+  engine->entries = list;
+  now = view().scene();
+  ASSERT_EQ(now.departing.size(), 1u);
+  EXPECT_EQ(now.departing[0].tile.id, first);
+
+  // A click lands on the settled places, not the drawn ones.
+  const std::string target = (*engine->entries)[0].name;
+  view().clickAt(QPointF(26 + 50, 26 + 50));
+  desktop.dispatch.runUntilIdle();
   EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
 }
 
