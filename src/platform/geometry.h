@@ -3,6 +3,8 @@
 // the primary display, y upward.
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace orlune::platform {
 
@@ -46,5 +48,12 @@ struct Rect {
   }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// "(x, y, width, height)", as records and messages print a frame.
+inline std::string describe(const Rect& r) {
+  char text[128];
+  std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", r.minX(), r.minY(), r.width(), r.height());
+  return text;
+}
 
 }  // namespace orlune::platform

@@ -1,7 +1,6 @@
 #include "app/program/scenario_window_verbs.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "app/program/scenario_runner.h"
 #include "platform/sim/sim_desktop.h"
@@ -12,12 +11,6 @@ namespace {
 platform::Rect rectArgs(const ScenarioLine& l, std::size_t first) {
   return platform::Rect{numberArg(l, first), numberArg(l, first + 1), numberArg(l, first + 2),
                         numberArg(l, first + 3)};
-}
-
-std::string rectText(const platform::Rect& r) {
-  char text[128];
-  std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", r.minX(), r.minY(), r.width(), r.height());
-  return text;
 }
 
 bool nearlyEqual(const platform::Rect& a, const platform::Rect& b) {
@@ -89,7 +82,7 @@ void addWindowVerbs(ScenarioRunner& r) {
     auto window = r.desktop().accessibility.window(app->processIdentifier(), l.args[1]);
     if (!window) badLine(l.args[0] + " has no window " + quoted(l.args[1]));
     if (!nearlyEqual(window->frame, rectArgs(l, 2)))
-      expectationFailed("the window's frame is " + rectText(window->frame));
+      expectationFailed("the window's frame is " + platform::describe(window->frame));
   });
 }
 

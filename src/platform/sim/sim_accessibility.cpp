@@ -1,7 +1,5 @@
 #include "platform/sim/sim_accessibility.h"
 
-#include <cstdio>
-
 namespace orlune::platform::sim {
 
 SimWindow::SimWindow(const SimAccessibility& owner, ProcessID pid, std::string title, Rect frame,
@@ -35,10 +33,7 @@ void SimWindow::setPosition(Point topLeft) {
 
 void SimWindow::reportFrame() const {
   if (!owner_->onEffect) return;
-  char text[128];
-  std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", frame.minX(), frame.minY(), frame.width(),
-                frame.height());
-  owner_->onEffect("window \"" + title_ + "\" frame " + text);
+  owner_->onEffect("window \"" + title_ + "\" frame " + describe(frame));
 }
 
 void SimWindow::setSize(Size size) {
