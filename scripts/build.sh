@@ -9,6 +9,8 @@ case "$flavour" in
   tsan) opts=(-DCMAKE_BUILD_TYPE=Debug -DORLUNE_TSAN=ON -DORLUNE_BENCHMARKS=OFF) ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
+# A compiler cache, when the machine has one, makes rebuilds of other checkouts cheap.
+command -v ccache >/dev/null && opts+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "build/$flavour" -G Ninja "${opts[@]}" >/dev/null
 # The ThreadSanitizer flavour builds only what it runs: the threaded input tests.
 targets=()
