@@ -60,6 +60,8 @@ Services SimDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
 
+  s.folders = &folders;
+
   return s;
 }
 
