@@ -92,7 +92,7 @@ void ClipboardHistoryStore::sweepOrphanedImageFiles() {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
       if (!named.contains(it->path().filename().string())) stray.push_back(it->path());
     }
-    for (const auto& path : stray) std::filesystem::remove(path, ec);
+    for (const auto& path : stray) std::filesystem::remove_all(path, ec);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/program/scenario_clipboard_verbs.h"
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
@@ -66,7 +67,8 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
     return 2;
   }
 
-  // Settings live in memory: a scenario never touches the user's stored data.
+  // Settings live in memory and stored files in the desktop's own private folder: a
+  // scenario never touches the user's stored data.
   platform::sim::SimDesktop desktop;
   desktop.install();
   ScenarioRunner runner(desktop, out);
@@ -78,6 +80,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   // The program starts at a "start" line, or before the first line when there is none,
   // so a scenario can set up the desktop (trust, screens) as it is at login.
   auto delegate = std::make_shared<app::AppDelegate>();
+  addClipboardVerbs(runner, delegate->clipboardHistory());
   app::OrluneApp application(delegate);
   application.body();
   bool started = false;
