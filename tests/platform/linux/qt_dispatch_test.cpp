@@ -66,6 +66,8 @@ TEST_F(QtDispatchTest, SyncMainRunsInlineOnMainAndWaitsElsewhere) {
 TEST_F(QtDispatchTest, DelayedWorkRunsByDeadlineNeverEarlyAndCancelledWorkNever) {
   std::vector<double> delays;
   std::vector<int> order;
+  std::thread other([&] { dispatch.asyncAfter(0.0, [&] { order.push_back(0); }); });
+  other.join();
   const double start = dispatch.now();
   for (auto [delay, tag] : {std::pair{0.06, 3}, {0.02, 1}, {0.04, 2}})
     dispatch.asyncAfter(delay, [&, delay, tag] {
@@ -74,8 +76,6 @@ TEST_F(QtDispatchTest, DelayedWorkRunsByDeadlineNeverEarlyAndCancelledWorkNever)
     });
   bool cancelledRan = false;
   dispatch.asyncAfter(0.01, [&] { cancelledRan = true; })->cancel();
-  std::thread other([&] { dispatch.asyncAfter(0.0, [&] { order.push_back(0); }); });
-  other.join();
 
   ASSERT_TRUE(waitFor([&] { return order.size() == 4; }));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
