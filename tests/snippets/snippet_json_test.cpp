@@ -31,9 +31,7 @@ std::optional<std::vector<TextSnippet>> read(std::string_view json) {
 }
 
 Data fixture(const std::string& name) {
-  // The build names the folder: a compiler cache may make __FILE__ relative.
-  const char* root = std::getenv("ORLUNE_TEST_DATA");
-  auto folder = std::filesystem::path(root ? root : ORLUNE_TEST_DATA_DIR);
+  auto folder = std::filesystem::path(ORLUNE_TEST_DATA_DIR);
   std::ifstream in(folder / "snippets" / name, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
