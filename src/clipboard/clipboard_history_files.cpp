@@ -31,6 +31,9 @@ void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) 
   work_->folder = imagesDirectoryURL_;
   // Failures show later as failed reads and writes, which the store ignores.
   (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
+  // Writes of the history cut short by a killed process; those of image files go with
+  // the start-up sweep.
+  platform::removeLeftoverTemporaries(persistenceURL_);
 }
 
 ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {

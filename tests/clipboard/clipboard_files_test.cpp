@@ -50,7 +50,7 @@ TEST_F(ClipboardStoreTest, StartUpKeepsTheFilesOrderAndTheFirstHundredRecords) {
   EXPECT_EQ(decodeHistory(fileContents(historyFile()))->size(), 105u);
 }
 
-TEST_F(ClipboardStoreTest, TheStartUpSweepRemovesEveryFileTheHistoryDoesNotName) {
+TEST_F(ClipboardStoreTest, StartUpRemovesStrayImageFilesAndCutShortWrites) {
   auto id = platform::Uuid::random();
   ClipboardEntry kept{id, "Image", imageFileName(id), "h", 1};
   fs::create_directories(imagesFolder() / "a-folder");
@@ -59,8 +59,11 @@ TEST_F(ClipboardStoreTest, TheStartUpSweepRemovesEveryFileTheHistoryDoesNotName)
   writeFile(imagesFolder() / "stray.txt", "x");
   writeFile(imagesFolder() / imageFileName(platform::Uuid::random()), "png");
   writeFile(historyFile(), encodeHistory({kept}));
+  writeFile(imagesFolder() / ("." + *kept.imageFileName + ".tmp-a1B2c3"), "cut short");
+  writeFile(folder / ".clipboard-history.json.tmp-Zz9y8X", "cut short");
   auto store = openStore();
   EXPECT_EQ(imageFiles(), std::set<std::string>{*kept.imageFileName});
+  EXPECT_FALSE(fs::exists(folder / ".clipboard-history.json.tmp-Zz9y8X"));
 }
 
 TEST_F(ClipboardStoreTest, AnUnreadableFileIsSetAsideWithItsImagesBeforeAnyWrite) {
