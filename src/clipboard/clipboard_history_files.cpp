@@ -116,10 +116,12 @@ bool ClipboardHistoryStore::imageFileIsReadable(const ClipboardEntry& entry) con
   if (!entry.imageFileName || work_->folder.empty()) return false;
   auto path = work_->folder / *entry.imageFileName;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+         ::access(path.c_str(), R_OK) == 0;
 }
 
-std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(const ClipboardEntry& entry) const {
+std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(
+    const ClipboardEntry& entry) const {
   if (!entry.imageFileName || work_->folder.empty()) return std::nullopt;
   auto read = platform::readWholeFile(work_->folder / *entry.imageFileName);
   if (read.status != platform::ReadStatus::ok) return std::nullopt;
@@ -129,7 +131,8 @@ std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(const Clipboar
 std::string ClipboardHistoryStore::hash(std::span<const std::uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    return {};
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(length * 2);

@@ -26,11 +26,10 @@ TEST_F(ClipboardStoreTest, ASecondStoreOverTheSameFolderHasTheSameHistory) {
   ASSERT_EQ(files.size(), 2u);
   for (const auto& e : again->entries.get()) {
     if (!e.isImage()) continue;
-    EXPECT_EQ(e.imageHash, ClipboardHistoryStore::hash(
-                               [&] {
-                                 auto s = fileContents(imagesFolder() / *e.imageFileName);
-                                 return platform::Data(s.begin(), s.end());
-                               }()));
+    EXPECT_EQ(e.imageHash, ClipboardHistoryStore::hash([&] {
+                auto s = fileContents(imagesFolder() / *e.imageFileName);
+                return platform::Data(s.begin(), s.end());
+              }()));
     // Start-up makes the thumbnails before anyone asks.
     EXPECT_TRUE(again->cachedThumbnail(e));
   }
@@ -39,8 +38,8 @@ TEST_F(ClipboardStoreTest, ASecondStoreOverTheSameFolderHasTheSameHistory) {
 TEST_F(ClipboardStoreTest, StartUpKeepsTheFilesOrderAndTheFirstHundredRecords) {
   std::vector<ClipboardEntry> stored;
   for (int i = 0; i < 105; ++i)
-    stored.push_back({platform::Uuid::random(), "t" + std::to_string(i), std::nullopt,
-                      std::nullopt, double(i % 3)});  // deliberately not sorted
+    stored.push_back({platform::Uuid::random(), "t" + std::to_string(i), std::nullopt, std::nullopt,
+                      double(i % 3)});  // deliberately not sorted
   fs::create_directories(folder.path());
   writeFile(historyFile(), encodeHistory(stored));
   auto store = openStore();
@@ -116,12 +115,15 @@ TEST_F(ClipboardStoreTest, AHistoryFileThatCannotBeReadIsSetAsideToo) {
 TEST_F(ClipboardStoreTest, LegacyInlineImagesBecomeFilesAndTheFileIsRewritten) {
   auto png = picture(Qt::green);
   auto imageId = platform::Uuid::random();
-  std::string legacy =
-      "[{\"id\":\"" + platform::Uuid::random().uuidString() +
-      "\",\"content\":\"a\",\"createdAt\":3},"
-      "{\"id\":\"" + imageId.uuidString() + "\",\"content\":\"Image\",\"createdAt\":2," +
-      "\"imagePNGData\":\"" + platform::base64Encode(png) + "\"},"
-      "{\"id\":\"" + platform::Uuid::random().uuidString() + "\",\"content\":\"b\",\"createdAt\":1}]";
+  std::string legacy = "[{\"id\":\"" + platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"a\",\"createdAt\":3},"
+                       "{\"id\":\"" +
+                       imageId.uuidString() + "\",\"content\":\"Image\",\"createdAt\":2," +
+                       "\"imagePNGData\":\"" + platform::base64Encode(png) +
+                       "\"},"
+                       "{\"id\":\"" +
+                       platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"b\",\"createdAt\":1}]";
   fs::create_directories(folder.path());
   writeFile(historyFile(), legacy);
   auto store = openStore();
@@ -132,7 +134,8 @@ TEST_F(ClipboardStoreTest, LegacyInlineImagesBecomeFilesAndTheFileIsRewritten) {
   EXPECT_EQ(image.imageFileName, imageId.uuidString() + ".png");
   EXPECT_EQ(image.imageHash, ClipboardHistoryStore::hash(png));
   EXPECT_EQ(image.imageHash->size(), 64u);
-  EXPECT_EQ(fileContents(imagesFolder() / *image.imageFileName), std::string(png.begin(), png.end()));
+  EXPECT_EQ(fileContents(imagesFolder() / *image.imageFileName),
+            std::string(png.begin(), png.end()));
   auto rewritten = fileContents(historyFile());
   EXPECT_EQ(rewritten.find("imagePNGData"), std::string::npos);
   EXPECT_EQ(decodeHistory(rewritten)->at(1).entry, image);
@@ -141,11 +144,11 @@ TEST_F(ClipboardStoreTest, LegacyInlineImagesBecomeFilesAndTheFileIsRewritten) {
 
 TEST_F(ClipboardStoreTest, AFailedMigrationKeepsTheOldFileForTheNextStart) {
   auto png = picture(Qt::green);
-  std::string legacy =
-      "[{\"id\":\"" + platform::Uuid::random().uuidString() +
-      "\",\"content\":\"Image\",\"createdAt\":2,\"imagePNGData\":\"" + platform::base64Encode(png) +
-      "\"},{\"id\":\"" + platform::Uuid::random().uuidString() +
-      "\",\"content\":\"b\",\"createdAt\":1}]";
+  std::string legacy = "[{\"id\":\"" + platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"Image\",\"createdAt\":2,\"imagePNGData\":\"" +
+                       platform::base64Encode(png) + "\"},{\"id\":\"" +
+                       platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"b\",\"createdAt\":1}]";
   fs::create_directories(folder.path());
   writeFile(historyFile(), legacy);
   writeFile(imagesFolder(), "a file where the images folder should be");

@@ -3,6 +3,7 @@
 // application that copies, and the pictures the tests copy.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QColor>
@@ -13,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 #include "clipboard/clipboard_history_file.h"
 #include "clipboard/clipboard_history_store.h"

@@ -51,10 +51,11 @@ void addClipboardVerbs(ScenarioRunner& r, clipboard::ClipboardHistoryStore& hist
     std::string kind;
     std::size_t next = 1;
     if (!l.quotedArgs[1] && (l.args[1] == "text" || l.args[1] == "image")) kind = l.args[next++];
-    if (next < l.args.size() && !l.quotedArgs[next]) badLine("write: expect history N [text|image] [\"PREVIEW\"]");
-    if (kind.empty() && next == l.args.size()) badLine("write: expect history N [text|image] [\"PREVIEW\"]");
-    if (index >= list.size())
-      expectationFailed("the history holds " + countOf(list.size()));
+    if (next < l.args.size() && !l.quotedArgs[next])
+      badLine("write: expect history N [text|image] [\"PREVIEW\"]");
+    if (kind.empty() && next == l.args.size())
+      badLine("write: expect history N [text|image] [\"PREVIEW\"]");
+    if (index >= list.size()) expectationFailed("the history holds " + countOf(list.size()));
     const auto& entry = list[index];
     if (!kind.empty() && (kind == "image") != entry.isImage())
       expectationFailed("entry " + l.args[0] + " is " + describe(entry));
