@@ -1,5 +1,6 @@
 #include "snippets/ui/snippets_view.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <cmath>
@@ -351,6 +352,8 @@ void SnippetsView::refresh() {
 QImage SnippetsView::picture(double scale) const {
   auto* self = const_cast<SnippetsView*>(this);
   self->ensurePolished();
+  // Layouts settle on posted events, which no event loop may have delivered yet.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   if (auto* l = self->layout()) l->activate();
   QImage image((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
