@@ -2,6 +2,7 @@
 // split into what runs on the main thread and what runs on the image queue.
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
