@@ -81,6 +81,7 @@ TEST_F(AppDelegateTest, StartsInOrderWithTheEventTapLast) {
 TEST_F(AppDelegateTest, ShutDownStopsTapsObserversAndKeepAwake) {
   launch();
   CaffeineController::shared().caffeinate();
+  desktop.dispatch.runUntilIdle();
   ASSERT_FALSE(desktop.power.held.empty());
 
   delegate->applicationWillTerminate();
@@ -209,6 +210,41 @@ TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {
   commands[0].action();
   EXPECT_EQ(desktop.appShell.sentActions,
             (std::vector<std::string>{"showSettingsWindow:", "showPreferencesWindow:"}));
+}
+
+}  // namespace
+}  // namespace orlune::app
+
+namespace orlune::app {
+namespace {
+
+class CountingPersistence final : public platform::DefaultsPersistence {
+ public:
+  explicit CountingPersistence(std::vector<platform::Dictionary>& saves) : saves_(saves) {}
+  platform::Dictionary load() override { return {}; }
+  bool save(const platform::Dictionary& stored) override {
+    saves_.push_back(stored);
+    return true;
+  }
+
+ private:
+  std::vector<platform::Dictionary>& saves_;
+};
+
+TEST(AppDelegateShutDown, SavesTheSettingsStillWaitingToBeSaved) {
+  std::vector<platform::Dictionary> saves;
+  platform::sim::SimDesktop desktop(std::make_unique<CountingPersistence>(saves));
+  desktop.install();
+  orlune::testing::ScopedEnv uiTesting{AppDelegate::uiTestingVariable, std::nullopt};
+  auto delegate = std::make_shared<AppDelegate>();
+  delegate->applicationDidFinishLaunching();
+  desktop.dispatch.runUntilIdle();
+  desktop.defaults.set("mouseScrollNavigationEnabled", true);
+  const auto before = saves.size();
+
+  delegate->applicationWillTerminate();  // no time passes: only the shut-down saves
+  ASSERT_EQ(saves.size(), before + 1);
+  EXPECT_EQ(saves.back().at("mouseScrollNavigationEnabled"), platform::Value(true));
 }
 
 }  // namespace

@@ -143,6 +143,8 @@ void AppDelegate::applicationWillTerminate() {
   if (hotKeyTap_) hotKeyTap_->stop();
   CaffeineController::shared().decaffeinate();
   FnUsageSuppression::restoreIfOwned();
+  // Settings are saved shortly after each change; what is still waiting goes out now.
+  platform::defaults().flush();
 }
 
 void AppDelegate::reconcileSettingsBackedServices() {
