@@ -26,6 +26,7 @@ class Accessibility;
 class HotKeys;
 class ImageService;
 class Pasteboard;
+class ProgramFolders;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -58,6 +59,9 @@ struct Services {
   // Images and pasteboard:
   ImageService* images = nullptr;
   Pasteboard* pasteboard = nullptr;  // the general pasteboard
+
+  // Where the program's files go; the user's folders when absent (see folders.h).
+  ProgramFolders* folders = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

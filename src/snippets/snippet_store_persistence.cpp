@@ -2,7 +2,9 @@
 
 #include "platform/atomic_file.h"
 #include "platform/defaults.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/value_json.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_store.h"
 
@@ -19,6 +21,11 @@ void SnippetStore::load() {
     unreadable_ = *bytes;
   } else if (auto text = value->get<std::string>()) {
     unreadable_ = platform::Data(text->begin(), text->end());
+  } else {
+    // Any other kind (a list, a dictionary, a number) is kept in the settings file's
+    // own form of a value, so nothing of it is lost.
+    std::string json = platform::taggedJson(*value);
+    unreadable_ = platform::Data(json.begin(), json.end());
   }
 }
 
@@ -28,11 +35,11 @@ void SnippetStore::persist() {
   defaults_.set(defaultsKey, platform::Value(encodeLibrary(snippets.get())));
 }
 
-// Keeps the unreadable bytes as a file of their own in the data folder before the
-// first write replaces them. The file goes through the usual set-aside, so it never
-// replaces an earlier one (a copy left by an interrupted run included).
+// Keeps the unreadable bytes as a file of their own in the running program's data
+// folder before the first write replaces them. The file goes through the usual set-aside, so it
+// never replaces an earlier one (a copy left by an interrupted run included).
 bool SnippetStore::setAsideUnreadable() {
-  auto folder = platform::paths::dataFolder();
+  std::filesystem::path folder = platform::folders().dataFolder();
   if (platform::paths::ensurePrivateFolder(folder)) return false;
   auto file = folder / "snippets.json";
   std::error_code ec;

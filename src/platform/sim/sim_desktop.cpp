@@ -60,6 +60,7 @@ Services SimDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
 
+  s.folders = &folders;
   return s;
 }
 

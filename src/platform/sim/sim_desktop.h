@@ -12,6 +12,7 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_folders.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
@@ -60,7 +61,7 @@ class SimDesktop {
   SimAppShell appShell;
   SimStatusBar statusBar;
   SimImageAssets imageAssets;
-  SimPower power;
+  SimPower power{dispatch};
   SimLoginItem loginItem;
   SimSystemPreferences systemPreferences;
 
@@ -71,6 +72,9 @@ class SimDesktop {
   // Images and pasteboard:
   QtImageService images;
   SimPasteboard pasteboard{dispatch};
+
+  // The program's files: a private folder of this desktop's own.
+  SimFolders folders;
 
  private:
   bool installed_ = false;
