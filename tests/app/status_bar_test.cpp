@@ -117,6 +117,7 @@ TEST_F(StatusBarTest, KeyEquivalents) {
 TEST_F(StatusBarTest, KeepAwakeChangesRetitleAndSwapTheIcon) {
   start();
   caffeine.toggle();  // as the launcher would, with the menu closed
+  desktop.dispatch.runUntilIdle();
   ASSERT_TRUE(menuItem("Decaffeinate"));
   EXPECT_EQ(imageName(button().image()), "cup-18");
   EXPECT_EQ(button().toolTip(), "orlune \u2014 keeping your Mac awake (caffeinated)");
@@ -135,6 +136,7 @@ TEST_F(StatusBarTest, MissingAssetFallsBackToSymbolThenNothing) {
   EXPECT_FALSE(button().image());
   // Without any image the item still follows keep-awake.
   caffeine.caffeinate();
+  desktop.dispatch.runUntilIdle();  // the system's answer
   EXPECT_EQ(imageName(button().image()), "cup-18");
   EXPECT_EQ(button().toolTip(), StatusBarController::caffeinatedToolTip);
   caffeine.decaffeinate();
@@ -149,7 +151,10 @@ TEST_F(StatusBarTest, CountdownKeepsTheItemUntilRestored) {
     EXPECT_EQ(button().title(), std::to_string(n));
     EXPECT_EQ(button().toolTip(), "Timed capture in " + std::to_string(n));
     EXPECT_FALSE(button().image());
-    if (n == 3) caffeine.toggle();
+    if (n == 3) {
+      caffeine.toggle();
+      desktop.dispatch.runUntilIdle();
+    }
   }
   EXPECT_FALSE(button().image()) << "keep-awake does not bring the icon back";
   EXPECT_EQ(button().font(), (platform::ButtonFont{13, true, 600}));
@@ -165,6 +170,7 @@ TEST_F(StatusBarTest, ItemWithoutButtonStillHasAWorkingMenu) {
   controller->showCountdown(3);
   controller->restoreIcon();
   caffeine.toggle();
+  desktop.dispatch.runUntilIdle();
   EXPECT_TRUE(item().choose("Decaffeinate"));
   EXPECT_FALSE(caffeine.isCaffeinated());
 }
