@@ -119,6 +119,7 @@ TextSnippet decodeRecord(element value, TimePoint now) {
 
 template <class T, class F>
 std::optional<T> parsed(std::string_view jsonText, F&& read) {
+  if (jsonText.empty()) return std::nullopt;  // and the reader never sees a null buffer
   simdjson::dom::parser parser;
   element root;
   if (parser.parse(jsonText.data(), jsonText.size()).get(root) != simdjson::SUCCESS)

@@ -108,6 +108,7 @@ std::string encodeDefaults(const Dictionary& values) {
 }
 
 std::optional<Dictionary> decodeDefaults(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // and the reader never sees a null buffer
   const simdjson::padded_string padded(text);
   // A little deeper than any file the store writes (two levels per nested value).
   constexpr std::size_t maxDepth = 2 * static_cast<std::size_t>(UserDefaults::maxNesting) + 8;
