@@ -26,6 +26,9 @@ class Accessibility;
 class HotKeys;
 class ImageService;
 class Pasteboard;
+class Processes;
+class WindowList;
+class Alerts;
 class ProgramFolders;
 
 struct Services {
@@ -59,6 +62,11 @@ struct Services {
   // Images and pasteboard:
   ImageService* images = nullptr;
   Pasteboard* pasteboard = nullptr;  // the general pasteboard
+
+  // Child processes, the on-screen window list, modal alerts:
+  Processes* processes = nullptr;
+  WindowList* windowList = nullptr;  // absent where the system offers none
+  Alerts* alerts = nullptr;
 
   // Where the program's files go; the user's folders when absent (see folders.h).
   ProgramFolders* folders = nullptr;
