@@ -11,6 +11,9 @@
 namespace orlune::snippets {
 
 void SnippetStore::load() {
+  // The running program's folder: a scenario never touches the user's own.
+  if (std::filesystem::path folder = platform::folders().dataFolder(); !folder.empty())
+    platform::removeLeftoverTemporaries(folder / "snippets.json");
   auto value = defaults_.object(defaultsKey);
   if (!value) return;
   if (auto bytes = value->get<platform::Data>()) {
