@@ -31,10 +31,7 @@ std::optional<std::vector<TextSnippet>> read(std::string_view json) {
 }
 
 Data fixture(const std::string& name) {
-  // Beside this source file, so the tests find it whatever folder they run in.
-  const char* root = std::getenv("ORLUNE_TEST_DATA");
-  auto folder = root ? std::filesystem::path(root)
-                     : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+  auto folder = std::filesystem::path(ORLUNE_TEST_DATA_DIR);
   std::ifstream in(folder / "snippets" / name, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
