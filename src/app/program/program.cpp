@@ -12,6 +12,7 @@
 #include "app/program/scenario_input_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
+#include "app/program/scenario_screenshot_verbs.h"
 #include "app/program/scenario_service_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
@@ -156,6 +157,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addWindowVerbs(runner);
   addServiceVerbs(runner);
   addPasteboardVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
+  addScreenshotVerbs(runner);
 
   ScenarioProgram program(runner);
   addProgramVerbs(runner, program, options);

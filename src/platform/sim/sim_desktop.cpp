@@ -11,6 +11,8 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
   events.setOwnWindowHook([this](const Event& e) { return windows.takeMouse(e); });
   // Command-V in an application pastes what the general pasteboard holds.
   events.setPasteSource([this] { return pasteboard.pastedText(); });
+  // The system's screen-capture tool: it takes no picture here, its arguments are recorded.
+  processes.installTool(captureToolPath, [](const std::vector<std::string>&) { return SimToolRun{}; });
   // Accessibility coordinates hang from the top of the display at the origin.
   accessibility.primaryMaxY = [this] {
     for (const auto& s : screens.screens())
@@ -61,6 +63,11 @@ Services SimDesktop::services() {
   // Images and pasteboard:
   s.images = &images;
   s.pasteboard = &pasteboard;
+
+  // Child processes, the on-screen window list, modal alerts:
+  s.processes = &processes;
+  s.windowList = &windowList;
+  s.alerts = &alerts;
 
   return s;
 }
