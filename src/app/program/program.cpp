@@ -14,6 +14,7 @@
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
 #include "app/program/scenario_service_verbs.h"
+#include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
@@ -105,12 +106,20 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
   r.addAction("picture", [&r, &program, options](const ScenarioLine& l) {
     expectArgCount(l, 2, 2);
-    if (l.args[0] != "switcher") badLine("pictures can be taken of: switcher");
-    auto* panel = program.delegate().panelController();
+    if (l.args[0] != "switcher" && l.args[0] != "snippets")
+      badLine("pictures can be taken of: switcher, snippets");
+    auto& delegate = program.delegate();
     std::filesystem::path path = l.args[1];
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (l.args[0] == "snippets") {
+      if (!writeSnippetsPicture(delegate, path.string()))
+        expectationFailed("the Snippets window is not open to take a picture of");
+      r.emit("picture written: " + path.string());
+      return;
+    }
+    auto* panel = delegate.panelController();
     if (!panel || !panel->writePicture(path.string()))
       expectationFailed("no switcher is shown to take a picture of");
     r.emit("picture written: " + path.string());
@@ -161,6 +170,9 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
 
   ScenarioProgram program(runner);
   addProgramVerbs(runner, program, options);
+  addSnippetsVerbs(
+      runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
+      std::filesystem::path(options.scenarioPath).parent_path().string());
   // "Quit orlune" asks the system to end the program: its shut-down runs once the
   // line that asked has settled.
   bool quitRequested = false;
