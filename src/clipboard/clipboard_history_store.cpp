@@ -14,7 +14,8 @@ namespace orlune::clipboard {
 
 namespace pt = platform::pasteboard_type;
 
-ClipboardHistoryStore::ClipboardHistoryStore() : ClipboardHistoryStore(platform::dataFolder()) {}
+ClipboardHistoryStore::ClipboardHistoryStore()
+    : ClipboardHistoryStore(platform::folders().dataFolder()) {}
 
 ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path folder)
     : work_(std::make_shared<ImageWork>()) {

@@ -29,7 +29,7 @@ class Pasteboard;
 class Processes;
 class WindowList;
 class Alerts;
-class Folders;
+class ProgramFolders;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -68,8 +68,8 @@ struct Services {
   WindowList* windowList = nullptr;  // absent where the system offers none
   Alerts* alerts = nullptr;
 
-  // The program's stored files (absent: the user's XDG folders):
-  Folders* folders = nullptr;
+  // Where the program's files go; the user's folders when absent (see folders.h).
+  ProgramFolders* folders = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

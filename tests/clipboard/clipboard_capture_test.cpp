@@ -287,7 +287,8 @@ TEST_F(ClipboardStoreTest, TheDefaultFolderIsTheDesktopsNotTheUsers) {
   ClipboardHistoryStore store;
   desktop.dispatch.runUntilIdle();
   copyText("private");
-  EXPECT_EQ(store.persistenceURL(), desktop.folders.dataFolder() / "clipboard-history.json");
+  EXPECT_EQ(store.persistenceURL(),
+            fs::path(desktop.folders.dataFolder()) / "clipboard-history.json");
   EXPECT_TRUE(fs::exists(store.persistenceURL()));
   EXPECT_EQ(testing::fileMode(store.persistenceURL().parent_path()), 0700u);
   if (const char* home = std::getenv("HOME")) {

@@ -18,26 +18,28 @@ std::string countOf(std::size_t n) {
 
 }  // namespace
 
-void addClipboardVerbs(ScenarioRunner& r, clipboard::ClipboardHistoryStore& history) {
-  // The subscription lives as long as the runner's handlers.
-  auto subscription = std::make_shared<platform::Subscription>(
-      history.entries.subscribe([&r](const std::vector<clipboard::ClipboardEntry>& list) {
-        r.emit("clipboard history: " + countOf(list.size()) +
-               (list.empty() ? "" : ", newest " + describe(list.front())));
-      }));
+platform::Subscription watchClipboardHistory(ScenarioRunner& r,
+                                             clipboard::ClipboardHistoryStore& history) {
+  return history.entries.subscribe([&r](const std::vector<clipboard::ClipboardEntry>& list) {
+    r.emit("clipboard history: " + countOf(list.size()) +
+           (list.empty() ? "" : ", newest " + describe(list.front())));
+  });
+}
 
+void addClipboardVerbs(ScenarioRunner& r,
+                       std::function<clipboard::ClipboardHistoryStore&()> current) {
   // history: prints every entry, newest first.
-  r.addAction("history", [&r, &history, subscription](const ScenarioLine& l) {
+  r.addAction("history", [&r, current](const ScenarioLine& l) {
     expectArgCount(l, 0, 0);
-    const auto& list = history.entries.get();
+    const auto& list = current().entries.get();
     r.emit("clipboard history: " + countOf(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i)
       r.emit("  " + std::to_string(i + 1) + ". " + describe(list[i]));
   });
 
   // expect history count N | expect history N [text|image] ["PREVIEW"]
-  r.addExpectation("history", [&history](const ScenarioLine& l) {
-    const auto& list = history.entries.get();
+  r.addExpectation("history", [current](const ScenarioLine& l) {
+    const auto& list = current().entries.get();
     if (l.args.size() == 2 && !l.quotedArgs[0] && l.args[0] == "count") {
       double n = numberArg(l, 1);
       if (double(list.size()) != n) expectationFailed("the history holds " + countOf(list.size()));

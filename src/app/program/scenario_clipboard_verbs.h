@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+#include "platform/subscription.h"
+
 namespace orlune::clipboard {
 class ClipboardHistoryStore;
 }
@@ -7,6 +11,10 @@ class ClipboardHistoryStore;
 namespace orlune::program {
 class ScenarioRunner;
 
-// Showing and checking the clipboard history; each change of it is printed.
-void addClipboardVerbs(ScenarioRunner& runner, clipboard::ClipboardHistoryStore& history);
+// Prints each change of the history while the subscription is held.
+platform::Subscription watchClipboardHistory(ScenarioRunner& runner,
+                                             clipboard::ClipboardHistoryStore& history);
+// Showing and checking the clipboard history of the running program.
+void addClipboardVerbs(ScenarioRunner& runner,
+                       std::function<clipboard::ClipboardHistoryStore&()> history);
 }  // namespace orlune::program

@@ -66,7 +66,7 @@ class SimDesktop {
   SimAppShell appShell;
   SimStatusBar statusBar;
   SimImageAssets imageAssets;
-  SimPower power;
+  SimPower power{dispatch};
   SimLoginItem loginItem;
   SimSystemPreferences systemPreferences;
 
@@ -84,7 +84,7 @@ class SimDesktop {
   SimWindowList windowList{workspace, accessibility};
   SimAlerts alerts;
 
-  // The program's stored files, in a private folder of this desktop's own:
+  // The program's files: a private folder of this desktop's own.
   SimFolders folders;
 
  private:
