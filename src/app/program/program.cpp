@@ -10,6 +10,7 @@
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
+#include "app/program/scenario_settings_verbs.h"
 #include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
@@ -25,13 +26,20 @@ namespace {
 void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const ProgramOptions& options) {
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
   r.addAction("picture", [&r, &delegate, options](const ScenarioLine& l) {
-    expectArgCount(l, 2, 2);
-    if (l.args[0] != "switcher" && l.args[0] != "snippets")
-      badLine("pictures can be taken of: switcher, snippets");
-    std::filesystem::path path = l.args[1];
+    expectArgCount(l, 2, 3);
+    if (l.args[0] != "switcher" && l.args[0] != "snippets" && l.args[0] != "settings")
+      badLine("pictures can be taken of: switcher, snippets, settings TAB");
+    if ((l.args[0] == "settings") != (l.args.size() == 3)) badLine("write: picture settings TAB FILE");
+    std::filesystem::path path = l.args.back();
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (l.args[0] == "settings") {
+      if (!writeSettingsPicture(delegate, l.args[1], path.string()))
+        expectationFailed("the Settings picture could not be written");
+      r.emit("picture written: " + path.string());
+      return;
+    }
     if (l.args[0] == "snippets") {
       if (!writeSnippetsPicture(delegate, path.string()))
         expectationFailed("the Snippets window is not open to take a picture of");
@@ -102,6 +110,10 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
     start();
   });
   addProgramVerbs(runner, *delegate, options);
+  addSettingsVerbs(runner, *delegate,
+                   options.picturesDir.empty()
+                       ? std::filesystem::path(options.scenarioPath).parent_path().string()
+                       : options.picturesDir);
   addSnippetsVerbs(runner, *delegate, std::filesystem::path(options.scenarioPath).parent_path().string());
   delegate->onAccessibilityRetry = [&runner](bool trusted) {
     runner.emit(trusted ? "accessibility retry: trusted, starting the event tap"

@@ -19,6 +19,7 @@
 #include "platform/workspace.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
+#include "settings/ui/settings_window.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
 #include "windows/launcher_hotkey_registrar.h"
@@ -199,6 +200,11 @@ void AppDelegate::showSettings() {
   SettingsWindowBridge::shared().openSettings();
 }
 
+void AppDelegate::openSettingsWindow() {
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<settings::ui::SettingsWindow>();
+  settingsWindow_->open();
+}
+
 void AppDelegate::showSnippets() {
   if (!snippetsWindow_) {
     platform::WindowStyle style;
@@ -229,6 +235,7 @@ void AppDelegate::showSnippets() {
 
 std::vector<platform::Window*> AppDelegate::ownWindows() const {
   std::vector<platform::Window*> out;
+  if (settingsWindow_ && settingsWindow_->isVisible()) out.push_back(settingsWindow_->window());
   if (snippetsWindow_ && snippetsWindow_->isVisible()) out.push_back(snippetsWindow_.get());
   return out;
 }
