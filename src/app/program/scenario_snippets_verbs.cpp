@@ -2,7 +2,9 @@
 
 // Before any Qt header: Qt defines "emit" as a keyword, and the runner has a member of
 // that name.
+// clang-format off
 #include "app/program/scenario_runner.h"
+// clang-format on
 
 #include <QCoreApplication>
 #include <QDrag>
@@ -131,7 +133,8 @@ std::string titleList(const std::vector<snippets::TextSnippet>& list) {
 
 void expectTitles(const std::vector<snippets::TextSnippet>& list, const ScenarioLine& l,
                   std::size_t first, const char* what) {
-  std::vector<std::string> expected(l.args.begin() + static_cast<std::ptrdiff_t>(first), l.args.end());
+  std::vector<std::string> expected(l.args.begin() + static_cast<std::ptrdiff_t>(first),
+                                    l.args.end());
   std::vector<std::string> actual;
   for (const auto& s : list) actual.push_back(s.title);
   if (actual != expected) expectationFailed(std::string(what) + " " + titleList(list));
@@ -238,7 +241,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
       for (std::size_t i = first; i < end; ++i) {
         auto path = std::filesystem::absolute(std::filesystem::path(baseDir) / l.args[i]);
         if (asData) {
-          QString type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path.string())).name();
+          QString type =
+              QMimeDatabase().mimeTypeForFile(QString::fromStdString(path.string())).name();
           mime.setData(type, readFile(path));
         } else {
           if (!std::filesystem::exists(path)) badLine("no file " + path.string());
@@ -247,8 +251,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
       }
       if (!asData) mime.setUrls(urls);
       // Past the end of the text unless told otherwise.
-      QPointF point = at.value_or(QPointF(textView->viewport()->width() - 4,
-                                          textView->viewport()->height() - 4));
+      QPointF point = at.value_or(
+          QPointF(textView->viewport()->width() - 4, textView->viewport()->height() - 4));
       QWidget* target = textView->viewport();
       QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
       QCoreApplication::sendEvent(target, &enter);
@@ -320,7 +324,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
     if (what == "heading") {
       expectArgCount(l, 2, 2);
       if (view.heading()->text().toStdString() != l.args[1])
-        expectationFailed("the heading reads " + program::quoted(view.heading()->text().toStdString()));
+        expectationFailed("the heading reads " +
+                          program::quoted(view.heading()->text().toStdString()));
       return;
     }
     if (what == "field") {
@@ -330,15 +335,19 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
         actual = describe(view.form().content);
       else
         actual = static_cast<QLineEdit*>(field(view, l.args[1]))->text().toStdString();
-      if (actual != l.args[2]) expectationFailed("the " + l.args[1] + " field holds " + program::quoted(actual));
+      if (actual != l.args[2])
+        expectationFailed("the " + l.args[1] + " field holds " + program::quoted(actual));
       return;
     }
     if (what == "message") {
       expectArgCount(l, 2, 2);
-      std::string title = view.titleMessage()->isVisible() ? view.titleMessage()->text().toStdString() : "";
+      std::string title =
+          view.titleMessage()->isVisible() ? view.titleMessage()->text().toStdString() : "";
       std::string shortcut = view.shortcutMessage()->text().toStdString();
       if (title != l.args[1] && shortcut != l.args[1])
-        expectationFailed("the form says " + (title.empty() ? "" : program::quoted(title) + " and ") + program::quoted(shortcut));
+        expectationFailed("the form says " +
+                          (title.empty() ? "" : program::quoted(title) + " and ") +
+                          program::quoted(shortcut));
       return;
     }
     if (what == "save") {
@@ -348,7 +357,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
       bool enabled = view.saveButton()->isEnabled();
       std::string title = view.saveButton()->text().toStdString();
       if (enabled != (l.args[1] == "enabled") || (l.args.size() == 3 && title != l.args[2]))
-        expectationFailed("the button " + program::quoted(title) + " is " + (enabled ? "enabled" : "disabled"));
+        expectationFailed("the button " + program::quoted(title) + " is " +
+                          (enabled ? "enabled" : "disabled"));
       return;
     }
     if (what == "content") {
