@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -339,8 +338,6 @@ QWidget* SettingsView::snippetsPane() {
   picker->setObjectName(text::triggerPickerTitle);
   for (auto t : SnippetExpansionTrigger::allCases) picker->addItem(qs(t.displayName()), qs(t.rawValue()));
   rowLayout->addWidget(picker);
-  auto* dim = new QGraphicsOpacityEffect(row);
-  row->setGraphicsEffect(dim);
   trigger.addRow(row);
 
   Section manage(layout, pane, text::manageHeader, text::manageFooter);
@@ -360,7 +357,8 @@ QWidget* SettingsView::snippetsPane() {
       setSnippetExpansionTrigger(SnippetExpansionTrigger::allCases[static_cast<std::size_t>(index)]);
   });
   connect(open, &QPushButton::clicked, this, [] { app::SnippetsWindowBridge::shared().openSnippets(); });
-  refreshers_.push_back([expand, picker, title, dim] {
+  const QPalette normal = row->palette();
+  refreshers_.push_back([expand, picker, title, normal] {
     QSignalBlocker a(expand), b(picker);
     expand->setChecked(snippetExpansionEnabled());
     const auto current = snippetExpansionTrigger();
@@ -370,7 +368,17 @@ QWidget* SettingsView::snippetsPane() {
     const bool editable = triggerPickerEditable();
     picker->setEnabled(editable);
     title->setEnabled(editable);
-    dim->setOpacity(triggerPickerOpacity(editable));
+    // Dimmed in the secondary colour while expansion is off.
+    QPalette shown = normal;
+    QColor text = editable ? normal.color(QPalette::WindowText) : secondaryColour(picker);
+    text.setAlphaF(static_cast<float>(triggerPickerOpacity(editable)));
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      shown.setColor(QPalette::Disabled, role, text);
+      shown.setColor(QPalette::Active, role, editable ? normal.color(QPalette::Active, role) : text);
+      shown.setColor(QPalette::Inactive, role, editable ? normal.color(QPalette::Inactive, role) : text);
+    }
+    picker->setPalette(shown);
+    title->setPalette(shown);
   });
   return pane;
 }
