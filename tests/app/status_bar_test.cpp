@@ -71,16 +71,37 @@ TEST_F(StatusBarTest, MenuRowsKeysAndImages) {
 }
 
 TEST_F(StatusBarTest, MenuActions) {
-  start();
-  EXPECT_TRUE(item().choose("Open Launcher"));
-  EXPECT_EQ(launcherRuns, 1);
-  EXPECT_FALSE(desktop.workspace.ownApplicationActive());
-  EXPECT_TRUE(item().choose("Snippets"));
-  EXPECT_TRUE(desktop.workspace.ownApplicationActive());
-  EXPECT_TRUE(item().choose("Settings"));
-  EXPECT_EQ(snippetsRuns + settingsRuns, 2);
+  platform::sim::AppTraits traits;
+  traits.name = "Atlas";
+  auto atlas = desktop.workspace.launch(traits);
+  std::vector<std::string> ran;
+  auto action = [&](const char* name) {
+    return [&ran, this, name] {
+      ran.push_back(std::string(name) +
+                    (desktop.workspace.ownApplicationActive() ? " (active)" : " (inactive)"));
+    };
+  };
+  controller = std::make_unique<StatusBarController>(action("launcher"), action("settings"),
+                                                     action("snippets"), &caffeine);
+  struct Row {
+    const char* title;
+    const char* runs;
+  } rows[] = {{"Open Launcher", "launcher (inactive)"},
+              {"Snippets", "snippets (active)"},
+              {"Settings", "settings (active)"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    desktop.workspace.activate(atlas->processIdentifier());
+    desktop.dispatch.runUntilIdle();
+    ASSERT_FALSE(desktop.workspace.ownApplicationActive());
+    ran.clear();
+    EXPECT_TRUE(item().choose(row.title));
+    EXPECT_EQ(ran, std::vector<std::string>{row.runs});
+  }
+  ran.clear();
   EXPECT_TRUE(item().choose("Quit orlune"));
   EXPECT_EQ(desktop.appShell.terminateRequests, 1);
+  EXPECT_TRUE(ran.empty());
 }
 
 TEST_F(StatusBarTest, LauncherKeyIsReadEachTimeTheMenuOpens) {

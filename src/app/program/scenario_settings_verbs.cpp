@@ -120,10 +120,12 @@ bool writeSettingsPicture(app::AppDelegate& delegate, const std::string& tab,
   return delegate.settingsWindow()->writePicture(path);
 }
 
-void addSettingsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const std::string& filesFolder) {
+void addSettingsVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> program,
+                      const std::string& filesFolder) {
   // settings tab NAME | switch "TITLE" | choose "PICKER" "ITEM" | record "TITLE" KEYS |
   // clear "TITLE" | export FILE | import FILE
-  r.addAction("settings", [&r, &delegate, filesFolder](const ScenarioLine& l) {
+  r.addAction("settings", [&r, program, filesFolder](const ScenarioLine& l) {
+    auto& delegate = program();
     expectArgCount(l, 2, 3);
     const std::string& what = l.args[0];
     if (what == "tab") {
@@ -186,7 +188,8 @@ void addSettingsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const std::
   });
 
   // expect settings status "TEXT" | expect settings switch|shortcut|choice "TITLE" VALUE
-  r.addExpectation("settings", [&delegate](const ScenarioLine& l) {
+  r.addExpectation("settings", [program](const ScenarioLine& l) {
+    auto& delegate = program();
     expectArgCount(l, 2, 3);
     auto& view = shownView(delegate);
     if (l.args[0] == "status") {

@@ -1,5 +1,7 @@
 #include "app/program/scenario_snippets_verbs.h"
 
+#include <functional>
+
 // Before any Qt header: Qt defines "emit" as a keyword, and the runner has a member of
 // that name.
 // clang-format off
@@ -178,12 +180,13 @@ bool writeSnippetsPicture(app::AppDelegate& delegate, const std::string& path) {
   return file.commit();
 }
 
-void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string baseDir) {
+void addSnippetsVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> delegate,
+                      std::string baseDir) {
   auto drag = std::make_shared<std::optional<RowDrag>>();
 
-  r.addAction("snippets", [&delegate, baseDir, drag](const ScenarioLine& l) {
+  r.addAction("snippets", [delegate, baseDir, drag](const ScenarioLine& l) {
     const std::string& what = wordArg(l, 0);
-    SnippetsView& view = shownView(delegate);
+    SnippetsView& view = shownView(delegate());
     auto* list = view.list();
 
     if (what == "new") {
@@ -316,10 +319,10 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
     }
   });
 
-  r.addExpectation("snippets", [&delegate](const ScenarioLine& l) {
+  r.addExpectation("snippets", [delegate](const ScenarioLine& l) {
     const std::string& what = wordArg(l, 0);
     if (what == "stored") return expectTitles(storedLibrary(), l, 1, "the stored library holds");
-    SnippetsView& view = shownView(delegate);
+    SnippetsView& view = shownView(delegate());
     if (what == "list") return expectTitles(view.list()->snippets(), l, 1, "the list shows");
     if (what == "heading") {
       expectArgCount(l, 2, 2);

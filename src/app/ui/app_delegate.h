@@ -57,7 +57,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   settings::ui::SettingsWindow* settingsWindow() { return settingsWindow_.get(); }
   void handleLauncherHotKey();
 
-  // The program's own windows (not panels) that are visible, in order.
+  // The program's own windows (not panels) that are visible or minimised, in
+  // window-list order.
   std::vector<platform::Window*> ownWindows() const;
 
   switcher::SwitcherEngine& engine() { return *engine_; }

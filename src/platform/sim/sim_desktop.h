@@ -15,7 +15,6 @@
 #include "platform/sim/sim_feedback.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
-#include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_login_item.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_power.h"
@@ -27,6 +26,7 @@
 #include "platform/sim/sim_window_list.h"
 #include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
+#include "platform/us_keyboard_layout.h"
 
 namespace orlune::platform::sim {
 
