@@ -12,6 +12,8 @@
 #include "input/key_codes.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
+#include "settings/ui/settings_window.h"
+#include "platform/windows.h"
 #include "support/sim_fixture.h"
 #include "support/temp_folder.h"
 #include "switcher/switcher_engine.h"
@@ -324,10 +326,13 @@ TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {
   commands[1].action();
   EXPECT_EQ(delegate->ownWindows().size(), 1u);
   EXPECT_TRUE(desktop.workspace.ownApplicationActive());
-  // No Settings window yet: the bridge falls back to the standard actions.
+  // The Settings window opens through its bridge, not the standard actions.
   commands[0].action();
-  EXPECT_EQ(desktop.appShell.sentActions,
-            (std::vector<std::string>{"showSettingsWindow:", "showPreferencesWindow:"}));
+  EXPECT_TRUE(desktop.appShell.sentActions.empty());
+  ASSERT_EQ(delegate->ownWindows().size(), 2u);
+  EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(delegate->settingsWindow()->window()->title(), "Settings");
 }
 
 }  // namespace

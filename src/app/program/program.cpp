@@ -15,6 +15,7 @@
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
 #include "app/program/scenario_service_verbs.h"
+#include "app/program/scenario_settings_verbs.h"
 #include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
@@ -110,14 +111,21 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
   });
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
   r.addAction("picture", [&r, &program, options](const ScenarioLine& l) {
-    expectArgCount(l, 2, 2);
-    if (l.args[0] != "switcher" && l.args[0] != "snippets")
-      badLine("pictures can be taken of: switcher, snippets");
+    expectArgCount(l, 2, 3);
+    if (l.args[0] != "switcher" && l.args[0] != "snippets" && l.args[0] != "settings")
+      badLine("pictures can be taken of: switcher, snippets, settings TAB");
+    if ((l.args[0] == "settings") != (l.args.size() == 3)) badLine("write: picture settings TAB FILE");
     auto& delegate = program.delegate();
-    std::filesystem::path path = l.args[1];
+    std::filesystem::path path = l.args.back();
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (l.args[0] == "settings") {
+      if (!writeSettingsPicture(delegate, l.args[1], path.string()))
+        expectationFailed("the Settings picture could not be written");
+      r.emit("picture written: " + path.string());
+      return;
+    }
     if (l.args[0] == "snippets") {
       if (!writeSnippetsPicture(delegate, path.string()))
         expectationFailed("the Snippets window is not open to take a picture of");
@@ -178,6 +186,10 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addClipboardVerbs(runner, [&program]() -> clipboard::ClipboardHistoryStore& {
     return program.delegate().clipboardHistory();
   });
+  addSettingsVerbs(
+      runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
+      options.picturesDir.empty() ? std::filesystem::path(options.scenarioPath).parent_path().string()
+                                  : options.picturesDir);
   addSnippetsVerbs(
       runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
       std::filesystem::path(options.scenarioPath).parent_path().string());

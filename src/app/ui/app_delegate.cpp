@@ -21,6 +21,7 @@
 #include "platform/workspace.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
+#include "settings/ui/settings_window.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
 #include "windows/launcher_hotkey_registrar.h"
@@ -202,6 +203,11 @@ void AppDelegate::handleLauncherHotKey() {
 
 void AppDelegate::showSettings() {
   SettingsWindowBridge::shared().openSettings();
+}
+
+void AppDelegate::openSettingsWindow() {
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<settings::ui::SettingsWindow>();
+  settingsWindow_->open();
 }
 
 void AppDelegate::showSnippets() {

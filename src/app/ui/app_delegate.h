@@ -31,6 +31,9 @@ class ClipboardHistoryStore;
 namespace orlune::snippets::ui {
 class SnippetsView;
 }
+namespace orlune::settings::ui {
+class SettingsWindow;
+}
 
 namespace orlune::app {
 
@@ -53,6 +56,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   void showSnippets();
   void showSettings();
+  // The Settings scene's own opening, which the settings bridge calls.
+  void openSettingsWindow();
+  settings::ui::SettingsWindow* settingsWindow() { return settingsWindow_.get(); }
   void handleLauncherHotKey();
 
   // The program's own windows (not panels) that are visible or minimised, in
@@ -95,6 +101,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::Timer> accessibilityRetry_;
   std::unique_ptr<snippets::ui::SnippetsView> snippetsView_;  // before its window: goes last
   std::shared_ptr<platform::Window> snippetsWindow_;
+  std::unique_ptr<settings::ui::SettingsWindow> settingsWindow_;
   platform::Subscription defaultsObserver_;
   platform::Subscription settingsImportObserver_;
   bool didPromptForAccessibility_ = false;
