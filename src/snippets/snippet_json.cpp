@@ -11,7 +11,6 @@
 #include <simdjson.h>
 
 #include <array>
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -54,20 +53,16 @@ std::string_view stringOf(value& v) {
   return token.substr(1, token.find('"', 1) - 1);
 }
 
-// A number as a full parse reads it: an integer as a 64-bit integer first (so "-0" is 0,
-// and one beyond 64 bits fails). simdjson 3.0's on-demand reader checks the form of a
-// fraction right but can get the value of one with more than 19 digits wrong, so the
-// value comes from the conversion that a full parse falls back on.
+// A number as a full parse reads it: get_number() makes the very checks of a full parse
+// (an integer is read as a 64-bit integer first, so "-0" is 0 and one beyond 64 bits
+// fails), but in simdjson 3.0 it loses the value of a fraction of more than 19 digits,
+// so fractions take the conversion that a full parse falls back on.
 double numberOf(value& v) {
-  using simdjson::ondemand::number_type;
-  if (got<number_type>(v.get_number_type()) != number_type::floating_point_number)
-    return got<simdjson::ondemand::number>(v.get_number()).as_double();
-  std::string_view token = v.raw_json_token();
-  got<double>(v.get_double());
-  token = token.substr(0, token.find_last_not_of(" \t\n\r") + 1);
-  const double d = simdjson::internal::from_chars(token.data(), token.data() + token.size());
-  if (!std::isfinite(d)) throw Malformed{};
-  return d;
+  const std::string_view token = v.raw_json_token();  // maybe with spaces after
+  const auto number = got<simdjson::ondemand::number>(v.get_number());
+  if (!number.is_double()) return number.as_double();
+  const std::size_t end = token.find_last_not_of(" \t\n\r") + 1;
+  return simdjson::internal::from_chars(token.data(), token.data() + end);
 }
 
 // Reads through a value whose content is not used, failing as a full parse would.
