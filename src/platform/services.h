@@ -26,6 +26,7 @@ class Accessibility;
 class HotKeys;
 class ImageService;
 class Pasteboard;
+class FileSystem;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -58,6 +59,9 @@ struct Services {
   // Images and pasteboard:
   ImageService* images = nullptr;
   Pasteboard* pasteboard = nullptr;  // the general pasteboard
+
+  // Folders and application bundles:
+  FileSystem* fileSystem = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -60,6 +60,9 @@ Services SimDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
 
+  // Folders and installed application bundles:
+  s.fileSystem = &files;
+
   return s;
 }
 

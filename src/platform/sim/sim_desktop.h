@@ -12,6 +12,7 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
 #include "platform/sim/sim_keyboard_layout.h"
@@ -71,6 +72,9 @@ class SimDesktop {
   // Images and pasteboard:
   QtImageService images;
   SimPasteboard pasteboard{dispatch};
+
+  // Folders and installed application bundles:
+  SimFileSystem files;
 
  private:
   bool installed_ = false;
