@@ -4,6 +4,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <map>
@@ -94,6 +95,19 @@ std::size_t ClusteredText::clusterEnd(std::size_t offset) const {
   std::size_t end = offset + 1;
   while (end < scalars_.size() && !isBoundary(end)) ++end;
   return end;
+}
+
+std::string trimmedSpacesAndTabs(std::string_view utf8) {
+  std::u32string scalars = toUtf32(utf8);
+  auto isSpace = [](char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+  };
+  std::size_t begin = 0;
+  std::size_t end = scalars.size();
+  while (begin < end && isSpace(scalars[begin])) ++begin;
+  while (end > begin && isSpace(scalars[end - 1])) --end;
+  if (begin == 0 && end == scalars.size()) return sanitizedUtf8(utf8);
+  return toUtf8(std::u32string_view(scalars).substr(begin, end - begin));
 }
 
 std::string caseInsensitiveSortKey(std::string_view utf8) {

@@ -45,6 +45,10 @@ class ClusteredText {
   bool simple_ = true;
 };
 
+// Trims space separators (general category Zs) and tabs from both ends; line breaks
+// stay.
+std::string trimmedSpacesAndTabs(std::string_view utf8);
+
 // A key whose byte order is the current locale's case-insensitive order of the text
 // (the order of localizedCaseInsensitiveCompare).
 std::string caseInsensitiveSortKey(std::string_view utf8);
