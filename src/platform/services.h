@@ -26,6 +26,7 @@ class Accessibility;
 class HotKeys;
 class ImageService;
 class Pasteboard;
+class Folders;
 class Processes;
 class WindowList;
 class Alerts;
@@ -62,6 +63,9 @@ struct Services {
   // Images and pasteboard:
   ImageService* images = nullptr;
   Pasteboard* pasteboard = nullptr;  // the general pasteboard
+
+  // The program's stored files (absent: the user's XDG folders):
+  Folders* folders = nullptr;
 
   // Child processes, the on-screen window list, modal alerts:
   Processes* processes = nullptr;

@@ -7,6 +7,7 @@
 #include "app/caffeine_controller.h"
 #include "app/defaults.h"
 #include "app/ui/orlune_app.h"
+#include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
 #include "support/sim_fixture.h"
@@ -115,6 +116,24 @@ TEST_F(AppDelegateTest, UiTestingModeCreatesOnlyTheStatusItem) {
     delegate.reset();
     desktop.dispatch.runUntilIdle();
   }
+}
+
+TEST_F(AppDelegateTest, TheClipboardHistoryRecordsFromConstructionOnEvenInUiTesting) {
+  orlune::testing::ScopedEnv env(AppDelegate::uiTestingVariable, std::string("1"));
+  auto quill = desktop.workspace.find("Quill");
+  ASSERT_TRUE(quill);
+  desktop.pasteboard.copyText(*quill, "before start");
+  delegate = std::make_shared<AppDelegate>();
+  auto& history = delegate->clipboardHistory();
+  ASSERT_EQ(history.entries->size(), 1u);
+  EXPECT_EQ(history.entries->front().content, "before start");
+  // Its files are the simulated desktop's, never the user's.
+  EXPECT_EQ(history.persistenceURL().parent_path(), desktop.folders.dataFolder());
+
+  delegate->applicationDidFinishLaunching();
+  desktop.pasteboard.copyText(*quill, "after start");
+  desktop.dispatch.advance(clipboard::ClipboardHistoryStore::pollInterval);
+  EXPECT_EQ(history.entries->front().content, "after start");
 }
 
 TEST_F(AppDelegateTest, UntrustedLaunchPromptsOnceAndRetriesUntilTrusted) {

@@ -10,6 +10,7 @@
 #include "app/status_bar_controller.h"
 #include "app/window_bridges.h"
 #include "app/window_chrome.h"
+#include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
 #include "platform/accessibility.h"
 #include "platform/defaults.h"
@@ -63,7 +64,8 @@ auto weakly(const std::weak_ptr<AppDelegate>& weak, F f) {
 
 AppDelegate::AppDelegate()
     : engine_(std::make_unique<switcher::SwitcherEngine>()),
-      windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())) {}
+      windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())),
+      clipboardHistory_(std::make_unique<clipboard::ClipboardHistoryStore>()) {}
 
 AppDelegate::~AppDelegate() = default;
 

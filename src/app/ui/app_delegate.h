@@ -25,6 +25,9 @@ class WindowCommandHotKeyRegistrar;
 namespace orlune::input {
 class HotKeyTap;
 }
+namespace orlune::clipboard {
+class ClipboardHistoryStore;
+}
 
 namespace orlune::app {
 
@@ -35,7 +38,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr const char* uiTestingVariable = "ORLUNE_UI_TESTING";
   static constexpr double accessibilityRetryInterval = 1.5;
 
-  // Creates the switcher model and the window mover, which live as long as the process.
+  // Creates the switcher model, the window mover and the clipboard history (which
+  // starts polling at once); they live as long as the process.
   AppDelegate();
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
@@ -53,6 +57,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   switcher::SwitcherEngine& engine() { return *engine_; }
   windows::WindowManager& windowManager() { return *windowManager_; }
+  clipboard::ClipboardHistoryStore& clipboardHistory() { return *clipboardHistory_; }
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
@@ -70,10 +75,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void bringOwnWindowsToFront();
   void closeOwnWindows();
 
-  // Made at construction. The application catalog and the clipboard history join
-  // them when those components exist.
+  // Made at construction. The application catalog joins them when it exists.
   std::unique_ptr<switcher::SwitcherEngine> engine_;
   std::unique_ptr<windows::WindowManager> windowManager_;
+  std::unique_ptr<clipboard::ClipboardHistoryStore> clipboardHistory_;
 
   // Made at launch. The launcher controller joins them when it exists.
   std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;

@@ -62,6 +62,8 @@ Services SimDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
 
+  s.folders = &folders;
+
   // Child processes, the on-screen window list, modal alerts:
   s.processes = &processes;
   s.windowList = &windowList;

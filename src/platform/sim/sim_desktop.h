@@ -13,6 +13,8 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_folders.h"
+
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
@@ -77,6 +79,9 @@ class SimDesktop {
   // Images and pasteboard:
   QtImageService images;
   SimPasteboard pasteboard{dispatch};
+
+  // The program's stored files, in a private folder of this desktop's own:
+  SimFolders folders;
 
   // Child processes (the screen-capture tool is installed and records its arguments),
   // the on-screen window list, modal alerts:
