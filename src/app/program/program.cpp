@@ -7,6 +7,7 @@
 
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
+#include "app/program/scenario_launcher_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
@@ -94,6 +95,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
     start();
   });
   addProgramVerbs(runner, *delegate, options);
+  addLauncherVerbs(runner, *delegate);
   delegate->onAccessibilityRetry = [&runner](bool trusted) {
     runner.emit(trusted ? "accessibility retry: trusted, starting the event tap"
                         : "accessibility retry: not trusted yet");

@@ -25,6 +25,10 @@ class WindowCommandHotKeyRegistrar;
 namespace orlune::input {
 class HotKeyTap;
 }
+namespace orlune::launcher {
+class AppCatalog;
+class LauncherEngine;
+}  // namespace orlune::launcher
 namespace orlune::clipboard {
 class ClipboardHistoryStore;
 }
@@ -38,8 +42,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr const char* uiTestingVariable = "ORLUNE_UI_TESTING";
   static constexpr double accessibilityRetryInterval = 1.5;
 
-  // Creates the switcher model, the window mover and the clipboard history (which
-  // starts polling at once); they live as long as the process.
+  // Creates the switcher model, the application catalog, the window mover and the
+  // clipboard history (which starts polling at once); they live as long as the process.
   AppDelegate();
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
@@ -58,6 +62,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   switcher::SwitcherEngine& engine() { return *engine_; }
   windows::WindowManager& windowManager() { return *windowManager_; }
   clipboard::ClipboardHistoryStore& clipboardHistory() { return *clipboardHistory_; }
+  launcher::AppCatalog& appCatalog() { return *appCatalog_; }
+  // The launcher's model, made at launch; its controller takes it over when it exists.
+  launcher::LauncherEngine* launcherEngine() { return launcherEngine_.get(); }
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
@@ -75,13 +82,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void bringOwnWindowsToFront();
   void closeOwnWindows();
 
-  // Made at construction. The application catalog joins them when it exists.
+  // Made at construction.
   std::unique_ptr<switcher::SwitcherEngine> engine_;
+  std::unique_ptr<launcher::AppCatalog> appCatalog_;  // scans at once
   std::unique_ptr<windows::WindowManager> windowManager_;
   std::unique_ptr<clipboard::ClipboardHistoryStore> clipboardHistory_;
 
   // Made at launch. The launcher controller joins them when it exists.
   std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;
+  std::unique_ptr<launcher::LauncherEngine> launcherEngine_;
   std::unique_ptr<windows::LauncherHotKeyRegistrar> launcherHotKeys_;
   std::unique_ptr<windows::WindowCommandHotKeyRegistrar> windowHotKeys_;
   std::shared_ptr<input::HotKeyTap> hotKeyTap_;

@@ -11,6 +11,8 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
   events.setPasteSource([this] { return pasteboard.pastedText(); });
   // The system's screen-capture tool: it takes no picture here, its arguments are recorded.
   processes.installTool(captureToolPath, [](const std::vector<std::string>&) { return SimToolRun{}; });
+  // The file search tool answers from the simulated file index.
+  fileIndex.installSearchTool(processes);
   // Accessibility coordinates hang from the top of the display at the origin.
   accessibility.primaryMaxY = [this] {
     for (const auto& s : screens.screens())

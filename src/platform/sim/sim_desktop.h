@@ -15,6 +15,7 @@
 #include "platform/sim/sim_feedback.h"
 #include "platform/sim/sim_folders.h"
 
+#include "platform/sim/sim_file_index.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
@@ -91,6 +92,8 @@ class SimDesktop {
 
   // Folders and installed application bundles:
   SimFileSystem files;
+  // What the file search tool finds (files with their contents):
+  SimFileIndex fileIndex;
 
  private:
   bool installed_ = false;
