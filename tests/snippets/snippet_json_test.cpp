@@ -31,10 +31,7 @@ std::optional<std::vector<TextSnippet>> read(std::string_view json) {
 }
 
 Data fixture(const std::string& name) {
-  // The build names the data folder, so the tests find it whatever folder they run in
-  // (a compiler cache may make __FILE__ relative).
-  const char* root = std::getenv("ORLUNE_TEST_DATA");
-  auto folder = root ? std::filesystem::path(root) : std::filesystem::path(ORLUNE_TEST_DATA_DIR);
+  auto folder = std::filesystem::path(ORLUNE_TEST_DATA_DIR);
   std::ifstream in(folder / "snippets" / name, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
