@@ -263,5 +263,63 @@ TEST_F(LauncherEngineTest, ClipboardModeFiltersTheHistoryAndFollowsItsChanges) {
   EXPECT_EQ(ids(e.results.get()), allActions);
 }
 
+TEST_F(LauncherEngineTest, FileSearchModeShowsItsStatusRowsAndThenTheResults) {
+  desktop.fileIndex.add("/Users/me/report.pdf", "");
+  desktop.fileIndex.add("/Users/me/notes.txt", "the report");
+  auto& e = engine();
+  int reveal = e.revealToken.get();
+  e.enterFileSearch("report");
+  EXPECT_EQ(e.mode.get(), LauncherMode::fileSearch);
+  EXPECT_EQ(e.query.get(), "report");
+  EXPECT_EQ(e.revealToken.get(), reveal + 1);
+  EXPECT_TRUE(e.isSearchingFiles.get());
+  EXPECT_EQ(names(e.results.get()), (std::vector<std::string>{"Searching files..."}));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(e.isSearchingFiles.get());
+  EXPECT_EQ(ids(e.results.get()),
+            (std::vector<std::string>{"file:/Users/me/report.pdf", "file:/Users/me/notes.txt"}));
+
+  type("zzz");
+  EXPECT_EQ(names(e.results.get()), (std::vector<std::string>{"No Spotlight results found"}));
+  type(" \t");
+  EXPECT_FALSE(e.isSearchingFiles.get());
+  EXPECT_EQ(names(e.results.get()),
+            (std::vector<std::string>{"Type to search filenames and indexed file contents"}));
+  // Two quote marks normalise to nothing: searching, then at once no results.
+  e.query = "\"\"";
+  EXPECT_EQ(names(e.results.get()), (std::vector<std::string>{"No Spotlight results found"}));
+  EXPECT_EQ(e.results->front().kind(), Kind::fileSearchStatus);
+}
+
+TEST_F(LauncherEngineTest, LeavingFileSearchDropsTheRunningSearch) {
+  desktop.fileIndex.add("/Users/me/report.pdf", "");
+  auto& e = engine();
+  e.enterFileSearch("report");
+  e.exitSubmode();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(e.mode.get(), LauncherMode::main);
+  EXPECT_FALSE(e.isSearchingFiles.get());
+  EXPECT_EQ(ids(e.results.get()), allActions);
+  EXPECT_TRUE(desktop.processes.argumentsOf("/usr/bin/mdfind").empty());
+}
+
+TEST_F(LauncherEngineTest, PrepareForShowRescansAndResetsEverything) {
+  auto& e = engine();
+  type("atlas");
+  EXPECT_EQ(e.results->size(), 2u);
+  e.enterClipboardHistory();
+  install("Atlas", "com.example.atlas");
+  storeRecents({"com.example.atlas"});
+  int reveal = e.revealToken.get();
+  e.prepareForShow();
+  EXPECT_EQ(e.mode.get(), LauncherMode::main);
+  EXPECT_EQ(e.query.get(), "");
+  EXPECT_EQ(e.revealToken.get(), reveal + 1);
+  // The recents were read at construction; the new application is found by the rescan.
+  EXPECT_EQ(ids(e.results.get()), allActions);
+  type("atlas");
+  EXPECT_EQ(e.results->front().id(), "com.example.atlas");
+}
+
 }  // namespace
 }  // namespace orlune::launcher
