@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/property_list.h"
 
@@ -15,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // An Info.plist is a few kilobytes; a larger file is not one.
-constexpr std::uintmax_t maxInfoPlistSize = 1 << 20;
+constexpr std::size_t maxInfoPlistSize = 1 << 20;
 }  // namespace
 
 std::optional<std::vector<FolderEntry>> LinuxFileSystem::contentsOfFolder(
@@ -43,11 +42,14 @@ std::optional<Bundle> LinuxFileSystem::bundle(const std::string& path) const {
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return std::nullopt;
   Bundle bundle;
-  fs::path plist = fs::path(path) / "Contents" / "Info.plist";
-  auto size = fs::file_size(plist, ec);
-  if (ec || size > maxInfoPlistSize) return bundle;
-  std::ifstream in(plist, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ifstream in(fs::path(path) / "Contents" / "Info.plist", std::ios::binary);
+  if (!in) return bundle;
+  std::string bytes;
+  char chunk[16384];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > maxInfoPlistSize) return bundle;
+  }
   if (auto info = readXmlPropertyList(bytes)) bundle.info = std::move(*info);
   return bundle;
 }
