@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -36,10 +35,9 @@ std::optional<std::int64_t> exactInteger(const platform::Value* v, std::int64_t 
   if (const auto* i = v->get<std::int64_t>()) {
     n = *i;
   } else if (const auto* d = v->get<double>()) {
-    if (!std::isfinite(*d) || std::trunc(*d) != *d || *d < static_cast<double>(low) ||
-        *d > static_cast<double>(high))
-      return std::nullopt;
-    n = static_cast<std::int64_t>(*d);
+    auto whole = platform::checkedIntegerFromDouble(*d);
+    if (!whole || static_cast<double>(*whole) != *d) return std::nullopt;
+    n = *whole;
   } else {
     return std::nullopt;
   }

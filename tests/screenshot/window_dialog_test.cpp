@@ -39,6 +39,8 @@ TEST(WindowChoices, OrdinaryWindowsWithAnOwnerAreListedInOrder) {
       window("18", 0, "Text", "A"),               // a number written as text
       window(19, "0", "Layer text", "A"),         // a layer written as text
       window(20, 0.5, "Layer half", "A"),
+      window(22, 9223372036854775808.0, "Layer past 64 bits", "A"),
+      window(4294967296.0, 0, "Real past 32 bits", "A"),
       window(21.0, 0.0, "Whole reals", Value(3)),  // a name of the wrong kind is no name
       window(maxNumber, 0, "Widest", "Last"),
   };
