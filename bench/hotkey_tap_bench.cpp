@@ -44,8 +44,9 @@ void BM_HotKeyTapOrdinaryKeyDown(benchmark::State& state) {
     benchmark::DoNotOptimize(
         orlune::input::HotKeyTap::tapCallback(EventType::keyDown, e, tap.get()));
   }
-  state.counters["allocs/key"] = benchmark::Counter(
-      static_cast<double>(orlune::bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/key"] =
+      benchmark::Counter(static_cast<double>(orlune::bench::allocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
   benchmark::DoNotOptimize(typed);
   tap->stop();
 }

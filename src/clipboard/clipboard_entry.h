@@ -21,11 +21,11 @@ TimePoint currentTime();
 struct ClipboardEntry {
   static constexpr std::string_view imageContent = "Image";
 
-  platform::Uuid id;  // kept when the entry moves to the front
-  std::string content;  // the text, or "Image" for an image
+  platform::Uuid id;                         // kept when the entry moves to the front
+  std::string content;                       // the text, or "Image" for an image
   std::optional<std::string> imageFileName;  // "<UPPER-CASE UUID>.png" for an image
-  std::optional<std::string> imageHash;  // SHA-256 of the PNG bytes, lower-case hex
-  TimePoint createdAt = 0;  // captured, or last moved to the front
+  std::optional<std::string> imageHash;      // SHA-256 of the PNG bytes, lower-case hex
+  TimePoint createdAt = 0;                   // captured, or last moved to the front
 
   bool isImage() const { return imageFileName.has_value(); }
   // A text holding a line feed or a carriage return.

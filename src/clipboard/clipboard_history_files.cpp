@@ -31,6 +31,9 @@ void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) 
   work_->folder = imagesDirectoryURL_;
   // Failures show later as failed reads and writes, which the store ignores.
   (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
+  // Writes of the history cut short by a killed process; those of image files go with
+  // the start-up sweep.
+  platform::removeLeftoverTemporaries(persistenceURL_);
 }
 
 ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {
@@ -92,7 +95,7 @@ void ClipboardHistoryStore::sweepOrphanedImageFiles() {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
       if (!named.contains(it->path().filename().string())) stray.push_back(it->path());
     }
-    for (const auto& path : stray) std::filesystem::remove(path, ec);
+    for (const auto& path : stray) std::filesystem::remove_all(path, ec);
   });
 }
 
@@ -113,10 +116,12 @@ bool ClipboardHistoryStore::imageFileIsReadable(const ClipboardEntry& entry) con
   if (!entry.imageFileName || work_->folder.empty()) return false;
   auto path = work_->folder / *entry.imageFileName;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+         ::access(path.c_str(), R_OK) == 0;
 }
 
-std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(const ClipboardEntry& entry) const {
+std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(
+    const ClipboardEntry& entry) const {
   if (!entry.imageFileName || work_->folder.empty()) return std::nullopt;
   auto read = platform::readWholeFile(work_->folder / *entry.imageFileName);
   if (read.status != platform::ReadStatus::ok) return std::nullopt;
@@ -126,7 +131,8 @@ std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(const Clipboar
 std::string ClipboardHistoryStore::hash(std::span<const std::uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    return {};
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(length * 2);

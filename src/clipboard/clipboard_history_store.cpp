@@ -14,7 +14,8 @@ namespace orlune::clipboard {
 
 namespace pt = platform::pasteboard_type;
 
-ClipboardHistoryStore::ClipboardHistoryStore() : ClipboardHistoryStore(platform::dataFolder()) {}
+ClipboardHistoryStore::ClipboardHistoryStore()
+    : ClipboardHistoryStore(platform::folders().dataFolder()) {}
 
 ClipboardHistoryStore::ClipboardHistoryStore(std::filesystem::path folder)
     : work_(std::make_shared<ImageWork>()) {
@@ -96,9 +97,8 @@ void ClipboardHistoryStore::addText(const std::string& text) {
 
 void ClipboardHistoryStore::insertOrdered(std::vector<ClipboardEntry>& list,
                                           ClipboardEntry entry) const {
-  auto at = std::find_if(list.begin(), list.end(), [&](const ClipboardEntry& e) {
-    return e.createdAt <= entry.createdAt;
-  });
+  auto at = std::find_if(list.begin(), list.end(),
+                         [&](const ClipboardEntry& e) { return e.createdAt <= entry.createdAt; });
   list.insert(at, std::move(entry));
 }
 
@@ -108,8 +108,9 @@ void ClipboardHistoryStore::trimAndSave(std::vector<ClipboardEntry> list) {
       for (auto it = list.begin() + maxEntries; it != list.end(); ++it) {
         if (!it->imageFileName) continue;
         // A file that a kept entry still names stays.
-        bool kept = std::any_of(list.begin(), list.begin() + maxEntries,
-                                [&](const ClipboardEntry& e) { return e.imageFileName == it->imageFileName; });
+        bool kept = std::any_of(
+            list.begin(), list.begin() + maxEntries,
+            [&](const ClipboardEntry& e) { return e.imageFileName == it->imageFileName; });
         if (!kept) deleteImageFile(*it->imageFileName);
       }
     }

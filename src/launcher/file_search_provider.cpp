@@ -140,7 +140,7 @@ std::vector<std::string> FileSearchProvider::runTool(const std::weak_ptr<State>&
   }
   auto* processes = platform::services().processes;
   if (!processes) return {};
-  auto process = processes->makeProcess(platform::ProcessSpec{
+  auto process = processes->makeProcess(platform::ProcessRequest{
       FileSearchProvider::toolPath, arguments, platform::ProcessOutput::pipe,
       platform::ProcessOutput::discard});
   bool registered = false;

@@ -5,9 +5,14 @@
 
 namespace orlune::platform {
 
-std::filesystem::path dataFolder() {
-  if (const auto* folders = services().folders) return folders->dataFolder();
-  return paths::dataFolder();
+std::string XdgFolders::configFolder() { return paths::configFolder().string(); }
+std::string XdgFolders::dataFolder() { return paths::dataFolder().string(); }
+std::string XdgFolders::cacheFolder() { return paths::cacheFolder().string(); }
+
+ProgramFolders& folders() {
+  if (auto* installed = services().folders) return *installed;
+  static XdgFolders user;
+  return user;
 }
 
 }  // namespace orlune::platform

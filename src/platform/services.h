@@ -26,10 +26,10 @@ class Accessibility;
 class HotKeys;
 class ImageService;
 class Pasteboard;
-class Folders;
 class Processes;
 class WindowList;
 class Alerts;
+class ProgramFolders;
 class FileSystem;
 
 struct Services {
@@ -64,13 +64,13 @@ struct Services {
   ImageService* images = nullptr;
   Pasteboard* pasteboard = nullptr;  // the general pasteboard
 
-  // The program's stored files (absent: the user's XDG folders):
-  Folders* folders = nullptr;
-
   // Child processes, the on-screen window list, modal alerts:
   Processes* processes = nullptr;
   WindowList* windowList = nullptr;  // absent where the system offers none
   Alerts* alerts = nullptr;
+
+  // Where the program's files go; the user's folders when absent (see folders.h).
+  ProgramFolders* folders = nullptr;
 
   // Folders and application bundles:
   FileSystem* fileSystem = nullptr;

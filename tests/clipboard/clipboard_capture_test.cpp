@@ -265,8 +265,7 @@ TEST_F(ClipboardStoreTest, SearchMatchesPreviewsIgnoringCaseAndSurroundingSpace)
   copyImage(picture(Qt::blue));
   auto found = [&](std::string_view q) { return contents(store->search(q)); };
   EXPECT_EQ(found(" IMAGE "), (std::vector<std::string>{"Image", "Image"}));
-  EXPECT_EQ(found("hello"),
-            (std::vector<std::string>{"second line\nhello again", "Hello\tWorld"}));
+  EXPECT_EQ(found("hello"), (std::vector<std::string>{"second line\nhello again", "Hello\tWorld"}));
   EXPECT_EQ(found("hello world"), std::vector<std::string>{"Hello\tWorld"});
   EXPECT_EQ(found("line hello"), std::vector<std::string>{"second line\nhello again"});
   EXPECT_EQ(found(" \t").size(), 4u);
@@ -288,7 +287,8 @@ TEST_F(ClipboardStoreTest, TheDefaultFolderIsTheDesktopsNotTheUsers) {
   ClipboardHistoryStore store;
   desktop.dispatch.runUntilIdle();
   copyText("private");
-  EXPECT_EQ(store.persistenceURL(), desktop.folders.dataFolder() / "clipboard-history.json");
+  EXPECT_EQ(store.persistenceURL(),
+            fs::path(desktop.folders.dataFolder()) / "clipboard-history.json");
   EXPECT_TRUE(fs::exists(store.persistenceURL()));
   EXPECT_EQ(testing::fileMode(store.persistenceURL().parent_path()), 0700u);
   if (const char* home = std::getenv("HOME")) {

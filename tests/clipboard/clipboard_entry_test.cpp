@@ -21,13 +21,16 @@ TEST(ClipboardEntry, PreviewIsOneTrimmedLine) {
       {"a\r\nb\tc", "a b c"},
       {"a\rb", "a\rb"},  // a lone carriage return stays
       {" word ", "word"},
-      {"\n\nx\n", "x"},   // line feeds become spaces first, then are trimmed
+      {"\n\nx\n", "x"},  // line feeds become spaces first, then are trimmed
       {"\r\n\r\n", ""},
       {"\ra\r", "\ra\r"},  // trimming leaves line breaks alone
-      {"\xC2\xA0" "caf\xC3\xA9\xE3\x80\x80", "caf\xC3\xA9"},  // no-break, ideographic space
+      {"\xC2\xA0"
+       "caf\xC3\xA9\xE3\x80\x80",
+       "caf\xC3\xA9"},  // no-break, ideographic space
       {"a\r\r\nb", "a\r b"},
   };
-  for (const auto& [content, preview] : cases) EXPECT_EQ(text(content).preview(), preview) << content;
+  for (const auto& [content, preview] : cases)
+    EXPECT_EQ(text(content).preview(), preview) << content;
 }
 
 TEST(ClipboardEntry, ImagesPreviewTheirContentOrImage) {

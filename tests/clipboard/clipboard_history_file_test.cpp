@@ -17,9 +17,11 @@ std::string record(const std::string& fields) {
 TEST(ClipboardHistoryFile, ReadsEveryRecordWithOptionalFieldsInAnyOrder) {
   std::string file = "[{\"createdAt\":12.5,\"content\":\"hello\",\"id\":\"" + id1 +
                      "\",\"unknown\":[1]},"
-                     "{\"id\":\"" + id1 + "\",\"content\":\"Image\",\"imageFileName\":\"" + name1 +
+                     "{\"id\":\"" +
+                     id1 + "\",\"content\":\"Image\",\"imageFileName\":\"" + name1 +
                      "\",\"imageHash\":\"ab\",\"createdAt\":-3},"
-                     "{\"id\":\"" + id1 + "\",\"content\":\"\",\"imageFileName\":null,\"createdAt\":0}]";
+                     "{\"id\":\"" +
+                     id1 + "\",\"content\":\"\",\"imageFileName\":null,\"createdAt\":0}]";
   auto records = decodeHistory(file);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 3u);
@@ -74,8 +76,9 @@ TEST(ClipboardHistoryFile, HugeTimesReadAndWriteBackUnchanged) {
 
 TEST(ClipboardHistoryFile, InlineImagesAreReadWithoutTheirStoredNameAndHash) {
   // "iVBORw==" is the Base64 of the first four bytes of a PNG file.
-  auto records = decodeHistory(record("\"createdAt\":1,\"imagePNGData\":\"iVBORw==\","
-                                      "\"imageFileName\":\"../elsewhere\",\"imageHash\":\"x\""));
+  auto records =
+      decodeHistory(record("\"createdAt\":1,\"imagePNGData\":\"iVBORw==\","
+                           "\"imageFileName\":\"../elsewhere\",\"imageHash\":\"x\""));
   ASSERT_TRUE(records);
   EXPECT_EQ((*records)[0].imagePNGData, (platform::Data{0x89, 'P', 'N', 'G'}));
   EXPECT_EQ((*records)[0].entry.imageFileName, std::nullopt);
@@ -85,7 +88,8 @@ TEST(ClipboardHistoryFile, InlineImagesAreReadWithoutTheirStoredNameAndHash) {
 TEST(ClipboardHistoryFile, WritesTheKeysInOrderAndReadsBackTheSameEntries) {
   auto id = platform::Uuid::random();
   std::vector<ClipboardEntry> entries = {
-      {platform::Uuid::random(), "line\none \"quoted\" \xC3\xA9", std::nullopt, std::nullopt, 800000000.25},
+      {platform::Uuid::random(), "line\none \"quoted\" \xC3\xA9", std::nullopt, std::nullopt,
+       800000000.25},
       {id, "Image", imageFileName(id), std::string(64, 'f'), -0.5},
   };
   std::string file = encodeHistory(entries);
@@ -93,7 +97,8 @@ TEST(ClipboardHistoryFile, WritesTheKeysInOrderAndReadsBackTheSameEntries) {
   auto json = nlohmann::ordered_json::parse(file);
   std::vector<std::string> keys;
   for (const auto& [key, value] : json[1].items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "content", "imageFileName", "imageHash", "createdAt"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "content", "imageFileName", "imageHash", "createdAt"}));
   EXPECT_EQ(json[0].size(), 3u);  // no image fields for a text
   EXPECT_EQ(json[1]["id"], id.uuidString());
 

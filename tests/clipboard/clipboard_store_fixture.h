@@ -3,6 +3,7 @@
 // application that copies, and the pictures the tests copy.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QColor>
@@ -13,8 +14,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 
+#include "clipboard/clipboard_history_file.h"
 #include "clipboard/clipboard_history_store.h"
 #include "support/sim_fixture.h"
 #include "support/temp_folder.h"
@@ -86,6 +87,9 @@ class ClipboardStoreTest : public testing::SimDesktopTest {
     return ::stat(historyFile().c_str(), &st) == 0 ? st.st_ino : 0;
   }
 
+  // The contents of the entries in the history file, in order; empty when unreadable.
+  std::vector<std::string> storedContents() const;
+
   static std::vector<std::string> contents(const std::vector<ClipboardEntry>& list) {
     std::vector<std::string> out;
     for (const auto& e : list) out.push_back(e.content);
@@ -95,5 +99,12 @@ class ClipboardStoreTest : public testing::SimDesktopTest {
   testing::TempFolder folder;
   std::shared_ptr<platform::sim::SimApplication> app;
 };
+
+inline std::vector<std::string> ClipboardStoreTest::storedContents() const {
+  std::vector<std::string> out;
+  if (auto records = decodeHistory(fileContents(historyFile())))
+    for (const auto& r : *records) out.push_back(r.entry.content);
+  return out;
+}
 
 }  // namespace orlune::clipboard

@@ -191,9 +191,11 @@ TEST_F(LauncherEngineTest, WhatTheRowsReadLiveFollowsTheSettingsWithoutANewShow)
   type("caf");
   EXPECT_EQ(engine().results->front().name(), "Caffeinate");
   app::CaffeineController::shared().caffeinate();
+  desktop.dispatch.runUntilIdle();
   type("deca");
   EXPECT_EQ(engine().results->front().name(), "Decaffeinate");
   app::CaffeineController::shared().decaffeinate();
+  desktop.dispatch.runUntilIdle();
 
   type("capture area");
   EXPECT_EQ(engine().results->front().id(), "screenshot:area");

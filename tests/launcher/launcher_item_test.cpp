@@ -60,8 +60,10 @@ TEST_F(LauncherItemTest, KeepAwakeIsNamedByItsStateWhenRead) {
   auto row = LauncherItem::action(LauncherAction::caffeine);
   EXPECT_EQ(row.name(), "Caffeinate");
   app::CaffeineController::shared().caffeinate();
+  desktop.dispatch.runUntilIdle();
   EXPECT_EQ(row.name(), "Decaffeinate");
   app::CaffeineController::shared().decaffeinate();
+  desktop.dispatch.runUntilIdle();
   EXPECT_EQ(row.name(), "Caffeinate");
   EXPECT_TRUE(LauncherAction::caffeine.symbol().empty());
 }

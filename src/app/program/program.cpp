@@ -1,21 +1,28 @@
 #include "app/program/program.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
+#include "app/program/scenario_clipboard_verbs.h"
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
 #include "app/program/scenario_launcher_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
+#include "app/program/scenario_service_verbs.h"
+#include "app/program/scenario_settings_verbs.h"
 #include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
 #include "app/window_bridges.h"
+#include "clipboard/clipboard_history_store.h"
 #include "platform/sim/sim_desktop.h"
 #include "switcher/ui/switcher_panel_controller.h"
 
@@ -23,16 +30,103 @@ namespace orlune::program {
 
 namespace {
 
-void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const ProgramOptions& options) {
-  // picture switcher FILE: a PNG of the switcher panel as it is shown now.
-  r.addAction("picture", [&r, &delegate, options](const ScenarioLine& l) {
+// The program's objects exist from the "start" line until it quits, so the lines
+// before it set up the desktop as it is at login.
+class ScenarioProgram {
+ public:
+  explicit ScenarioProgram(ScenarioRunner& runner) : runner_(runner) {}
+  ~ScenarioProgram() {
+    quit();
+    for (const auto& [name, value] : savedEnvironment_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+  void start() {
+    if (state_ != State::notStarted) badLine("the program has already started");
+    state_ = State::running;
+    runner_.emit("orlune started");
+    delegate_ = std::make_shared<app::AppDelegate>();
+    historyWatch_ = watchClipboardHistory(runner_, delegate_->clipboardHistory());
+    application_ = std::make_unique<app::OrluneApp>(delegate_);
+    application_->body();
+    delegate_->onAccessibilityRetry = [this](bool trusted) {
+      runner_.emit(trusted ? "accessibility retry: trusted, starting the event tap"
+                           : "accessibility retry: not trusted yet");
+    };
+    delegate_->applicationDidFinishLaunching();
+  }
+
+  // The shut-down sequence; the process then ends, and with it everything it held.
+  void quit() {
+    if (state_ != State::running) return;
+    state_ = State::quit;
+    runner_.emit("orlune quitting");
+    delegate_->applicationWillTerminate();
+    runner_.settle();
+    application_.reset();
+    historyWatch_.reset();
+    delegate_.reset();
+    runner_.settle();
+    runner_.emit("orlune quit");
+  }
+
+  void setEnvironment(const std::string& name, const std::string& value) {
+    if (state_ != State::notStarted) badLine("env comes before the program starts");
+    if (name.empty() || name.find('=') != std::string::npos) badLine("'" + name + "' is no name");
+    if (!savedEnvironment_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      savedEnvironment_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv(name.c_str(), value.c_str(), 1);
+    runner_.emit("environment " + name + "=" + value);
+  }
+
+  app::AppDelegate& delegate() {
+    if (state_ == State::notStarted) badLine("the program has not started yet");
+    if (state_ == State::quit) badLine("the program has quit");
+    return *delegate_;
+  }
+
+ private:
+  enum class State { notStarted, running, quit };
+  ScenarioRunner& runner_;
+  State state_ = State::notStarted;
+  std::shared_ptr<app::AppDelegate> delegate_;
+  std::unique_ptr<app::OrluneApp> application_;
+  platform::Subscription historyWatch_;
+  std::map<std::string, std::optional<std::string>> savedEnvironment_;
+};
+
+void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramOptions& options) {
+  r.addAction("start", [&program](const ScenarioLine& l) {
+    expectArgCount(l, 0, 0);
+    program.start();
+  });
+  r.addAction("env", [&program](const ScenarioLine& l) {
     expectArgCount(l, 2, 2);
-    if (l.args[0] != "switcher" && l.args[0] != "snippets")
-      badLine("pictures can be taken of: switcher, snippets");
-    std::filesystem::path path = l.args[1];
+    program.setEnvironment(l.args[0], l.args[1]);
+  });
+  // picture switcher FILE: a PNG of the switcher panel as it is shown now.
+  r.addAction("picture", [&r, &program, options](const ScenarioLine& l) {
+    expectArgCount(l, 2, 3);
+    if (l.args[0] != "switcher" && l.args[0] != "snippets" && l.args[0] != "settings")
+      badLine("pictures can be taken of: switcher, snippets, settings TAB");
+    if ((l.args[0] == "settings") != (l.args.size() == 3)) badLine("write: picture settings TAB FILE");
+    auto& delegate = program.delegate();
+    std::filesystem::path path = l.args.back();
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (l.args[0] == "settings") {
+      if (!writeSettingsPicture(delegate, l.args[1], path.string()))
+        expectationFailed("the Settings picture could not be written");
+      r.emit("picture written: " + path.string());
+      return;
+    }
     if (l.args[0] == "snippets") {
       if (!writeSnippetsPicture(delegate, path.string()))
         expectationFailed("the Snippets window is not open to take a picture of");
@@ -44,8 +138,9 @@ void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const Progra
       expectationFailed("no switcher is shown to take a picture of");
     r.emit("picture written: " + path.string());
   });
-  r.addAction("open", [](const ScenarioLine& l) {
+  r.addAction("open", [&program](const ScenarioLine& l) {
     expectArgCount(l, 1, 1);
+    program.delegate();
     // As the program's menu commands do.
     if (l.args[0] == "snippets") {
       app::SnippetsWindowBridge::shared().openSnippets();
@@ -83,44 +178,42 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addDesktopVerbs(runner);
   addInputVerbs(runner);
   addWindowVerbs(runner);
+  addServiceVerbs(runner);
   addPasteboardVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
   addScreenshotVerbs(runner);
 
-  // The program starts at a "start" line, or before the first line when there is none,
-  // so a scenario can set up the desktop (trust, screens) as it is at login.
-  auto delegate = std::make_shared<app::AppDelegate>();
-  app::OrluneApp application(delegate);
-  application.body();
-  bool started = false;
-  auto start = [&] {
-    if (started) badLine("the program has already started");
-    started = true;
-    runner.emit("orlune started");
-    delegate->applicationDidFinishLaunching();
-  };
-  runner.addAction("start", [&](const ScenarioLine& l) {
-    expectArgCount(l, 0, 0);
-    start();
+  ScenarioProgram program(runner);
+  addProgramVerbs(runner, program, options);
+  addClipboardVerbs(runner, [&program]() -> clipboard::ClipboardHistoryStore& {
+    return program.delegate().clipboardHistory();
   });
-  addProgramVerbs(runner, *delegate, options);
-  addSnippetsVerbs(runner, *delegate, std::filesystem::path(options.scenarioPath).parent_path().string());
-  addLauncherVerbs(runner, *delegate);
-  delegate->onAccessibilityRetry = [&runner](bool trusted) {
-    runner.emit(trusted ? "accessibility retry: trusted, starting the event tap"
-                        : "accessibility retry: not trusted yet");
+  addSettingsVerbs(
+      runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
+      options.picturesDir.empty() ? std::filesystem::path(options.scenarioPath).parent_path().string()
+                                  : options.picturesDir);
+  addSnippetsVerbs(
+      runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
+      std::filesystem::path(options.scenarioPath).parent_path().string());
+  addLauncherVerbs(runner, [&program]() -> app::AppDelegate& { return program.delegate(); });
+  // "Quit orlune" asks the system to end the program: its shut-down runs once the
+  // line that asked has settled.
+  bool quitRequested = false;
+  desktop.appShell.onTerminate = [&quitRequested] { quitRequested = true; };
+  runner.afterEachLine = [&] {
+    if (std::exchange(quitRequested, false)) program.quit();
   };
+
+  // A line that cannot be understood starts nothing.
+  if (int status = runner.check(lines, err)) return status;
+  // Without a "start" line the program starts, as at login, before the first line.
   bool hasStartLine = std::any_of(lines.begin(), lines.end(),
                                   [](const ScenarioLine& l) { return l.verb == "start"; });
   if (!hasStartLine) {
-    start();
+    program.start();
     runner.settle();
   }
   int status = runner.run(lines, err);
-  if (started) {
-    delegate->applicationWillTerminate();
-    runner.settle();
-    runner.emit("orlune quit");
-  }
+  program.quit();
   return status;
 }
 

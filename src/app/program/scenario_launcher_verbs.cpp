@@ -55,7 +55,7 @@ void printRows(ScenarioRunner& r, launcher::LauncherEngine& engine) {
 
 }  // namespace
 
-void addLauncherVerbs(ScenarioRunner& r, app::AppDelegate& delegate) {
+void addLauncherVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> delegate) {
   // install NAME [id BUNDLE | no-id] [in FOLDER]
   r.addAction("install", [&r](const ScenarioLine& l) {
     expectArgCount(l, 1, 5);
@@ -88,9 +88,9 @@ void addLauncherVerbs(ScenarioRunner& r, app::AppDelegate& delegate) {
   });
 
   // launcher show | query "TEXT" | down [N] | up [N] | clipboard | files "TEXT" | back
-  r.addAction("launcher", [&r, &delegate](const ScenarioLine& l) {
+  r.addAction("launcher", [&r, delegate](const ScenarioLine& l) {
     expectArgCount(l, 1, 2);
-    auto& engine = engineOf(delegate);
+    auto& engine = engineOf(delegate());
     const std::string& what = l.args[0];
     if (what == "show") {
       expectArgCount(l, 1, 1);
@@ -119,7 +119,7 @@ void addLauncherVerbs(ScenarioRunner& r, app::AppDelegate& delegate) {
   });
 
   // expect launcher rows KIND "TITLE" ... | expect launcher selection KIND "TITLE"
-  r.addExpectation("launcher", [&delegate](const ScenarioLine& l) {
+  r.addExpectation("launcher", [delegate](const ScenarioLine& l) {
     if (l.args.empty() || (l.args[0] != "rows" && l.args[0] != "selection") ||
         l.args.size() % 2 != 1)
       badLine("write: expect launcher rows KIND \"TITLE\" ..., or expect launcher selection "
@@ -129,7 +129,7 @@ void addLauncherVerbs(ScenarioRunner& r, app::AppDelegate& delegate) {
       for (const auto& [kind, word] : kindWords) known = known || l.args[i] == word;
       if (!known) badLine("row kinds: app window action clip file file-search status snippet screenshot web");
     }
-    auto& engine = engineOf(delegate);
+    auto& engine = engineOf(delegate());
     std::vector<std::string> wanted;
     for (std::size_t i = 1; i < l.args.size(); i += 2) wanted.push_back(l.args[i] + " " + quoted(l.args[i + 1]));
     std::vector<std::string> shown;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace orlune::app {
 class AppDelegate;
 }
@@ -9,5 +11,5 @@ class ScenarioRunner;
 
 // Installed applications, the simulated file index, and the launcher's model driven by
 // its query before its panel exists.
-void addLauncherVerbs(ScenarioRunner& runner, app::AppDelegate& delegate);
+void addLauncherVerbs(ScenarioRunner& runner, std::function<app::AppDelegate&()> delegate);
 }  // namespace orlune::program

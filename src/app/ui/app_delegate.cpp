@@ -19,9 +19,11 @@
 #include "platform/notifications.h"
 #include "platform/screens.h"
 #include "platform/services.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
+#include "settings/ui/settings_window.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
 #include "windows/launcher_hotkey_registrar.h"
@@ -153,6 +155,8 @@ void AppDelegate::applicationWillTerminate() {
   if (hotKeyTap_) hotKeyTap_->stop();
   CaffeineController::shared().decaffeinate();
   FnUsageSuppression::restoreIfOwned();
+  // Settings are saved shortly after each change; what is still waiting goes out now.
+  platform::defaults().flush();
 }
 
 void AppDelegate::reconcileSettingsBackedServices() {
@@ -207,6 +211,11 @@ void AppDelegate::showSettings() {
   SettingsWindowBridge::shared().openSettings();
 }
 
+void AppDelegate::openSettingsWindow() {
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<settings::ui::SettingsWindow>();
+  settingsWindow_->open();
+}
+
 void AppDelegate::showSnippets() {
   if (!snippetsWindow_) {
     platform::WindowStyle style;
@@ -219,7 +228,8 @@ void AppDelegate::showSnippets() {
     snippetsWindow_->setContentView(snippetsView_.get());
   }
   platform::workspace().activateOwnApplication();
-  if (!snippetsWindow_->isVisible()) {
+  // A window that is open (also minimised) stays where the person put it.
+  if (!snippetsWindow_->isVisible() && !snippetsWindow_->isMiniaturized()) {
     if (auto* screens = platform::services().screens) {
       if (auto main = screens->mainScreen()) {
         auto visible = main->visibleFrame;
@@ -237,20 +247,31 @@ void AppDelegate::showSnippets() {
 
 std::vector<platform::Window*> AppDelegate::ownWindows() const {
   std::vector<platform::Window*> out;
-  if (snippetsWindow_ && snippetsWindow_->isVisible()) out.push_back(snippetsWindow_.get());
+  auto* server = platform::services().windows;
+  if (!server) return out;
+  for (auto* window : server->appWindows()) {
+    const auto& style = window->style();
+    // Panels never count; a window without a title bar cannot become key.
+    bool canBecomeKey = !style.panel && style.titled;
+    if (canBecomeKey && (window->isVisible() || window->isMiniaturized())) out.push_back(window);
+  }
   return out;
 }
 
 void AppDelegate::bringOwnWindowsToFront() {
   platform::workspace().activateOwnApplication();
   for (auto* window : ownWindows()) {
+    if (window->isMiniaturized()) window->deminiaturize();
     window->makeKeyAndOrderFront();
     window->orderFrontRegardless();
   }
 }
 
 void AppDelegate::closeOwnWindows() {
-  for (auto* window : ownWindows()) window->orderOut();
+  for (auto* window : ownWindows()) {
+    window->performClose();
+    if (window->isVisible() || window->isMiniaturized()) window->close();
+  }
 }
 
 }  // namespace orlune::app

@@ -25,15 +25,18 @@ class WindowCommandHotKeyRegistrar;
 namespace orlune::input {
 class HotKeyTap;
 }
+namespace orlune::clipboard {
+class ClipboardHistoryStore;
+}
 namespace orlune::snippets::ui {
 class SnippetsView;
+}
+namespace orlune::settings::ui {
+class SettingsWindow;
 }
 namespace orlune::launcher {
 class AppCatalog;
 class LauncherEngine;
-}  // namespace orlune::launcher
-namespace orlune::clipboard {
-class ClipboardHistoryStore;
 }
 
 namespace orlune::app {
@@ -57,9 +60,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   void showSnippets();
   void showSettings();
+  // The Settings scene's own opening, which the settings bridge calls.
+  void openSettingsWindow();
+  settings::ui::SettingsWindow* settingsWindow() { return settingsWindow_.get(); }
   void handleLauncherHotKey();
 
-  // The program's own windows (not panels) that are visible, in order.
+  // The program's own windows (not panels) that are visible or minimised, in
+  // window-list order.
   std::vector<platform::Window*> ownWindows() const;
 
   switcher::SwitcherEngine& engine() { return *engine_; }
@@ -103,6 +110,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::Timer> accessibilityRetry_;
   std::unique_ptr<snippets::ui::SnippetsView> snippetsView_;  // before its window: goes last
   std::shared_ptr<platform::Window> snippetsWindow_;
+  std::unique_ptr<settings::ui::SettingsWindow> settingsWindow_;
   platform::Subscription defaultsObserver_;
   platform::Subscription settingsImportObserver_;
   bool didPromptForAccessibility_ = false;

@@ -7,6 +7,8 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
   // Key presses the taps let through go to the system hot keys before any application.
   events.setSystemHotKeyHook(
       [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
+  // Clicks reach the program's own windows and panels before any application.
+  events.setOwnWindowHook([this](const Event& e) { return windows.takeMouse(e); });
   // Command-V in an application pastes what the general pasteboard holds.
   events.setPasteSource([this] { return pasteboard.pastedText(); });
   // The system's screen-capture tool: it takes no picture here, its arguments are recorded.
@@ -64,8 +66,6 @@ Services SimDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
 
-  s.folders = &folders;
-
   // Child processes, the on-screen window list, modal alerts:
   s.processes = &processes;
   s.windowList = &windowList;
@@ -74,6 +74,7 @@ Services SimDesktop::services() {
   // Folders and installed application bundles:
   s.fileSystem = &files;
 
+  s.folders = &folders;
   return s;
 }
 

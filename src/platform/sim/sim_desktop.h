@@ -13,13 +13,11 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
-#include "platform/sim/sim_folders.h"
-
 #include "platform/sim/sim_file_index.h"
 #include "platform/sim/sim_file_system.h"
+#include "platform/sim/sim_folders.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
-#include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_login_item.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_power.h"
@@ -31,6 +29,7 @@
 #include "platform/sim/sim_window_list.h"
 #include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
+#include "platform/us_keyboard_layout.h"
 
 namespace orlune::platform::sim {
 
@@ -69,7 +68,7 @@ class SimDesktop {
   SimAppShell appShell;
   SimStatusBar statusBar;
   SimImageAssets imageAssets;
-  SimPower power;
+  SimPower power{dispatch};
   SimLoginItem loginItem;
   SimSystemPreferences systemPreferences;
 
@@ -81,9 +80,6 @@ class SimDesktop {
   QtImageService images;
   SimPasteboard pasteboard{dispatch};
 
-  // The program's stored files, in a private folder of this desktop's own:
-  SimFolders folders;
-
   // Child processes (the screen-capture tool is installed and records its arguments),
   // the on-screen window list, modal alerts:
   SimProcesses processes;
@@ -94,6 +90,9 @@ class SimDesktop {
   SimFileSystem files;
   // What the file search tool finds (files with their contents):
   SimFileIndex fileIndex;
+
+  // The program's files: a private folder of this desktop's own.
+  SimFolders folders;
 
  private:
   bool installed_ = false;

@@ -1,28 +1,35 @@
 #pragma once
-// The simulated desktop's data folder: a private folder (0700, made by mkdtemp) of its
-// own, made on first use and removed with everything in it when the desktop goes, so
-// tests and scenarios never touch the user's stored data.
+// The simulated desktop's folders: one private folder (0700) made on first use and
+// removed, with everything in it, when the desktop goes. It lies in $XDG_RUNTIME_DIR,
+// else $TMPDIR, else /tmp, and never in the user's own folders.
 
-#include <filesystem>
 #include <mutex>
+#include <string>
 
 #include "platform/folders.h"
 
 namespace orlune::platform::sim {
 
-class SimFolders final : public Folders {
+class SimFolders final : public ProgramFolders {
  public:
   SimFolders() = default;
   ~SimFolders() override;
   SimFolders(const SimFolders&) = delete;
   SimFolders& operator=(const SimFolders&) = delete;
 
-  // Empty when no folder could be made.
-  std::filesystem::path dataFolder() const override;
+  std::string configFolder() override { return under("config"); }
+  std::string dataFolder() override { return under("data"); }
+  std::string cacheFolder() override { return under("cache"); }
+
+  // The folder that holds the three; empty when it could not be made.
+  std::string root();
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::filesystem::path root_;
+  std::string under(const char* name);
+
+  std::mutex mutex_;
+  bool made_ = false;
+  std::string root_;
 };
 
 }  // namespace orlune::platform::sim

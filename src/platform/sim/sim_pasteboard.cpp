@@ -134,6 +134,18 @@ std::vector<PasteboardItem> SimPasteboard::items() const {
   return items_;
 }
 
+std::vector<std::string> SimPasteboard::types() const {
+  flush();
+  return items_.empty() ? std::vector<std::string>{} : items_.front().types();
+}
+
+std::optional<Data> SimPasteboard::data(std::string_view type) const {
+  flush();
+  for (const auto& item : items_)
+    if (auto bytes = item.data(type)) return bytes;
+  return std::nullopt;
+}
+
 void SimPasteboard::copyText(const SimApplication& app, std::string_view text) {
   PasteboardItem item;
   item.setString(text, pasteboard_type::string);

@@ -31,6 +31,9 @@ class SimPasteboard final : public Pasteboard {
   bool writeItems(std::vector<PasteboardItem> items) override;
   bool setData(Data data, std::string_view type) override;
   std::vector<PasteboardItem> items() const override;
+  // Without a copy of every item.
+  std::vector<std::string> types() const override;
+  std::optional<Data> data(std::string_view type) const override;
 
   // What an application does when the person presses Command-C in it.
   void copyText(const SimApplication& app, std::string_view text);
