@@ -11,6 +11,7 @@
 #include "app/program/scenario_clipboard_verbs.h"
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
+#include "app/program/scenario_launcher_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
@@ -193,6 +194,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addSnippetsVerbs(
       runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
       std::filesystem::path(options.scenarioPath).parent_path().string());
+  addLauncherVerbs(runner, [&program]() -> app::AppDelegate& { return program.delegate(); });
   // "Quit orlune" asks the system to end the program: its shut-down runs once the
   // line that asked has settled.
   bool quitRequested = false;

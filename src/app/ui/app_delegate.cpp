@@ -12,6 +12,8 @@
 #include "app/window_chrome.h"
 #include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
+#include "launcher/app_catalog.h"
+#include "launcher/launcher_engine.h"
 #include "platform/accessibility.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
@@ -68,6 +70,7 @@ auto weakly(const std::weak_ptr<AppDelegate>& weak, F f) {
 
 AppDelegate::AppDelegate()
     : engine_(std::make_unique<switcher::SwitcherEngine>()),
+      appCatalog_(std::make_unique<launcher::AppCatalog>()),
       windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())),
       clipboardHistory_(std::make_unique<clipboard::ClipboardHistoryStore>()) {}
 
@@ -95,6 +98,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   engine_->closeOrluneUtilityWindows = weakly(weak, [](AppDelegate& d) { d.closeOwnWindows(); });
 
   panelController_ = std::make_unique<switcher::ui::SwitcherPanelController>(*engine_);
+  // Until the launcher panel's controller exists, start-up owns the launcher's model.
+  launcherEngine_ = std::make_unique<launcher::LauncherEngine>(*appCatalog_, *clipboardHistory_,
+                                                               snippets::SnippetStore::shared());
 
   launcherHotKeys_ = std::make_unique<windows::LauncherHotKeyRegistrar>(
       weakly(weak, [](AppDelegate& d) { d.handleLauncherHotKey(); }));

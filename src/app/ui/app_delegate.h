@@ -34,6 +34,10 @@ class SnippetsView;
 namespace orlune::settings::ui {
 class SettingsWindow;
 }
+namespace orlune::launcher {
+class AppCatalog;
+class LauncherEngine;
+}
 
 namespace orlune::app {
 
@@ -44,8 +48,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr const char* uiTestingVariable = "ORLUNE_UI_TESTING";
   static constexpr double accessibilityRetryInterval = 1.5;
 
-  // Creates the switcher model, the window mover and the clipboard history (which
-  // starts polling at once); they live as long as the process.
+  // Creates the switcher model, the application catalog, the window mover and the
+  // clipboard history (which starts polling at once); they live as long as the process.
   AppDelegate();
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
@@ -68,6 +72,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   switcher::SwitcherEngine& engine() { return *engine_; }
   windows::WindowManager& windowManager() { return *windowManager_; }
   clipboard::ClipboardHistoryStore& clipboardHistory() { return *clipboardHistory_; }
+  launcher::AppCatalog& appCatalog() { return *appCatalog_; }
+  // The launcher's model, made at launch; its controller takes it over when it exists.
+  launcher::LauncherEngine* launcherEngine() { return launcherEngine_.get(); }
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
@@ -87,13 +94,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void bringOwnWindowsToFront();
   void closeOwnWindows();
 
-  // Made at construction. The application catalog joins them when it exists.
+  // Made at construction.
   std::unique_ptr<switcher::SwitcherEngine> engine_;
+  std::unique_ptr<launcher::AppCatalog> appCatalog_;  // scans at once
   std::unique_ptr<windows::WindowManager> windowManager_;
   std::unique_ptr<clipboard::ClipboardHistoryStore> clipboardHistory_;
 
   // Made at launch. The launcher controller joins them when it exists.
   std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;
+  std::unique_ptr<launcher::LauncherEngine> launcherEngine_;
   std::unique_ptr<windows::LauncherHotKeyRegistrar> launcherHotKeys_;
   std::unique_ptr<windows::WindowCommandHotKeyRegistrar> windowHotKeys_;
   std::shared_ptr<input::HotKeyTap> hotKeyTap_;
