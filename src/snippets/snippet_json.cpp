@@ -309,7 +309,10 @@ std::optional<T> parsed(std::string_view text, F&& read) {
   const simdjson::padded_string padded(text);  // the reader's vector loads run past the end
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document document;
-  if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return std::nullopt;
+  // Depth past our own limit, which a debug build of simdjson asserts.
+  if (parser.allocate(padded.size(), maxDepth + 2) != simdjson::SUCCESS ||
+      parser.iterate(padded).get(document) != simdjson::SUCCESS)
+    return std::nullopt;
   try {
     T result = read(got<array>(document.get_array()));
     // Nothing may follow the one value.
