@@ -29,7 +29,8 @@ using platform::sim::SimScreens;
 namespace flags = platform::eventflags;
 
 constexpr std::int64_t keyA = 0, keyS = 1, keyComma = 43, keyDown = 125, keyUp = 126,
-                       keyReturn = 36, keyEnter = 76, keyEscape = 53;
+                       keyReturn = 36, keyEnter = 76, keyEscape = 53,
+                       keyBackspace = 51;
 
 // The default corner on the simulated 1440 x 900 display: visible frame (0, 50, 1440, 825).
 constexpr Point defaultCorner{400, 875 - 0.28 * 825};
@@ -257,6 +258,15 @@ TEST_F(LauncherControllerTest, EscapeLeavesASubModeFirstThenHides) {
   press(keyEscape);
   EXPECT_EQ(engine().mode.get(), LauncherMode::main);
   EXPECT_TRUE(panel().isVisible());
+
+  // Backspace passes the monitor: the empty field takes it as the way back.
+  engine().enterFileSearch("");
+  settle();
+  press(keyBackspace);
+  EXPECT_EQ(engine().mode.get(), LauncherMode::main);
+  press(keyBackspace);
+  EXPECT_TRUE(panel().isVisible()) << "in the main list it does nothing";
+
   press(keyEscape);
   EXPECT_FALSE(panel().isVisible());
   EXPECT_EQ(desktop.workspace.frontmostApplication(), quill);
