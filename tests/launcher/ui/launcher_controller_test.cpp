@@ -232,6 +232,16 @@ TEST_F(LauncherControllerTest, ABadStoredValueReadsAsEmptyAndTheNextMoveLeavesOn
   EXPECT_EQ(stored(), (panel::Positions{{"1", {300, 600}}}));
 }
 
+TEST_F(LauncherControllerTest, AScreenWithoutANumberKeepsItsCornerUnderZero) {
+  desktop.screens.setScreens({SimScreens::makeScreen(Rect{0, 0, 1440, 900}, 0, 25, 50)});
+  show();
+  drag({200, 600});
+  EXPECT_EQ(stored(), (panel::Positions{{"0", {200, 600}}}));
+  show();
+  show();
+  EXPECT_EQ(corner(), (Point{200, 600}));
+}
+
 TEST_F(LauncherControllerTest, TheProgramsOwnMovesAreRememberedToo) {
   show();
   EXPECT_TRUE(stored().empty()) << "placed while hidden: no move of a visible panel";
