@@ -135,6 +135,7 @@ ReadResult readWholeFile(const std::filesystem::path& path) {
   const std::size_t expected =
       ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0;
   std::string& contents = result.contents;
+  contents.reserve(expected + readPadding);
   contents.resize(expected + 1);
   std::size_t filled = 0;
   for (;;) {

@@ -35,6 +35,10 @@ WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& path);
 
 enum class ReadStatus { ok, absent, failed };
+// Room a read leaves after the contents (unless the file grew while it was read), so
+// that a fast reader that loads past the end (platform/json_reading.h) can read them in
+// place.
+inline constexpr std::size_t readPadding = 64;
 struct ReadResult {
   ReadStatus status = ReadStatus::failed;
   std::string contents;

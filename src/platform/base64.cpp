@@ -52,11 +52,13 @@ std::string base64Encode(std::string_view bytes) {
 
 // The library decoders we have accept white space or ignore stray bits, so the check
 // is done here.
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text, std::size_t spare) {
   if (text.size() % 4 != 0) return std::nullopt;
   if (text.empty()) return std::vector<std::uint8_t>{};
   const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 - padding);
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3 - padding + spare);
+  out.resize(text.size() / 4 * 3 - padding);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   std::uint8_t* o = out.data();
   const std::size_t fullGroups = text.size() / 4 - (padding ? 1 : 0);

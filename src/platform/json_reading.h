@@ -41,17 +41,27 @@ void check(value v, int depth, int maxDepth);
 // Reads a null value; false, reading nothing, for any other.
 bool isNull(value& v);
 
+// The reader's vector loads run this far past the end of the text.
+inline constexpr std::size_t padding = simdjson::SIMDJSON_PADDING;
+
 // Parses the text and calls read(document&) to read its one value, then refuses anything
 // after it. Absent for text that is not JSON or that read throws Malformed for.
+// `capacity`: how many bytes from text.data() may be read; with `padding` to spare the
+// text is read where it lies, else it is copied first.
 template <class T, class F>
-std::optional<T> parse(std::string_view text, int maxDepth, F&& read) {
-  if (text.empty()) return std::nullopt;       // and the reader never sees a null buffer
-  const simdjson::padded_string padded(text);  // the reader's vector loads run past the end
+std::optional<T> parse(std::string_view text, std::size_t capacity, int maxDepth, F&& read) {
+  if (text.empty()) return std::nullopt;  // and the reader never sees a null buffer
+  simdjson::padded_string copy;
+  simdjson::padded_string_view input(text.data(), text.size(), capacity);
+  if (capacity < text.size() + padding) {
+    copy = simdjson::padded_string(text);
+    input = copy;
+  }
   simdjson::ondemand::parser parser;
   document doc;
   // Depth past our own limit, which a debug build of simdjson asserts.
-  if (parser.allocate(padded.size(), static_cast<std::size_t>(maxDepth) + 2) != simdjson::SUCCESS ||
-      parser.iterate(padded).get(doc) != simdjson::SUCCESS)
+  if (parser.allocate(text.size(), static_cast<std::size_t>(maxDepth) + 2) != simdjson::SUCCESS ||
+      parser.iterate(input).get(doc) != simdjson::SUCCESS)
     return std::nullopt;
   try {
     T result = read(doc);

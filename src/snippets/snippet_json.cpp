@@ -226,14 +226,14 @@ TextSnippet decodeRecord(value v, TimePoint now) {
 }  // namespace
 
 std::optional<SnippetContent> decodeBlockArray(std::string_view jsonText) {
-  return parse<SnippetContent>(jsonText, maxDepth, [](document& root) {
+  return parse<SnippetContent>(jsonText, jsonText.size(), maxDepth, [](document& root) {
     return decodeBlocks(got<array>(root.get_array()), 1);
   });
 }
 
 std::optional<std::vector<TextSnippet>> decodeLibrary(const platform::Data& bytes, TimePoint now) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return parse<std::vector<TextSnippet>>(text, maxDepth, [now](document& root) {
+  return parse<std::vector<TextSnippet>>(text, bytes.capacity(), maxDepth, [now](document& root) {
     std::vector<TextSnippet> snippets;
     for (auto record : got<array>(root.get_array()))
       snippets.push_back(decodeRecord(got<value>(record), now));

@@ -278,6 +278,20 @@ TEST(SnippetJson, JsonThatIsNotWellFormedAnywhereMakesTheLibraryUnreadable) {
   EXPECT_TRUE(read("[{" + id + "}] \n"));
 }
 
+// Bytes with room after them are read in place: what lies in that room is not theirs.
+TEST(SnippetJson, NothingPastTheEndOfTheBytesIsRead) {
+  const auto withRoom = [](const std::string& text) {
+    Data bytes = dataOf(text + std::string(64, ']'));
+    bytes.resize(text.size());
+    return bytes;
+  };
+  const std::string library = R"([{"id":"11111111-2222-4333-8444-555555555555","title":"T"}])";
+  ASSERT_TRUE(read(library));
+  EXPECT_EQ(decodeLibrary(withRoom(library), readingTime), read(library));
+  for (const std::string& cut : {library.substr(0, library.size() - 1), std::string("[")})
+    EXPECT_FALSE(decodeLibrary(withRoom(cut), readingTime)) << cut;
+}
+
 TEST(SnippetJson, NestingIsLimitedAsAFullParseLimitsIt) {
   const auto nested = [](int depth) {
     return std::string(depth, '[') + "1" + std::string(depth, ']');

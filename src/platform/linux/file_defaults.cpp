@@ -1,5 +1,6 @@
 #include "platform/linux/file_defaults.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -24,6 +25,8 @@ using namespace json;
 // not read, is held to a little more than any file the store writes (two levels per
 // nested value).
 constexpr int maxJsonDepth = 2 * UserDefaults::maxNesting + 8;
+
+static_assert(readPadding >= json::padding, "a file read is parsed where it lies");
 
 Value decode(value v, int depth);
 
@@ -73,7 +76,8 @@ Value decode(value v, int depth) {
   } else if (tag == "string" && type == json_type::string) {
     result = std::string(stringOf(content));
   } else if ((tag == "stringBytes" || tag == "data") && type == json_type::string) {
-    auto bytes = base64Decode(stringOf(content));
+    // Room for the padding of a reader of the bytes (the snippet library is JSON).
+    auto bytes = base64Decode(stringOf(content), tag == "data" ? json::padding : 0);
     if (!bytes) throw Malformed{};
     if (tag == "data")
       result = std::move(*bytes);
@@ -109,8 +113,8 @@ std::string encodeDefaults(const Dictionary& values) {
   return out;
 }
 
-std::optional<Dictionary> decodeDefaults(std::string_view text) {
-  return parse<Dictionary>(text, maxJsonDepth, [](document& root) {
+std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity) {
+  return parse<Dictionary>(text, std::max(capacity, text.size()), maxJsonDepth, [](document& root) {
     bool format = false, version = false;
     std::optional<Dictionary> values;
     // Other members are only checked; of a repeated one, the first counts.
@@ -160,7 +164,8 @@ Dictionary FileDefaultsPersistence::load() {
   auto read = readWholeFile(file_);
   if (read.status == ReadStatus::absent) return {};
   std::optional<Dictionary> values;
-  if (read.status == ReadStatus::ok) values = decodeDefaults(read.contents);
+  if (read.status == ReadStatus::ok)
+    values = decodeDefaults(read.contents, read.contents.capacity());
   if (values) return std::move(*values);
 
   auto moved = setAside(file_);

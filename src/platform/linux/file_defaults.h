@@ -28,7 +28,9 @@ namespace linux_platform {
 // unknown tag, a second member, a wrong type, values nested deeper than
 // UserDefaults::maxNesting) makes the whole file unreadable.
 std::string encodeDefaults(const Dictionary& values);
-std::optional<Dictionary> decodeDefaults(std::string_view text);
+// `capacity`: how many bytes from text.data() may be read, when more than its size; with
+// enough to spare the text is read where it lies.
+std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity = 0);
 
 class FileDefaultsPersistence final : public DefaultsPersistence {
  public:

@@ -203,6 +203,17 @@ TEST(DefaultsFileForm, ReadsMembersInAnyOrderAndOnlyWellFormedJson) {
         << tail;
 }
 
+// A file read with room after it is read in place: what lies in that room is not its.
+TEST(DefaultsFileForm, NothingPastTheEndOfTheTextIsRead) {
+  const std::string file = R"({"format": "orlune-defaults", "version": 1, "values": {}})";
+  for (const std::string& text : {file, file.substr(0, file.size() - 1)}) {
+    std::string withRoom = text + std::string(64, '}');
+    withRoom.resize(text.size());
+    EXPECT_EQ(decodeDefaults(withRoom, withRoom.capacity()), decodeDefaults(text)) << text;
+  }
+  EXPECT_TRUE(decodeDefaults(file));
+}
+
 namespace {
 
 Value nested(int levels) {
