@@ -18,6 +18,10 @@ namespace {
 
 using namespace view;
 
+constexpr double scrollIndicatorWidth = 4;
+constexpr double scrollIndicatorInset = 1;
+constexpr double scrollIndicatorMinimum = 24;
+
 platform::Point pointerLocation() {
   auto* screens = platform::services().screens;
   return screens ? screens->mouseLocation() : platform::Point{};
@@ -30,7 +34,9 @@ LauncherResultList::LauncherResultList(LauncherEngine& engine, view::PointerSele
     : QAbstractScrollArea(parent), engine_(engine), pointer_(pointer), onLaunch_(std::move(onLaunch)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A slim indicator drawn over the rows stands in for the scroll bar, which would
+  // take a strip of the card of its own.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setAttribute(Qt::WA_TranslucentBackground);
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
@@ -59,6 +65,10 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
         row.picture = engine_.clipboard().cachedThumbnail(*entry);
       }
       row.imageEntryID = entry->id;
+    } else if (const auto* app = item.appValue()) {
+      row.picture = iconForFile(app->iconSourcePath());
+    } else if (const auto* file = item.fileValue()) {
+      row.picture = iconForFile(file->path);
     } else if (const auto* snippet = item.snippetValue()) {
       if (const auto* image = snippet->firstImage()) row.picture = image->previewImage();
     }
@@ -71,6 +81,18 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
   updateScrollRange();
   verticalScrollBar()->setValue(0);
   viewport()->update();
+}
+
+platform::Image LauncherResultList::iconForFile(const std::string& path) {
+  if (auto found = icons_.find(path); found != icons_.end()) return found->second;
+  auto* workspace = platform::services().workspace;
+  platform::Image icon = workspace ? workspace->iconForFile(path) : platform::Image();
+  icons_.emplace(path, icon);
+  return icon;
+}
+
+void LauncherResultList::forgetIcons() {
+  icons_.clear();
 }
 
 void LauncherResultList::loadThumbnail(std::size_t index) {
@@ -136,6 +158,20 @@ void LauncherResultList::paintEvent(QPaintEvent*) {
     if (y + rowHeight < top) continue;
     if (y > bottom) break;
     paintRow(p, rows_[i], rowRect(i), static_cast<int>(i) == selection);
+  }
+  const QScrollBar* bar = verticalScrollBar();
+  if (bar->maximum() > 0) {
+    const double visible = viewport()->height();
+    const double content = visible + bar->maximum();
+    const double track = visible - 2 * scrollIndicatorInset;
+    const double length = std::max(scrollIndicatorMinimum, track * visible / content);
+    const double y = scrollIndicatorInset + (track - length) * bar->value() / bar->maximum();
+    const QRectF thumb(viewport()->width() - scrollIndicatorInset - scrollIndicatorWidth, y,
+                       scrollIndicatorWidth, length);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawRoundedRect(thumb, scrollIndicatorWidth / 2, scrollIndicatorWidth / 2);
   }
 }
 

@@ -43,7 +43,7 @@ class BackButton final : public QAbstractButton {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     p.fillPath(path, plate);
-    paintSymbol(p, "arrow.left", QRectF(rect()), 15, colours::primary());
+    paintSymbol(p, "arrow.left", QRectF(rect()), 15, colours::primary(), barSymbolLineWidth);
   }
 };
 
@@ -127,6 +127,7 @@ void LauncherView::modeChanged() {
 }
 
 void LauncherView::revealTokenChanged() {
+  list_->forgetIcons();
   resetPointerSelection();
   requestFocus();
 }
@@ -181,7 +182,7 @@ void LauncherView::paintEvent(QPaintEvent*) {
   paintCard(p, card, list_->rowCount() > 0);
   if (engine_.mode.get() == LauncherMode::main) {
     const QRectF box(searchBarPadding, (searchBarHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
-    paintSymbol(p, "magnifyingglass", box, 21, colours::primary());
+    paintSymbol(p, "magnifyingglass", box, 21, colours::primary(), barSymbolLineWidth);
   }
 }
 
