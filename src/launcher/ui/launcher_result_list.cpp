@@ -41,6 +41,9 @@ LauncherResultList::LauncherResultList(LauncherEngine& engine, view::PointerSele
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   viewport()->setMouseTracking(true);
+  // Keys belong to the search field.
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setFocusPolicy(Qt::NoFocus);
   verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight) / 2);
   scrollAnimation_.setDuration(static_cast<int>(scrollDuration * 1000));
   scrollAnimation_.setEasingCurve(QEasingCurve::OutCubic);
@@ -107,14 +110,16 @@ void LauncherResultList::loadThumbnail(std::size_t index) {
   });
 }
 
+// The viewport fills the list: no frame, no scroll bars. The list's own size is read,
+// as a hidden list hears of its resizing only once shown.
 void LauncherResultList::updateScrollRange() {
   const double content = rows_.empty() ? 0
                                        : 2 * listPadding +
                                              static_cast<double>(rows_.size()) * rowHeight -
                                              rowSpacing;
-  const int range = std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height());
+  const int range = std::max(0, static_cast<int>(std::ceil(content)) - height());
   verticalScrollBar()->setRange(0, range);
-  verticalScrollBar()->setPageStep(viewport()->height());
+  verticalScrollBar()->setPageStep(height());
 }
 
 int LauncherResultList::scrollTarget() const {
@@ -140,11 +145,11 @@ void LauncherResultList::selectionChanged() {
 
 QRectF LauncherResultList::rowRect(std::size_t index) const {
   return QRectF(listPadding, rowTop(index) - verticalScrollBar()->value(),
-                viewport()->width() - 2 * listPadding, rowHeight - rowSpacing);
+                width() - 2 * listPadding, rowHeight - rowSpacing);
 }
 
 std::optional<std::size_t> LauncherResultList::rowUnder(QPointF point) const {
-  if (point.x() < listPadding || point.x() >= viewport()->width() - listPadding) return std::nullopt;
+  if (point.x() < listPadding || point.x() >= width() - listPadding) return std::nullopt;
   return rowAt(point.y() + verticalScrollBar()->value(), rows_.size());
 }
 
@@ -152,7 +157,7 @@ void LauncherResultList::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   const int selection = engine_.selection.get();
   const double top = verticalScrollBar()->value();
-  const double bottom = top + viewport()->height();
+  const double bottom = top + height();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const double y = rowTop(i);
     if (y + rowHeight < top) continue;
@@ -161,12 +166,12 @@ void LauncherResultList::paintEvent(QPaintEvent*) {
   }
   const QScrollBar* bar = verticalScrollBar();
   if (bar->maximum() > 0) {
-    const double visible = viewport()->height();
+    const double visible = height();
     const double content = visible + bar->maximum();
     const double track = visible - 2 * scrollIndicatorInset;
     const double length = std::max(scrollIndicatorMinimum, track * visible / content);
     const double y = scrollIndicatorInset + (track - length) * bar->value() / bar->maximum();
-    const QRectF thumb(viewport()->width() - scrollIndicatorInset - scrollIndicatorWidth, y,
+    const QRectF thumb(width() - scrollIndicatorInset - scrollIndicatorWidth, y,
                        scrollIndicatorWidth, length);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

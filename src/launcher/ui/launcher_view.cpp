@@ -89,9 +89,9 @@ LauncherView::LauncherView(LauncherEngine& engine, std::function<void()> onLaunc
     if (field_->text() != text) field_->setText(text);
   }));
 
+  placeChildren();
   list_->setRows(engine_.results.get());
   modeChanged();
-  placeChildren();
   resize(static_cast<int>(cardWidth), fittingHeight());
   // The first showing focuses the field whatever the token.
   requestFocus();
@@ -112,8 +112,8 @@ QSize LauncherView::sizeHint() const {
 }
 
 void LauncherView::resultsChanged() {
-  list_->setRows(engine_.results.get());
   placeChildren();
+  list_->setRows(engine_.results.get());
   updateGeometry();
   update();
 }
@@ -169,7 +169,7 @@ void LauncherView::placeChildren() {
                             static_cast<int>((searchBarHeight - searchFieldHeight) / 2),
                             static_cast<int>(cardWidth - searchBarPadding - fieldX),
                             static_cast<int>(searchFieldHeight)));
-  const std::size_t n = list_->rowCount();
+  const std::size_t n = engine_.results->size();
   list_->setVisible(n > 0);
   list_->setGeometry(QRect(0, static_cast<int>(searchBarHeight + dividerHeight),
                            static_cast<int>(cardWidth), static_cast<int>(listHeight(n))));
@@ -179,7 +179,7 @@ void LauncherView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card(0, 0, cardWidth, fittingHeight());
-  paintCard(p, card, list_->rowCount() > 0);
+  paintCard(p, card, !engine_.results->empty());
   if (engine_.mode.get() == LauncherMode::main) {
     const QRectF box(searchBarPadding, (searchBarHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
     paintSymbol(p, "magnifyingglass", box, 21, colours::primary(), barSymbolLineWidth);
