@@ -20,6 +20,8 @@ using namespace view;
 
 constexpr double scrollIndicatorWidth = 4;
 constexpr double scrollIndicatorInset = 1;
+// Off the card's rounded bottom corner, which the list ends in.
+constexpr double scrollIndicatorTop = 4, scrollIndicatorBottom = cardCorner - 4;
 constexpr double scrollIndicatorMinimum = 24;
 
 platform::Point pointerLocation() {
@@ -122,6 +124,13 @@ void LauncherResultList::updateScrollRange() {
   verticalScrollBar()->setPageStep(height());
 }
 
+void LauncherResultList::settleScrolling() {
+  if (scrollAnimation_.state() != QAbstractAnimation::Running) return;
+  const int target = scrollAnimation_.endValue().toInt();
+  scrollAnimation_.stop();
+  verticalScrollBar()->setValue(target);
+}
+
 int LauncherResultList::scrollTarget() const {
   if (scrollAnimation_.state() == QAbstractAnimation::Running)
     return scrollAnimation_.endValue().toInt();
@@ -168,9 +177,9 @@ void LauncherResultList::paintEvent(QPaintEvent*) {
   if (bar->maximum() > 0) {
     const double visible = height();
     const double content = visible + bar->maximum();
-    const double track = visible - 2 * scrollIndicatorInset;
+    const double track = visible - scrollIndicatorTop - scrollIndicatorBottom;
     const double length = std::max(scrollIndicatorMinimum, track * visible / content);
-    const double y = scrollIndicatorInset + (track - length) * bar->value() / bar->maximum();
+    const double y = scrollIndicatorTop + (track - length) * bar->value() / bar->maximum();
     const QRectF thumb(width() - scrollIndicatorInset - scrollIndicatorWidth, y,
                        scrollIndicatorWidth, length);
     p.setRenderHint(QPainter::Antialiasing);

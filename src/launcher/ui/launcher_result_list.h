@@ -52,6 +52,8 @@ class LauncherResultList final : public QAbstractScrollArea {
   const Row& row(std::size_t index) const { return rows_[index]; }
   // Where the scroll animation is heading (or stands).
   int scrollTarget() const;
+  // Ends a running scroll animation where it is heading.
+  void settleScrolling();
   // The row's rectangle in the viewport's coordinates.
   QRectF rowRect(std::size_t index) const;
 

@@ -213,6 +213,7 @@ QImage LauncherView::picture(double scale) const {
   const QSize cardSize(static_cast<int>(cardWidth), fittingHeight());
   if (size() != cardSize) self->resize(cardSize);
   self->placeChildren();
+  list_->settleScrolling();
   const double margin = 48;
   const QSizeF points(cardSize.width() + 2 * margin, cardSize.height() + 2 * margin);
   QImage image(static_cast<int>(std::ceil(points.width() * scale)),
