@@ -31,6 +31,7 @@ class WindowList;
 class Alerts;
 class ProgramFolders;
 class FileSystem;
+class LocalEventMonitors;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -74,6 +75,9 @@ struct Services {
 
   // Folders and application bundles:
   FileSystem* fileSystem = nullptr;
+
+  // The program's own local event monitors:
+  LocalEventMonitors* localMonitors = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -72,6 +72,9 @@ class Workspace {
   // Opening things on behalf of the user; false when the platform refused.
   virtual bool openURL(const std::string& url) = 0;
   virtual bool openFile(const std::string& path) = 0;
+  // Launches the application bundle at the path, or brings it forward when it runs,
+  // activating it when asked; false when the platform refused at once.
+  virtual bool openApplication(const std::string& bundlePath, bool activates) = 0;
 };
 
 }  // namespace orlune::platform

@@ -1,11 +1,13 @@
 #include "app/program/scenario_launcher_verbs.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "app/program/scenario_runner.h"
 #include "app/ui/app_delegate.h"
 #include "launcher/launcher_engine.h"
+#include "launcher/ui/launcher_controller.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace orlune::program {
@@ -118,12 +120,32 @@ void addLauncherVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> dele
     printRows(r, engine);
   });
 
-  // expect launcher rows KIND "TITLE" ... | expect launcher selection KIND "TITLE"
+  // expect launcher rows KIND "TITLE" ... | expect launcher selection KIND "TITLE" |
+  // expect launcher query "TEXT" | expect launcher frame X Y W H
   r.addExpectation("launcher", [delegate](const ScenarioLine& l) {
+    if (!l.args.empty() && l.args[0] == "query") {
+      expectArgCount(l, 2, 2);
+      const auto& query = engineOf(delegate()).query.get();
+      if (query != l.args[1]) expectationFailed("the launcher's query is " + quoted(query));
+      return;
+    }
+    if (!l.args.empty() && l.args[0] == "frame") {
+      expectArgCount(l, 5, 5);
+      auto* controller = delegate().launcherController();
+      auto* panel = controller ? controller->panel() : nullptr;
+      if (!panel) expectationFailed("the launcher panel has not been made");
+      platform::Rect want{numberArg(l, 1), numberArg(l, 2), numberArg(l, 3), numberArg(l, 4)};
+      platform::Rect got = panel->frame();
+      auto close = [](double a, double b) { return std::abs(a - b) < 0.01; };
+      if (!close(got.minX(), want.minX()) || !close(got.minY(), want.minY()) ||
+          !close(got.width(), want.width()) || !close(got.height(), want.height()))
+        expectationFailed("the launcher panel's frame is " + platform::describe(got));
+      return;
+    }
     if (l.args.empty() || (l.args[0] != "rows" && l.args[0] != "selection") ||
         l.args.size() % 2 != 1)
-      badLine("write: expect launcher rows KIND \"TITLE\" ..., or expect launcher selection "
-              "KIND \"TITLE\"");
+      badLine("write: expect launcher rows KIND \"TITLE\" ..., expect launcher selection "
+              "KIND \"TITLE\", expect launcher query \"TEXT\", or expect launcher frame X Y W H");
     for (std::size_t i = 1; i < l.args.size(); i += 2) {
       bool known = false;
       for (const auto& [kind, word] : kindWords) known = known || l.args[i] == word;

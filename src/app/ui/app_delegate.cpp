@@ -14,6 +14,7 @@
 #include "input/hotkey_tap.h"
 #include "launcher/app_catalog.h"
 #include "launcher/launcher_engine.h"
+#include "launcher/ui/launcher_controller.h"
 #include "platform/accessibility.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
@@ -98,9 +99,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   engine_->closeOrluneUtilityWindows = weakly(weak, [](AppDelegate& d) { d.closeOwnWindows(); });
 
   panelController_ = std::make_unique<switcher::ui::SwitcherPanelController>(*engine_);
-  // Until the launcher panel's controller exists, start-up owns the launcher's model.
-  launcherEngine_ = std::make_unique<launcher::LauncherEngine>(*appCatalog_, *clipboardHistory_,
-                                                               snippets::SnippetStore::shared());
+  launcherController_ = std::make_unique<launcher::ui::LauncherController>(
+      *appCatalog_, *windowManager_, *clipboardHistory_,
+      weakly(weak, [](AppDelegate& d) { d.showSettings(); }),
+      weakly(weak, [](AppDelegate& d) { d.showSnippets(); }));
 
   launcherHotKeys_ = std::make_unique<windows::LauncherHotKeyRegistrar>(
       weakly(weak, [](AppDelegate& d) { d.handleLauncherHotKey(); }));
@@ -203,8 +205,13 @@ void AppDelegate::promptForAccessibilityIfNeeded() {
 }
 
 void AppDelegate::handleLauncherHotKey() {
-  // The snippet expander's word reset and the launcher's toggle run here once those
-  // components exist; every route to the launcher comes through this one call.
+  // Every route to the launcher comes through here. The snippet expander's typed word is
+  // reset first, once the expander exists: SnippetExpander::shared()->resetBuffer().
+  if (launcherController_) launcherController_->toggle();
+}
+
+launcher::LauncherEngine* AppDelegate::launcherEngine() {
+  return launcherController_ ? &launcherController_->engine() : nullptr;
 }
 
 void AppDelegate::showSettings() {

@@ -37,7 +37,10 @@ class SettingsWindow;
 namespace orlune::launcher {
 class AppCatalog;
 class LauncherEngine;
+namespace ui {
+class LauncherController;
 }
+}  // namespace orlune::launcher
 
 namespace orlune::app {
 
@@ -73,8 +76,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   windows::WindowManager& windowManager() { return *windowManager_; }
   clipboard::ClipboardHistoryStore& clipboardHistory() { return *clipboardHistory_; }
   launcher::AppCatalog& appCatalog() { return *appCatalog_; }
-  // The launcher's model, made at launch; its controller takes it over when it exists.
-  launcher::LauncherEngine* launcherEngine() { return launcherEngine_.get(); }
+  // The launcher panel's owner and its model, made at launch.
+  launcher::ui::LauncherController* launcherController() { return launcherController_.get(); }
+  launcher::LauncherEngine* launcherEngine();
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
@@ -100,9 +104,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<windows::WindowManager> windowManager_;
   std::unique_ptr<clipboard::ClipboardHistoryStore> clipboardHistory_;
 
-  // Made at launch. The launcher controller joins them when it exists.
+  // Made at launch.
   std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;
-  std::unique_ptr<launcher::LauncherEngine> launcherEngine_;
+  std::unique_ptr<launcher::ui::LauncherController> launcherController_;
   std::unique_ptr<windows::LauncherHotKeyRegistrar> launcherHotKeys_;
   std::unique_ptr<windows::WindowCommandHotKeyRegistrar> windowHotKeys_;
   std::shared_ptr<input::HotKeyTap> hotKeyTap_;

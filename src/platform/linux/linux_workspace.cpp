@@ -92,4 +92,9 @@ bool LinuxWorkspace::openFile(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
+bool LinuxWorkspace::openApplication(const std::string& bundlePath, bool activates) {
+  (void)activates;
+  return openFile(bundlePath);
+}
+
 }  // namespace orlune::platform::linux_desktop

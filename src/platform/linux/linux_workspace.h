@@ -36,6 +36,8 @@ class LinuxWorkspace final : public Workspace {
   void activateOwnApplication() override {}
   bool openURL(const std::string& url) override;
   bool openFile(const std::string& path) override;
+  // The desktop's opener decides what the bundle path starts; activation is its own.
+  bool openApplication(const std::string& bundlePath, bool activates) override;
 
  private:
   class OwnApplication;

@@ -11,6 +11,7 @@
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_alerts.h"
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_event_monitors.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
 #include "platform/sim/sim_file_index.h"
@@ -93,6 +94,10 @@ class SimDesktop {
 
   // The program's files: a private folder of this desktop's own.
   SimFolders folders;
+
+  // The program's local monitors: they see key events while one of its windows is key
+  // and the program is active, before that window's content.
+  SimLocalEventMonitors monitors;
 
  private:
   bool installed_ = false;

@@ -176,6 +176,20 @@ bool SimWorkspace::openFile(const std::string& path) {
   return true;
 }
 
+bool SimWorkspace::openApplication(const std::string& bundlePath, bool activates) {
+  effect("open application: " + bundlePath);
+  for (const auto& a : apps_) {
+    if (a->terminated_ || a->traits_.bundlePath != bundlePath) continue;
+    if (activates) activate(a->pid_);
+    return true;
+  }
+  auto traits = installedApplication ? installedApplication(bundlePath) : std::nullopt;
+  if (!traits) return false;
+  traits->bundlePath = bundlePath;
+  launch(*traits, activates);
+  return true;
+}
+
 std::shared_ptr<SimApplication> SimWorkspace::launch(AppTraits traits, bool activateIt) {
   if (traits.hasBundle && !traits.bundlePath && !traits.name.empty())
     traits.bundlePath = "/Applications/" + traits.name + ".app";
@@ -205,6 +219,7 @@ bool SimWorkspace::activate(ProcessID pid) {
 void SimWorkspace::setFront(ProcessID pid) {
   if (frontPid_ == pid) return;
   auto previous = runningApplication(frontPid_);
+  const ProcessID previousPid = frontPid_;
   frontPid_ = pid;
   std::erase(recency_, pid);
   recency_.insert(recency_.begin(), pid);
@@ -213,6 +228,7 @@ void SimWorkspace::setFront(ProcessID pid) {
     postLater(Workspace::didActivateApplication, app);
   }
   if (previous) postLater(Workspace::didDeactivateApplication, previous);
+  if (onFrontChanged) onFrontChanged(previousPid, pid);
 }
 
 std::shared_ptr<SimApplication> SimWorkspace::appWithPid(ProcessID pid) const {

@@ -8,6 +8,7 @@
 #include "platform/linux/linux_processes.h"
 #include "platform/services.h"
 #include "platform/ui/qt_alerts.h"
+#include "platform/ui/qt_event_monitors.h"
 #include "platform/ui/qt_image_assets.h"
 #include "platform/ui/qt_screens.h"
 #include "platform/ui/qt_status_item.h"
@@ -26,6 +27,7 @@ struct QtDesktop {
   linux_desktop::LinuxProcesses processes;
   QtAlerts alerts;
   linux_desktop::LinuxFileSystem files;
+  QtLocalEventMonitors monitors;
 
   // Fills the screens, panels, status item, power, login-item, process, alert and
   // folder services; the system preferences stay absent (the fn-key preference exists on
@@ -43,6 +45,7 @@ struct QtDesktop {
     s.windowList = nullptr;
     s.alerts = &alerts;
     s.fileSystem = &files;
+    s.localMonitors = &monitors;
   }
 };
 
