@@ -179,17 +179,15 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
   const QRectF iconBox(x, rect.center().y() - iconSize / 2, iconSize, iconSize);
   using IconKind = RowIcon::Kind;
   const QImage* picture = row.picture ? row.picture.qimage() : nullptr;
-  if (picture && row.icon.kind == IconKind::appIcon) {
-    const QRectF box(iconBox.center().x() - appIconSize / 2, iconBox.center().y() - appIconSize / 2,
-                     appIconSize, appIconSize);
-    paintPicture(p, *picture, box, 0, false);
-  } else if (picture && row.icon.kind == IconKind::fileIcon) {
-    paintPicture(p, *picture, iconBox, 0, false);
-  } else if (picture && (row.icon.kind == IconKind::clipboardThumbnail ||
-                         row.icon.kind == IconKind::snippetThumbnail)) {
-    const QRectF box(iconBox.center().x() - thumbnailSize / 2,
-                     iconBox.center().y() - thumbnailSize / 2, thumbnailSize, thumbnailSize);
-    paintPicture(p, *picture, box, thumbnailCorner, true);
+  const double side = pictureSide(row.icon.kind);
+  const QRectF pictureBox(iconBox.center().x() - side / 2, iconBox.center().y() - side / 2, side,
+                          side);
+  const bool thumbnail = row.icon.kind == IconKind::clipboardThumbnail ||
+                         row.icon.kind == IconKind::snippetThumbnail;
+  if (picture && (row.icon.kind == IconKind::appIcon || row.icon.kind == IconKind::fileIcon)) {
+    paintPicture(p, *picture, pictureBox, 0, false);
+  } else if (picture && thumbnail) {
+    paintPicture(p, *picture, pictureBox, thumbnailCorner, true);
   } else if (row.icon.kind == IconKind::keepAwakeCup) {
     paintKeepAwakeCup(p, iconBox, symbolColour);
   } else {

@@ -31,7 +31,6 @@ void paintRow(QPainter& painter, const LauncherResultList::Row& row, const QRect
 // the back arrow (heavier).
 inline constexpr double symbolLineWidth = 1.5;
 inline constexpr double barSymbolLineWidth = 1.9;
-inline constexpr double keepAwakeCupSize = 22;
 
 // A named symbol centred in the box, size points square.
 void paintSymbol(QPainter& painter, std::string_view name, const QRectF& box, double size,

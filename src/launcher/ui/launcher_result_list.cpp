@@ -56,6 +56,10 @@ LauncherResultList::LauncherResultList(LauncherEngine& engine, view::PointerSele
 LauncherResultList::~LauncherResultList() = default;
 
 void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
+  // Thumbnails already shown stay with their entries wherever these move.
+  std::unordered_map<platform::Uuid, platform::Image> shown;
+  for (const auto& row : rows_)
+    if (row.imageEntryID && row.picture) shown.emplace(*row.imageEntryID, row.picture);
   std::vector<Row> rows;
   rows.reserve(items.size());
   const bool searching = engine_.isSearchingFiles.get();
@@ -63,12 +67,8 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
     const LauncherItem& item = items[i];
     Row row{item, rowIcon(item, searching), rowText(item), trailingLabel(item), {}, {}};
     if (const auto* entry = item.clipboardEntryValue(); entry && entry->isImage()) {
-      // A row at the same place that already shows this entry keeps its thumbnail.
-      if (i < rows_.size() && rows_[i].imageEntryID == entry->id) {
-        row.picture = rows_[i].picture;
-      } else {
-        row.picture = engine_.clipboard().cachedThumbnail(*entry);
-      }
+      auto kept = shown.find(entry->id);
+      row.picture = kept != shown.end() ? kept->second : engine_.clipboard().cachedThumbnail(*entry);
       row.imageEntryID = entry->id;
     } else if (const auto* app = item.appValue()) {
       row.picture = iconForFile(app->iconSourcePath());

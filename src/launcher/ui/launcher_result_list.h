@@ -41,7 +41,7 @@ class LauncherResultList final : public QAbstractScrollArea {
                      std::function<void()> onLaunch, QWidget* parent = nullptr);
   ~LauncherResultList() override;
 
-  // Takes the engine's results; rows at the same place keep what they already loaded.
+  // Takes the engine's results; an entry's thumbnail already shown stays with it.
   void setRows(const std::vector<LauncherItem>& items);
   // Icons are read once per showing: a reinstalled application may bring a new one.
   void forgetIcons();

@@ -5,8 +5,8 @@
 // sub-mode; launching and moving the panel go through the two callbacks.
 //
 // The card fills the view edge to edge, 640 wide and fittingHeight() high, with no
-// margin for a shadow: the panel that hosts it should be transparent and keep the
-// window system's shadow. Pictures draw the card's own shadow around it.
+// margin for a shadow: outside its rounded corners the view is transparent. Pictures
+// draw the card's shadow around it.
 
 #include <QImage>
 #include <QWidget>

@@ -4,14 +4,17 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <optional>
 
 #include "app/defaults.h"
 #include "clipboard/clipboard_history_store.h"
 #include "launcher/app_catalog.h"
 #include "launcher/launcher_engine.h"
+#include "launcher/ui/launcher_painter.h"
 #include "launcher/ui/launcher_result_list.h"
 #include "launcher/ui/launcher_search_field.h"
 #include "launcher/ui/launcher_view.h"
@@ -119,6 +122,15 @@ TEST_F(LauncherViewTest, TwentyRowsScrollTheSelectionToTheMiddle) {
   EXPECT_EQ(list().scrollTarget(), list().verticalScrollBar()->maximum());
   engine().selectFirstResult();
   EXPECT_EQ(list().scrollTarget(), 0);
+
+  // The wheel scrolls the rows without a scroll bar on show.
+  list().settleScrolling();
+  const QPointF at = list().rowRect(1).center();
+  QWheelEvent wheel(at, list().viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(list().viewport(), &wheel);
+  EXPECT_GT(list().verticalScrollBar()->value(), 0);
+  EXPECT_EQ(engine().selection.get(), 0) << "scrolling moves no selection";
 }
 
 TEST_F(LauncherViewTest, TheBackButtonAndPlaceholderFollowTheMode) {
@@ -310,6 +322,36 @@ TEST_F(LauncherRowColours, TheStatusRowKeepsASecondaryHourglassWhenSelected) {
   desktop.dispatch.runUntilIdle();  // the search answers
   EXPECT_FALSE(engine().isSearchingFiles.get());
   EXPECT_EQ(list().row(0).icon.symbol, "doc.text.magnifyingglass");
+}
+
+TEST_F(LauncherRowColours, AnApplicationIconOverhangsTheBoxAndAFileIconFillsIt) {
+  auto solid = std::make_shared<QImage>(64, 64, QImage::Format_ARGB32);
+  solid->fill(Qt::red);
+  struct Case {
+    LauncherItem item;
+    int side;  // points
+  } cases[] = {{LauncherItem::app({"com.example.atlas", "Atlas", "/Applications/Atlas.app"}), 32},
+               {LauncherItem::file({"/home/x/a.pdf"}), 28}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item.id());
+    LauncherResultList::Row row{c.item, view::rowIcon(c.item, false), view::rowText(c.item),
+                                view::trailingLabel(c.item), platform::Image(solid), {}};
+    QImage image(640 * 2, 40 * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::black);
+    {
+      QPainter p(&image);
+      paintRow(p, row, QRectF(0, 0, 640, 40), false);
+    }
+    QRect red;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == QColor(Qt::red)) red |= QRect(x, y, 1, 1);
+    EXPECT_EQ(red.size(), QSize(c.side * 2, c.side * 2));
+    // Centred in the 28-point box after the row's 11-point padding.
+    EXPECT_EQ(red.center().x() / 2, 11 + 14 - 1);
+    EXPECT_EQ(red.center().y() / 2, 20 - 1);
+  }
 }
 
 // A clipboard history kept in a folder, opened again so that no thumbnail is made yet.
