@@ -88,6 +88,12 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
   viewport()->update();
 }
 
+void LauncherResultList::refreshIcons() {
+  const bool searching = engine_.isSearchingFiles.get();
+  for (auto& row : rows_) row.icon = rowIcon(row.item, searching);
+  viewport()->update();
+}
+
 platform::Image LauncherResultList::iconForFile(const std::string& path) {
   if (auto found = icons_.find(path); found != icons_.end()) return found->second;
   auto* workspace = platform::services().workspace;

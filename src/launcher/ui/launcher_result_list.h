@@ -43,6 +43,8 @@ class LauncherResultList final : public QAbstractScrollArea {
 
   // Takes the engine's results; an entry's thumbnail already shown stays with it.
   void setRows(const std::vector<LauncherItem>& items);
+  // The status row's symbol follows whether a file search runs.
+  void refreshIcons();
   // Icons are read once per showing: a reinstalled application may bring a new one.
   void forgetIcons();
   // Scrolls the selected row to the middle of the list.

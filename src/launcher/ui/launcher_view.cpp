@@ -80,10 +80,8 @@ LauncherView::LauncherView(LauncherEngine& engine, std::function<void()> onLaunc
   subscriptions_.push_back(engine_.mode.subscribe([this](LauncherMode) { modeChanged(); }));
   subscriptions_.push_back(
       engine_.revealToken.subscribe([this](int) { revealTokenChanged(); }));
-  subscriptions_.push_back(engine_.isSearchingFiles.subscribe([this](bool) {
-    // The status row's symbol follows the flag.
-    list_->setRows(engine_.results.get());
-  }));
+  subscriptions_.push_back(
+      engine_.isSearchingFiles.subscribe([this](bool) { list_->refreshIcons(); }));
   subscriptions_.push_back(engine_.query.subscribe([this](const std::string& q) {
     const QString text = QString::fromStdString(q);
     if (field_->text() != text) field_->setText(text);
