@@ -91,6 +91,23 @@ RowIcon rowIcon(const LauncherItem& item, bool isSearchingFiles) {
   return symbol("");
 }
 
+double pictureSide(RowIcon::Kind kind) {
+  switch (kind) {
+    case RowIcon::Kind::appIcon:
+      return appIconSize;
+    case RowIcon::Kind::fileIcon:
+      return iconSize;
+    case RowIcon::Kind::clipboardThumbnail:
+    case RowIcon::Kind::snippetThumbnail:
+      return thumbnailSize;
+    case RowIcon::Kind::keepAwakeCup:
+      return keepAwakeCupSize;
+    case RowIcon::Kind::symbol:
+      return symbolSize;
+  }
+  return symbolSize;
+}
+
 RowText rowText(const LauncherItem& item) {
   using Kind = LauncherItem::Kind;
   switch (item.kind()) {

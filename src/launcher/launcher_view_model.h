@@ -37,6 +37,7 @@ inline constexpr double appIconSize = 32;
 inline constexpr double thumbnailSize = 24;
 inline constexpr double thumbnailCorner = 4;
 inline constexpr double symbolSize = 20;
+inline constexpr double keepAwakeCupSize = 22;
 inline constexpr double titleFontSize = 15;
 inline constexpr double subtitleFontSize = 11;
 inline constexpr double labelFontSize = 11;
@@ -86,6 +87,10 @@ struct RowIcon {
   friend bool operator==(const RowIcon&, const RowIcon&) = default;
 };
 RowIcon rowIcon(const LauncherItem& item, bool isSearchingFiles);
+// The side of the icon's own picture, centred in the 28-point icon box: an
+// application's icon overhangs it, thumbnails sit inside it. Symbols are drawn at 20
+// (the keep-awake cup at 22).
+double pictureSide(RowIcon::Kind kind);
 
 struct RowText {
   std::string title;

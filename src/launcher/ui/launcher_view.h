@@ -5,8 +5,8 @@
 // sub-mode; launching and moving the panel go through the two callbacks.
 //
 // The card fills the view edge to edge, 640 wide and fittingHeight() high, with no
-// margin for a shadow: the panel that hosts it should be transparent and keep the
-// window system's shadow. Pictures draw the card's own shadow around it.
+// margin for a shadow: outside its rounded corners the view is transparent. Pictures
+// draw the card's shadow around it.
 
 #include <QImage>
 #include <QWidget>
@@ -47,8 +47,8 @@ class LauncherView : public QWidget {
   QAbstractButton* backButton() const { return back_; }
   QSize sizeHint() const override;
 
-  // The card as shown now, at its fitting height, on a desktop backdrop with room for
-  // its shadow, at the given scale.
+  // The card as shown now, scrolling settled, at its fitting height, on a desktop
+  // backdrop with room for its shadow, at the given scale.
   QImage picture(double scale = 2) const;
   // The picture as a PNG; false when it could not be written.
   bool writePicture(const std::string& path, double scale = 2) const;
