@@ -58,6 +58,9 @@ class Workspace {
   virtual RunningApplicationPtr runningApplication(ProcessID pid) const = 0;
   // The generic icon of an application bundle.
   virtual Image genericApplicationIcon() const = 0;
+  // The icon the desktop shows for the file, folder or application bundle at the path;
+  // null when it has none.
+  virtual Image iconForFile(const std::string& path) const = 0;
 
   // This program's own process.
   virtual ProcessID ownProcessIdentifier() const = 0;

@@ -1,106 +1,27 @@
 // Reading the stored form: all or nothing, one malformed record fails the whole array.
 // A library of tens of megabytes is read at start, most of it Base64 image data, so it
-// is read in one pass over its text (simdjson's on-demand reader, picking the
-// processor's vector instructions at run time): strings come straight from the input
-// instead of being copied out first, and the legacy copies of the images are only
-// checked, never decoded. Every value is still read through, so what the reader accepts
-// is exactly the valid JSON that a full parse accepts.
+// is read in one pass (platform/json_reading.h), and the legacy copies of the images
+// are only checked, never decoded.
 
 #include "snippets/snippet_json.h"
-
-#include <simdjson.h>
 
 #include <array>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/base64.h"
+#include "platform/json_reading.h"
 
 namespace orlune::snippets {
 namespace {
 
-using simdjson::ondemand::array;
-using simdjson::ondemand::json_type;
-using simdjson::ondemand::object;
-using simdjson::ondemand::value;
+using namespace platform::json;
 
-// Thrown inside the reader when the JSON or a record that is used breaks the form; never
-// escapes it.
-struct Malformed {};
-
-// A full parse (simdjson's default limit) refuses a value inside this many containers;
-// the on-demand reader leaves the count to us.
+// simdjson's default limit for a full parse.
 constexpr int maxDepth = 1024;
 
-template <class T, class Result>
-T got(Result&& result) {
-  T out{};
-  if (std::forward<Result>(result).get(out) != simdjson::SUCCESS) throw Malformed{};
-  return out;
-}
-
-json_type typeOf(value& v) {
-  return got<json_type>(v.type());
-}
-
-// The characters of a string value. Without an escape they are taken from the input as
-// they are: the reader checked all of it for UTF-8 and control characters before the
-// first value.
-std::string_view stringOf(value& v) {
-  const std::string_view token = v.raw_json_token();  // quoted, maybe with spaces after
-  if (token.find('\\') != std::string_view::npos) return got<std::string_view>(v.get_string());
-  got<simdjson::ondemand::raw_json_string>(v.get_raw_json_string());
-  return token.substr(1, token.find('"', 1) - 1);
-}
-
-// A number as a full parse reads it: get_number() makes the very checks of a full parse
-// (an integer is read as a 64-bit integer first, so "-0" is 0 and one beyond 64 bits
-// fails), but in simdjson 3.0 it loses the value of a fraction of more than 19 digits,
-// so fractions take the conversion that a full parse falls back on.
-double numberOf(value& v) {
-  const std::string_view token = v.raw_json_token();  // maybe with spaces after
-  const auto number = got<simdjson::ondemand::number>(v.get_number());
-  if (!number.is_double()) return number.as_double();
-  const std::size_t end = token.find_last_not_of(" \t\n\r") + 1;
-  return simdjson::internal::from_chars(token.data(), token.data() + end);
-}
-
-// Reads through a value whose content is not used, failing as a full parse would.
-// `depth` counts the containers around it.
 void check(value v, int depth) {
-  if (depth >= maxDepth) throw Malformed{};
-  switch (typeOf(v)) {
-    case json_type::array:
-      for (auto element : got<array>(v.get_array())) check(got<value>(element), depth + 1);
-      break;
-    case json_type::object:
-      for (auto member : got<object>(v.get_object())) {
-        auto field = got<simdjson::ondemand::field>(std::move(member));
-        got<std::string_view>(field.unescaped_key());
-        check(field.value(), depth + 1);
-      }
-      break;
-    case json_type::string:
-      stringOf(v);
-      break;
-    case json_type::number:
-      numberOf(v);
-      break;
-    case json_type::boolean:
-      got<bool>(v.get_bool());
-      break;
-    case json_type::null:
-      if (!got<bool>(v.is_null())) throw Malformed{};
-      break;
-  }
-}
-
-// A member that is absent or null reads as nothing; of members with the same key, the
-// first counts and the others are only checked.
-bool isNull(value& v) {
-  if (typeOf(v) != json_type::null) return false;
-  check(v, 0);
-  return true;
+  platform::json::check(v, depth, maxDepth);
 }
 
 // Every object here: calls `read(key, value)` for the first member of each key in `keys`
@@ -302,38 +223,20 @@ TextSnippet decodeRecord(value v, TimePoint now) {
   }
 }
 
-// `read` gets the root array.
-template <class T, class F>
-std::optional<T> parsed(std::string_view text, F&& read) {
-  if (text.empty()) return std::nullopt;       // and the reader never sees a null buffer
-  const simdjson::padded_string padded(text);  // the reader's vector loads run past the end
-  simdjson::ondemand::parser parser;
-  simdjson::ondemand::document document;
-  // Depth past our own limit, which a debug build of simdjson asserts.
-  if (parser.allocate(padded.size(), maxDepth + 2) != simdjson::SUCCESS ||
-      parser.iterate(padded).get(document) != simdjson::SUCCESS)
-    return std::nullopt;
-  try {
-    T result = read(got<array>(document.get_array()));
-    // Nothing may follow the one value.
-    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
-    return result;
-  } catch (const Malformed&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::optional<SnippetContent> decodeBlockArray(std::string_view jsonText) {
-  return parsed<SnippetContent>(jsonText, [](array root) { return decodeBlocks(root, 1); });
+  return parse<SnippetContent>(jsonText, maxDepth, [](document& root) {
+    return decodeBlocks(got<array>(root.get_array()), 1);
+  });
 }
 
 std::optional<std::vector<TextSnippet>> decodeLibrary(const platform::Data& bytes, TimePoint now) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return parsed<std::vector<TextSnippet>>(text, [now](array root) {
+  return parse<std::vector<TextSnippet>>(text, maxDepth, [now](document& root) {
     std::vector<TextSnippet> snippets;
-    for (auto record : root) snippets.push_back(decodeRecord(got<value>(record), now));
+    for (auto record : got<array>(root.get_array()))
+      snippets.push_back(decodeRecord(got<value>(record), now));
     return snippets;
   });
 }

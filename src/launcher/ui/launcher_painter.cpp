@@ -7,8 +7,10 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "settings/ui/symbol_icon.h"
+#include "app/caffeine_cup_icon.h"
+#include "platform/ui/symbol_icon.h"
 
 namespace orlune::launcher::ui {
 namespace {
@@ -50,8 +52,10 @@ void paintPicture(QPainter& p, const QImage& image, const QRectF& box, double co
 
 namespace colours {
 QColor primary() { return QColor(244, 244, 246); }
-QColor secondary() { return QColor(235, 235, 240, 140); }
-QColor placeholder() { return QColor(235, 235, 240, 92); }
+// Neutral greys that read on the dark card and, for the status row's symbol, on the
+// selected row's yellow too.
+QColor secondary() { return QColor(158, 158, 166); }
+QColor placeholder() { return QColor(118, 118, 126); }
 QColor of(view::Colour c) {
   QColor q(c.red, c.green, c.blue);
   q.setAlphaF(static_cast<float>(c.opacity));
@@ -60,23 +64,57 @@ QColor of(view::Colour c) {
 }  // namespace colours
 
 void paintCardShadow(QPainter& p, const QRectF& card) {
-  // Black at 0.28, blurred over 26 points, 9 points down: layers of the card's shape
-  // stacked outward with falling alpha.
-  const double radius = 26, opacity = 0.28;
+  // Black at 0.28, blurred over a 26-point radius, 9 points down: the card's shape
+  // drawn into an alpha mask at a quarter of its size, blurred by three box passes
+  // (close to a Gaussian) and drawn back enlarged with smoothing.
+  const double radius = 26, opacity = 0.28, reduce = 4;
   const QPointF offset(0, 9);
-  const int steps = 26;
-  p.save();
-  p.setPen(Qt::NoPen);
-  for (int i = steps; i >= 1; --i) {
-    const double grow = radius * i / steps - radius / 2;
-    const double weight = 1.0 - static_cast<double>(i) / (steps + 1);
-    QColor c(0, 0, 0);
-    c.setAlphaF(static_cast<float>(std::clamp(opacity * weight * weight * 3.0 / steps, 0.0, 1.0)));
-    p.setBrush(c);
-    const QRectF r = card.translated(offset).adjusted(-grow, -grow, grow, grow);
-    const double corner = std::max(0.0, cardCorner + grow);
-    p.drawRoundedRect(r, corner, corner);
+  const double pad = radius * 1.5;
+  const QRectF area = card.adjusted(-pad, -pad, pad, pad).translated(offset);
+  QImage mask(static_cast<int>(std::ceil(area.width() / reduce)),
+              static_cast<int>(std::ceil(area.height() / reduce)), QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter m(&mask);
+    m.setRenderHint(QPainter::Antialiasing);
+    m.scale(1 / reduce, 1 / reduce);
+    m.setPen(Qt::NoPen);
+    m.setBrush(QColor(0, 0, 0, static_cast<int>(opacity * 255)));
+    m.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), cardCorner, cardCorner);
   }
+  const int box = std::max(1, static_cast<int>(std::lround(radius / reduce / 2)));
+  const int w = mask.width(), h = mask.height();
+  std::vector<int> line;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int horizontal = 0; horizontal < 2; ++horizontal) {
+      const int count = horizontal ? h : w, length = horizontal ? w : h;
+      line.assign(static_cast<std::size_t>(length), 0);
+      for (int k = 0; k < count; ++k) {
+        auto at = [&](int i) -> uchar& {
+          return horizontal ? mask.scanLine(k)[i] : mask.scanLine(i)[k];
+        };
+        for (int i = 0; i < length; ++i) line[static_cast<std::size_t>(i)] = at(i);
+        int sum = 0;
+        for (int i = -box; i <= box; ++i) sum += i >= 0 && i < length ? line[static_cast<std::size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+          at(i) = static_cast<uchar>(sum / (2 * box + 1));
+          const int out = i - box, in = i + box + 1;
+          if (out >= 0) sum -= line[static_cast<std::size_t>(out)];
+          if (in < length) sum += line[static_cast<std::size_t>(in)];
+        }
+      }
+    }
+  }
+  QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  shadow.fill(Qt::transparent);
+  for (int y = 0; y < h; ++y) {
+    auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+    const uchar* alpha = mask.constScanLine(y);
+    for (int x = 0; x < w; ++x) out[x] = qRgba(0, 0, 0, alpha[x]);
+  }
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(area.topLeft(), QSizeF(w * reduce, h * reduce)), shadow);
   p.restore();
 }
 
@@ -101,11 +139,27 @@ void paintCard(QPainter& p, const QRectF& card, bool withDivider) {
 }
 
 void paintSymbol(QPainter& p, std::string_view name, const QRectF& box, double size,
-                 const QColor& colour) {
-  const int side = static_cast<int>(std::lround(size));
-  const QPixmap pixmap = settings::ui::symbolPixmap(name, side, colour);
-  const QRectF target(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side);
-  p.drawPixmap(target, pixmap, pixmap.rect());
+                 const QColor& colour, double lineWidth) {
+  const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+  platform::qt::paintSymbol(p, name, square, colour, lineWidth);
+}
+
+void paintKeepAwakeCup(QPainter& p, const QRectF& box, const QColor& colour) {
+  const platform::Image cup = app::CaffeineCupIcon::image(keepAwakeCupSize);
+  if (!cup) return;
+  // A template: its alpha drawn in the colour.
+  QImage tinted = cup.qimage()->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter t(&tinted);
+    t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    t.fillRect(tinted.rect(), colour);
+  }
+  const QRectF target(box.center().x() - keepAwakeCupSize / 2,
+                      box.center().y() - keepAwakeCupSize / 2, keepAwakeCupSize, keepAwakeCupSize);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, tinted);
+  p.restore();
 }
 
 void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rect, bool selected) {
@@ -136,8 +190,10 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
     const QRectF box(iconBox.center().x() - thumbnailSize / 2,
                      iconBox.center().y() - thumbnailSize / 2, thumbnailSize, thumbnailSize);
     paintPicture(p, *picture, box, thumbnailCorner, true);
+  } else if (row.icon.kind == IconKind::keepAwakeCup) {
+    paintKeepAwakeCup(p, iconBox, symbolColour);
   } else {
-    paintSymbol(p, row.icon.symbol, iconBox, symbolSize, symbolColour);
+    paintSymbol(p, row.icon.symbol, iconBox, symbolSize, symbolColour, symbolLineWidth);
   }
   x += iconSize + rowContentSpacing;
 
@@ -161,7 +217,10 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
   const Qt::TextElideMode elide = row.text.elideMiddle ? Qt::ElideMiddle : Qt::ElideRight;
   const QString title = QFontMetricsF(titleFont).elidedText(QString::fromStdString(row.text.title),
                                                             elide, textBox.width());
-  QColor titleColour = row.text.secondary ? colours::secondary() : foreground;
+  // Secondary text on the selected row is the ink, lighter.
+  const QColor secondaryText =
+      selected ? colours::of(palette::selectedSecondary) : colours::secondary();
+  const QColor titleColour = row.text.secondary ? secondaryText : foreground;
   p.setFont(titleFont);
   p.setPen(titleColour);
   if (row.text.subtitle.empty()) {
@@ -174,7 +233,7 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
     p.drawText(QRectF(textBox.left(), top, textBox.width(), tm.height()),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
     p.setFont(subFont);
-    p.setPen(selected ? colours::of(palette::selectedSecondary) : colours::secondary());
+    p.setPen(secondaryText);
     const QString sub =
         sm.elidedText(QString::fromStdString(row.text.subtitle), Qt::ElideMiddle, textBox.width());
     p.drawText(QRectF(textBox.left(), top + tm.height() + 1, textBox.width(), sm.height()),

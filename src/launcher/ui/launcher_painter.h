@@ -27,8 +27,16 @@ void paintCardShadow(QPainter& painter, const QRectF& card);
 void paintRow(QPainter& painter, const LauncherResultList::Row& row, const QRectF& rect,
               bool selected);
 
-// A named symbol centred in the box, at the given size in points.
+// Lines of the rows' symbols (a regular weight at 20 points), the search bar's glass and
+// the back arrow (heavier).
+inline constexpr double symbolLineWidth = 1.5;
+inline constexpr double barSymbolLineWidth = 1.9;
+inline constexpr double keepAwakeCupSize = 22;
+
+// A named symbol centred in the box, size points square.
 void paintSymbol(QPainter& painter, std::string_view name, const QRectF& box, double size,
-                 const QColor& colour);
+                 const QColor& colour, double lineWidth);
+// The keep-awake cup centred in the box, in the colour.
+void paintKeepAwakeCup(QPainter& painter, const QRectF& box, const QColor& colour);
 
 }  // namespace orlune::launcher::ui

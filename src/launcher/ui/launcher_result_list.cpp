@@ -18,6 +18,12 @@ namespace {
 
 using namespace view;
 
+constexpr double scrollIndicatorWidth = 4;
+constexpr double scrollIndicatorInset = 1;
+// Off the card's rounded bottom corner, which the list ends in.
+constexpr double scrollIndicatorTop = 4, scrollIndicatorBottom = cardCorner - 4;
+constexpr double scrollIndicatorMinimum = 24;
+
 platform::Point pointerLocation() {
   auto* screens = platform::services().screens;
   return screens ? screens->mouseLocation() : platform::Point{};
@@ -30,11 +36,16 @@ LauncherResultList::LauncherResultList(LauncherEngine& engine, view::PointerSele
     : QAbstractScrollArea(parent), engine_(engine), pointer_(pointer), onLaunch_(std::move(onLaunch)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A slim indicator drawn over the rows stands in for the scroll bar, which would
+  // take a strip of the card of its own.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setAttribute(Qt::WA_TranslucentBackground);
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   viewport()->setMouseTracking(true);
+  // Keys belong to the search field.
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setFocusPolicy(Qt::NoFocus);
   verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight) / 2);
   scrollAnimation_.setDuration(static_cast<int>(scrollDuration * 1000));
   scrollAnimation_.setEasingCurve(QEasingCurve::OutCubic);
@@ -59,6 +70,10 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
         row.picture = engine_.clipboard().cachedThumbnail(*entry);
       }
       row.imageEntryID = entry->id;
+    } else if (const auto* app = item.appValue()) {
+      row.picture = iconForFile(app->iconSourcePath());
+    } else if (const auto* file = item.fileValue()) {
+      row.picture = iconForFile(file->path);
     } else if (const auto* snippet = item.snippetValue()) {
       if (const auto* image = snippet->firstImage()) row.picture = image->previewImage();
     }
@@ -73,6 +88,18 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
   viewport()->update();
 }
 
+platform::Image LauncherResultList::iconForFile(const std::string& path) {
+  if (auto found = icons_.find(path); found != icons_.end()) return found->second;
+  auto* workspace = platform::services().workspace;
+  platform::Image icon = workspace ? workspace->iconForFile(path) : platform::Image();
+  icons_.emplace(path, icon);
+  return icon;
+}
+
+void LauncherResultList::forgetIcons() {
+  icons_.clear();
+}
+
 void LauncherResultList::loadThumbnail(std::size_t index) {
   const auto* entry = rows_[index].item.clipboardEntryValue();
   if (!entry) return;
@@ -85,14 +112,23 @@ void LauncherResultList::loadThumbnail(std::size_t index) {
   });
 }
 
+// The viewport fills the list: no frame, no scroll bars. The list's own size is read,
+// as a hidden list hears of its resizing only once shown.
 void LauncherResultList::updateScrollRange() {
   const double content = rows_.empty() ? 0
                                        : 2 * listPadding +
                                              static_cast<double>(rows_.size()) * rowHeight -
                                              rowSpacing;
-  const int range = std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height());
+  const int range = std::max(0, static_cast<int>(std::ceil(content)) - height());
   verticalScrollBar()->setRange(0, range);
-  verticalScrollBar()->setPageStep(viewport()->height());
+  verticalScrollBar()->setPageStep(height());
+}
+
+void LauncherResultList::settleScrolling() {
+  if (scrollAnimation_.state() != QAbstractAnimation::Running) return;
+  const int target = scrollAnimation_.endValue().toInt();
+  scrollAnimation_.stop();
+  verticalScrollBar()->setValue(target);
 }
 
 int LauncherResultList::scrollTarget() const {
@@ -118,11 +154,11 @@ void LauncherResultList::selectionChanged() {
 
 QRectF LauncherResultList::rowRect(std::size_t index) const {
   return QRectF(listPadding, rowTop(index) - verticalScrollBar()->value(),
-                viewport()->width() - 2 * listPadding, rowHeight - rowSpacing);
+                width() - 2 * listPadding, rowHeight - rowSpacing);
 }
 
 std::optional<std::size_t> LauncherResultList::rowUnder(QPointF point) const {
-  if (point.x() < listPadding || point.x() >= viewport()->width() - listPadding) return std::nullopt;
+  if (point.x() < listPadding || point.x() >= width() - listPadding) return std::nullopt;
   return rowAt(point.y() + verticalScrollBar()->value(), rows_.size());
 }
 
@@ -130,12 +166,26 @@ void LauncherResultList::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   const int selection = engine_.selection.get();
   const double top = verticalScrollBar()->value();
-  const double bottom = top + viewport()->height();
+  const double bottom = top + height();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const double y = rowTop(i);
     if (y + rowHeight < top) continue;
     if (y > bottom) break;
     paintRow(p, rows_[i], rowRect(i), static_cast<int>(i) == selection);
+  }
+  const QScrollBar* bar = verticalScrollBar();
+  if (bar->maximum() > 0) {
+    const double visible = height();
+    const double content = visible + bar->maximum();
+    const double track = visible - scrollIndicatorTop - scrollIndicatorBottom;
+    const double length = std::max(scrollIndicatorMinimum, track * visible / content);
+    const double y = scrollIndicatorTop + (track - length) * bar->value() / bar->maximum();
+    const QRectF thumb(width() - scrollIndicatorInset - scrollIndicatorWidth, y,
+                       scrollIndicatorWidth, length);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawRoundedRect(thumb, scrollIndicatorWidth / 2, scrollIndicatorWidth / 2);
   }
 }
 

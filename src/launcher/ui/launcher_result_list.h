@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "launcher/launcher_item.h"
@@ -41,6 +43,8 @@ class LauncherResultList final : public QAbstractScrollArea {
 
   // Takes the engine's results; rows at the same place keep what they already loaded.
   void setRows(const std::vector<LauncherItem>& items);
+  // Icons are read once per showing: a reinstalled application may bring a new one.
+  void forgetIcons();
   // Scrolls the selected row to the middle of the list.
   void selectionChanged();
 
@@ -48,6 +52,8 @@ class LauncherResultList final : public QAbstractScrollArea {
   const Row& row(std::size_t index) const { return rows_[index]; }
   // Where the scroll animation is heading (or stands).
   int scrollTarget() const;
+  // Ends a running scroll animation where it is heading.
+  void settleScrolling();
   // The row's rectangle in the viewport's coordinates.
   QRectF rowRect(std::size_t index) const;
 
@@ -60,6 +66,7 @@ class LauncherResultList final : public QAbstractScrollArea {
  private:
   void updateScrollRange();
   void loadThumbnail(std::size_t index);
+  platform::Image iconForFile(const std::string& path);
   void hoverAt(QPointF point);
   std::optional<std::size_t> rowUnder(QPointF point) const;
 
@@ -67,6 +74,7 @@ class LauncherResultList final : public QAbstractScrollArea {
   view::PointerSelection& pointer_;
   std::function<void()> onLaunch_;
   std::vector<Row> rows_;
+  std::unordered_map<std::string, platform::Image> icons_;
   std::optional<std::size_t> pressedRow_;
   QVariantAnimation scrollAnimation_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

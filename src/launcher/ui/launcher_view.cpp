@@ -43,7 +43,7 @@ class BackButton final : public QAbstractButton {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     p.fillPath(path, plate);
-    paintSymbol(p, "arrow.left", QRectF(rect()), 15, colours::primary());
+    paintSymbol(p, "arrow.left", QRectF(rect()), 15, colours::primary(), barSymbolLineWidth);
   }
 };
 
@@ -89,9 +89,9 @@ LauncherView::LauncherView(LauncherEngine& engine, std::function<void()> onLaunc
     if (field_->text() != text) field_->setText(text);
   }));
 
+  placeChildren();
   list_->setRows(engine_.results.get());
   modeChanged();
-  placeChildren();
   resize(static_cast<int>(cardWidth), fittingHeight());
   // The first showing focuses the field whatever the token.
   requestFocus();
@@ -112,8 +112,8 @@ QSize LauncherView::sizeHint() const {
 }
 
 void LauncherView::resultsChanged() {
-  list_->setRows(engine_.results.get());
   placeChildren();
+  list_->setRows(engine_.results.get());
   updateGeometry();
   update();
 }
@@ -127,6 +127,7 @@ void LauncherView::modeChanged() {
 }
 
 void LauncherView::revealTokenChanged() {
+  list_->forgetIcons();
   resetPointerSelection();
   requestFocus();
 }
@@ -168,7 +169,7 @@ void LauncherView::placeChildren() {
                             static_cast<int>((searchBarHeight - searchFieldHeight) / 2),
                             static_cast<int>(cardWidth - searchBarPadding - fieldX),
                             static_cast<int>(searchFieldHeight)));
-  const std::size_t n = list_->rowCount();
+  const std::size_t n = engine_.results->size();
   list_->setVisible(n > 0);
   list_->setGeometry(QRect(0, static_cast<int>(searchBarHeight + dividerHeight),
                            static_cast<int>(cardWidth), static_cast<int>(listHeight(n))));
@@ -178,10 +179,10 @@ void LauncherView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card(0, 0, cardWidth, fittingHeight());
-  paintCard(p, card, list_->rowCount() > 0);
+  paintCard(p, card, !engine_.results->empty());
   if (engine_.mode.get() == LauncherMode::main) {
     const QRectF box(searchBarPadding, (searchBarHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
-    paintSymbol(p, "magnifyingglass", box, 21, colours::primary());
+    paintSymbol(p, "magnifyingglass", box, 21, colours::primary(), barSymbolLineWidth);
   }
 }
 
@@ -212,6 +213,7 @@ QImage LauncherView::picture(double scale) const {
   const QSize cardSize(static_cast<int>(cardWidth), fittingHeight());
   if (size() != cardSize) self->resize(cardSize);
   self->placeChildren();
+  list_->settleScrolling();
   const double margin = 48;
   const QSizeF points(cardSize.width() + 2 * margin, cardSize.height() + 2 * margin);
   QImage image(static_cast<int>(std::ceil(points.width() * scale)),

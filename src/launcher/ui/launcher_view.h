@@ -47,8 +47,8 @@ class LauncherView : public QWidget {
   QAbstractButton* backButton() const { return back_; }
   QSize sizeHint() const override;
 
-  // The card as shown now, at its fitting height, on a desktop backdrop with room for
-  // its shadow, at the given scale.
+  // The card as shown now, scrolling settled, at its fitting height, on a desktop
+  // backdrop with room for its shadow, at the given scale.
   QImage picture(double scale = 2) const;
   // The picture as a PNG; false when it could not be written.
   bool writePicture(const std::string& path, double scale = 2) const;

@@ -4,6 +4,10 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPixmap>
 #include <QUrl>
 
 namespace orlune::platform::linux_desktop {
@@ -63,6 +67,19 @@ ProcessID LinuxWorkspace::ownProcessIdentifier() const {
 void LinuxWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
   // These desktops have no dock to leave: the policy is only remembered.
   self_->policy = policy;
+}
+
+Image LinuxWorkspace::iconForFile(const std::string& path) const {
+  if (path.empty()) return {};
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+  QIcon icon = QIcon::fromTheme(type.iconName());
+  if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+  if (icon.isNull()) return {};
+  // Drawn at twice the pixels of the largest size a view shows (32 points).
+  QImage image = icon.pixmap(64, 64).toImage();
+  if (image.isNull()) return {};
+  image.setDevicePixelRatio(2);
+  return Image(std::make_shared<QImage>(std::move(image)));
 }
 
 bool LinuxWorkspace::openURL(const std::string& url) {

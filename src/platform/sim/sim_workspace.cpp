@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/sim/sim_dispatch.h"
 
@@ -113,6 +114,46 @@ std::shared_ptr<SimApplication> SimWorkspace::find(const std::string& key) const
 Image SimWorkspace::genericApplicationIcon() const {
   if (!genericIcon_) genericIcon_ = generatedIcon("Application");
   return genericIcon_;
+}
+
+Image SimWorkspace::iconForFile(const std::string& path) const {
+  const std::filesystem::path file(path);
+  if (file.extension() == ".app") return generatedIcon(file.stem().string());
+  const int size = 64;
+  auto image = std::make_shared<QImage>(size, size, QImage::Format_ARGB32_Premultiplied);
+  image->fill(Qt::transparent);
+  QPainter p(image.get());
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF sheet(size * 0.18, size * 0.06, size * 0.64, size * 0.88);
+  const double fold = size * 0.18;
+  QPainterPath outline;
+  outline.moveTo(sheet.topLeft());
+  outline.lineTo(sheet.right() - fold, sheet.top());
+  outline.lineTo(sheet.right(), sheet.top() + fold);
+  outline.lineTo(sheet.bottomRight());
+  outline.lineTo(sheet.bottomLeft());
+  outline.closeSubpath();
+  p.fillPath(outline, QColor(250, 250, 252));
+  p.setPen(QPen(QColor(170, 170, 180), 1.5));
+  p.drawPath(outline);
+  std::string extension = file.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  const QString label = QString::fromStdString(extension).toUpper().left(4);
+  if (!label.isEmpty()) {
+    const std::size_t hash = std::hash<std::string>{}(extension);
+    const QRectF band(size * 0.1, size * 0.56, size * 0.8, size * 0.24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv(static_cast<int>(hash % 360), 170, 200));
+    p.drawRoundedRect(band, size * 0.04, size * 0.04);
+    QFont font;
+    font.setPixelSize(size / 6);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(band, Qt::AlignCenter, label);
+  }
+  p.end();
+  return Image(std::move(image));
 }
 
 Image SimWorkspace::ownApplicationIcon() const {

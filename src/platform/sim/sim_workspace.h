@@ -68,6 +68,9 @@ class SimWorkspace final : public Workspace {
   RunningApplicationPtr frontmostApplication() const override;
   RunningApplicationPtr runningApplication(ProcessID pid) const override;
   Image genericApplicationIcon() const override;
+  // A bundle shows its application's drawn icon, any other file a page marked with its
+  // extension.
+  Image iconForFile(const std::string& path) const override;
   ProcessID ownProcessIdentifier() const override { return ownPid; }
   std::optional<std::string> mainBundleIdentifier() const override { return ownBundleIdentifier; }
   Image ownApplicationIcon() const override;

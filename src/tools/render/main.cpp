@@ -124,7 +124,8 @@ int renderLauncher(int argc, char** argv) {
                    {snippets::SnippetContentBlock::image(
                         {encodedPicture(landscape(64, 48)), "public.png", "logo.png"}),
                     snippets::SnippetContentBlock::text("Best regards")});
-  clipboard::ClipboardHistoryStore clipboard{std::filesystem::path()};
+  // In the simulated desktop's own private folder, which goes with it.
+  clipboard::ClipboardHistoryStore clipboard;
   auto source = desktop.workspace.launch(platform::sim::AppTraits{"Notes", "org.example.Notes", std::nullopt});
   desktop.pasteboard.copyText(*source, "git rebase --interactive origin/main");
   clipboard.pollPasteboard();
@@ -144,7 +145,7 @@ int renderLauncher(int argc, char** argv) {
   launcher::ui::LauncherView view(engine, [] {}, [] {});
   engine.prepareForShow();
   if (scene == "results") {
-    engine.query = "me";
+    engine.query = "te";
   } else if (scene == "empty") {
     // Only a clipboard search can come up empty: the main list always offers the web.
     engine.enterClipboardHistory();
@@ -153,20 +154,21 @@ int renderLauncher(int argc, char** argv) {
     engine.enterClipboardHistory();
     engine.selection = 1;
   } else if (scene == "searching") {
+    // The picture is taken before the search answers.
     engine.enterFileSearch("quarterly report");
   } else if (scene == "files") {
-    engine.enterFileSearch("report");
-    engine.isSearchingFiles = false;
-    std::vector<launcher::LauncherItem> rows;
     for (const char* path :
-         {"/home/ada/Documents/Reports/2026/quarterly-report-final-revised-for-board.pdf",
+         {"/home/ada/Documents/Reports/2026/quarterly-report-final-revised-for-the-board.pdf",
           "/home/ada/Documents/Reports/2026/Q4/report-draft.odt",
-          "/home/ada/Projects/orbit/docs/design/architecture/report.md"})
-      rows.push_back(launcher::LauncherItem::file({path}));
-    engine.results = rows;
+          "/home/ada/Projects/orbit/docs/design/architecture/decisions/2026/accepted/storage/"
+          "replication/cross-region/failover/report.md"})
+      desktop.fileIndex.add(path, "");
+    desktop.fileIndex.installSearchTool(desktop.processes);
+    engine.enterFileSearch("report");
+    desktop.dispatch.runUntilIdle();
     engine.selection = 1;
   }
-  desktop.dispatch.runUntilIdle();
+  if (scene != "searching") desktop.dispatch.runUntilIdle();
   if (!view.writePicture(out)) {
     std::cerr << "orlune-render: could not write " << out << "\n";
     return 1;
