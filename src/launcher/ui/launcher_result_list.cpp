@@ -71,9 +71,9 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
       row.picture = kept != shown.end() ? kept->second : engine_.clipboard().cachedThumbnail(*entry);
       row.imageEntryID = entry->id;
     } else if (const auto* app = item.appValue()) {
-      row.picture = iconForFile(app->iconSourcePath());
+      row.picture = iconForFile(app->path, [app] { return app->iconSourcePath(); });
     } else if (const auto* file = item.fileValue()) {
-      row.picture = iconForFile(file->path);
+      row.picture = iconForFile(file->path, [file] { return file->path; });
     } else if (const auto* snippet = item.snippetValue()) {
       if (const auto* image = snippet->firstImage()) row.picture = image->previewImage();
     }
@@ -94,10 +94,11 @@ void LauncherResultList::refreshIcons() {
   viewport()->update();
 }
 
-platform::Image LauncherResultList::iconForFile(const std::string& path) {
+platform::Image LauncherResultList::iconForFile(const std::string& path,
+                                                const std::function<std::string()>& source) {
   if (auto found = icons_.find(path); found != icons_.end()) return found->second;
   auto* workspace = platform::services().workspace;
-  platform::Image icon = workspace ? workspace->iconForFile(path) : platform::Image();
+  platform::Image icon = workspace ? workspace->iconForFile(source()) : platform::Image();
   icons_.emplace(path, icon);
   return icon;
 }

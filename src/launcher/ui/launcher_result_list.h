@@ -68,7 +68,8 @@ class LauncherResultList final : public QAbstractScrollArea {
  private:
   void updateScrollRange();
   void loadThumbnail(std::size_t index);
-  platform::Image iconForFile(const std::string& path);
+  // Looked up by the row's path, read from the source path (links resolved) once.
+  platform::Image iconForFile(const std::string& path, const std::function<std::string()>& source);
   void hoverAt(QPointF point);
   std::optional<std::size_t> rowUnder(QPointF point) const;
 

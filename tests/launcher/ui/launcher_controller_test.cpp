@@ -473,6 +473,14 @@ TEST_F(LauncherControllerTest, KeepAwakeTogglesAtOnceAndSettingsOpenOnTheNextTur
   settle();
 }
 
+TEST_F(LauncherControllerTest, WithoutAnyScreenNothingIsShown) {
+  desktop.screens.setScreens({});
+  show();
+  EXPECT_FALSE(controller().isVisible());
+  EXPECT_EQ(desktop.workspace.frontmostApplication(), quill);
+  EXPECT_FALSE(controller().hasKeyMonitor());
+}
+
 TEST_F(LauncherControllerTest, NoSelectionHides) {
   show();
   engine().results = std::vector<LauncherItem>{};
