@@ -256,7 +256,8 @@ TEST_F(ExpanderTest, OfTwoEqualShortcutsTheLaterUpdateWins) {
   EXPECT_EQ(seen[0].backspaces, 4);
 }
 
-// A pasteboard that refuses every write, over the simulated one.
+// The simulated pasteboard, refusing typed writes on request (a text snippet is written
+// that way; the restore writes whole items).
 class RefusingPasteboard final : public platform::Pasteboard {
  public:
   explicit RefusingPasteboard(platform::Pasteboard& inner) : inner_(inner) {}
@@ -264,7 +265,6 @@ class RefusingPasteboard final : public platform::Pasteboard {
   std::int64_t clearContents() override { return inner_.clearContents(); }
   std::int64_t declareTypes(const std::vector<std::string>& types) override { return inner_.declareTypes(types); }
   bool writeItems(std::vector<platform::PasteboardItem> items) override {
-    if (refuse) return false;
     return inner_.writeItems(std::move(items));
   }
   bool setData(platform::Data data, std::string_view type) override {
@@ -287,7 +287,6 @@ TEST_F(ExpanderTest, AFailedWriteTypesNothingAndPutsTheContentsBack) {
   refusing.refuse = true;
   EXPECT_FALSE(type(";sig "));  // the space passes to the application
   EXPECT_TRUE(postedKeys().empty());
-  refusing.refuse = false;
   EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "keep me");
   desktop.dispatch.advance(1);
   EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "keep me");
