@@ -48,13 +48,12 @@ HotKeyTap::~HotKeyTap() {
 bool HotKeyTap::start() {
   if (tap_) return true;
   const auto& s = platform::services();
-  std::shared_ptr<platform::EventTap> tap;
-  if (s.eventTaps) {
-    tap = s.eventTaps->createTap(platform::TapLocation::hid, platform::TapPlacement::headInsert,
-                                 eventMask, &tapCallback, this);
-  }
+  // A system without event taps has no permission that could bring them.
+  if (!s.eventTaps) return false;
+  auto tap = s.eventTaps->createTap(platform::TapLocation::hid, platform::TapPlacement::headInsert,
+                                    eventMask, &tapCallback, this);
   bool hid = tap != nullptr;
-  if (!tap && s.eventTaps) {
+  if (!tap) {
     tap = s.eventTaps->createTap(platform::TapLocation::session, platform::TapPlacement::headInsert,
                                  eventMask, &tapCallback, this);
   }

@@ -44,6 +44,15 @@ std::filesystem::path cacheFolder() {
   return xdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
+std::filesystem::path temporaryFolder() {
+  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v) {
+    std::filesystem::path p(v);
+    if (p.is_absolute()) return p / programFolder;
+  }
+  auto cache = cacheFolder();
+  return cache.empty() ? cache : cache / "tmp";
+}
+
 std::error_code ensurePrivateFolder(const std::filesystem::path& folder) {
   if (folder.empty()) return std::make_error_code(std::errc::invalid_argument);
   std::filesystem::path built;

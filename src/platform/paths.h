@@ -14,6 +14,9 @@ std::filesystem::path configFolder();
 std::filesystem::path dataFolder();
 // $XDG_CACHE_HOME/orlune, else ~/.cache/orlune.
 std::filesystem::path cacheFolder();
+// Temporary files of this user alone: $XDG_RUNTIME_DIR/orlune, else the cache folder's
+// "tmp" folder; never the shared temporary folder.
+std::filesystem::path temporaryFolder();
 
 // Creates the folder and any missing parents with mode 0700; an existing folder of ours
 // that others could enter is narrowed to 0700. Fails when the path is empty, is not a

@@ -26,6 +26,9 @@ class Accessibility;
 class HotKeys;
 class ImageService;
 class Pasteboard;
+class Processes;
+class WindowList;
+class Alerts;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -58,6 +61,11 @@ struct Services {
   // Images and pasteboard:
   ImageService* images = nullptr;
   Pasteboard* pasteboard = nullptr;  // the general pasteboard
+
+  // Child processes, the on-screen window list, modal alerts:
+  Processes* processes = nullptr;
+  WindowList* windowList = nullptr;  // absent where the system offers none
+  Alerts* alerts = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

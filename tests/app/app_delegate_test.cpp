@@ -138,6 +138,35 @@ TEST_F(AppDelegateTest, UntrustedLaunchPromptsOnceAndRetriesUntilTrusted) {
   EXPECT_FALSE(delegate->isRetryingAccessibility());
 }
 
+TEST_F(AppDelegateTest, AbsentEventTapsAreNotARefusedPermission) {
+  // As on a desktop without global event taps: with the other services present
+  // (untrusted), and with none of taps, hot keys and accessibility at all.
+  for (bool onlyTapsAbsent : {true, false}) {
+    desktop.setAccessibilityTrusted(false);
+    auto services = desktop.services();
+    services.eventTaps = nullptr;
+    services.eventPoster = nullptr;
+    if (!onlyTapsAbsent) {
+      services.hotKeys = nullptr;
+      services.accessibility = nullptr;
+    }
+    platform::install(services);
+    desktop.logger.records.clear();
+    launch();
+    desktop.defaults.set("anything", 1);
+    desktop.dispatch.advance(4.5);
+
+    EXPECT_EQ(desktop.accessibility.promptCount, 0) << onlyTapsAbsent;
+    EXPECT_FALSE(delegate->isRetryingAccessibility()) << onlyTapsAbsent;
+    EXPECT_FALSE(delegate->hotKeyTap()->isRunning()) << onlyTapsAbsent;
+    EXPECT_EQ(tapLogLines(), 0) << "no tap was tried: " << onlyTapsAbsent;
+    EXPECT_NE(delegate->statusBar(), nullptr) << onlyTapsAbsent;
+    EXPECT_EQ(delegate->launcherHotKeys()->isRegistered(), onlyTapsAbsent);
+    delegate->applicationWillTerminate();
+    delegate.reset();
+  }
+}
+
 TEST_F(AppDelegateTest, TurningTheSwitcherOffCancelsASwitchInProgress) {
   launch();
   desktop.events.pressKey(leftCommand);

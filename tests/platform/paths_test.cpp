@@ -30,6 +30,20 @@ TEST(Paths, FoldersFollowTheXdgVariablesElseTheHomeFolder) {
   EXPECT_EQ(paths::cacheFolder(), tmp.path() / ".cache/orlune");
 }
 
+TEST(Paths, TemporaryFolderIsTheUsersRuntimeFolderElseTheCache) {
+  TempFolder tmp;
+  ScopedEnv home("HOME", tmp.path().string());
+  ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+    EXPECT_EQ(paths::temporaryFolder(), "/run/user/1000/orlune");
+  }
+  for (const char* unusable : {"", "run/user"}) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", unusable);
+    EXPECT_EQ(paths::temporaryFolder(), tmp.path() / ".cache/orlune/tmp") << unusable;
+  }
+}
+
 TEST(Paths, PrivateFoldersAreCreatedWithMode0700) {
   TempFolder tmp;
   auto folder = tmp / "a/b/orlune";

@@ -152,7 +152,9 @@ void AppDelegate::reconcileSettingsBackedServices() {
 }
 
 void AppDelegate::reconcileEventTap() {
-  if (!hotKeyTap_ || !hotKeyTap_->start()) scheduleAccessibilityRetry();
+  bool started = hotKeyTap_ && hotKeyTap_->start();
+  // Where the system has no event taps, no permission can bring them: nothing to retry.
+  if (!started && platform::services().eventTaps) scheduleAccessibilityRetry();
   if (!settings::switcherEnabled()) engine_->cancel();
 }
 

@@ -9,6 +9,8 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
       [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
   // Command-V in an application pastes what the general pasteboard holds.
   events.setPasteSource([this] { return pasteboard.pastedText(); });
+  // The system's screen-capture tool: it takes no picture here, its arguments are recorded.
+  processes.installTool(captureToolPath, [](const std::vector<std::string>&) { return SimToolRun{}; });
   // Accessibility coordinates hang from the top of the display at the origin.
   accessibility.primaryMaxY = [this] {
     for (const auto& s : screens.screens())
@@ -59,6 +61,11 @@ Services SimDesktop::services() {
   // Images and pasteboard:
   s.images = &images;
   s.pasteboard = &pasteboard;
+
+  // Child processes, the on-screen window list, modal alerts:
+  s.processes = &processes;
+  s.windowList = &windowList;
+  s.alerts = &alerts;
 
   return s;
 }

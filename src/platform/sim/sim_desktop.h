@@ -9,6 +9,7 @@
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "platform/sim/sim_accessibility.h"
+#include "platform/sim/sim_alerts.h"
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
@@ -18,10 +19,12 @@
 #include "platform/sim/sim_login_item.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_power.h"
+#include "platform/sim/sim_processes.h"
 #include "platform/sim/sim_screens.h"
 #include "platform/sim/sim_status_item.h"
 #include "platform/sim/sim_system_preferences.h"
 #include "platform/sim/sim_threads.h"
+#include "platform/sim/sim_window_list.h"
 #include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
 
@@ -29,6 +32,8 @@ namespace orlune::platform::sim {
 
 class SimDesktop {
  public:
+  static constexpr const char* captureToolPath = "/usr/sbin/screencapture";
+
   // persistence may be null: settings live in memory only.
   explicit SimDesktop(std::unique_ptr<DefaultsPersistence> persistence = nullptr);
   ~SimDesktop();
@@ -71,6 +76,12 @@ class SimDesktop {
   // Images and pasteboard:
   QtImageService images;
   SimPasteboard pasteboard{dispatch};
+
+  // Child processes (the screen-capture tool is installed and records its arguments),
+  // the on-screen window list, modal alerts:
+  SimProcesses processes;
+  SimWindowList windowList{workspace, accessibility};
+  SimAlerts alerts;
 
  private:
   bool installed_ = false;

@@ -4,7 +4,9 @@
 
 #include "platform/linux/linux_login_item.h"
 #include "platform/linux/linux_power.h"
+#include "platform/linux/linux_processes.h"
 #include "platform/services.h"
+#include "platform/ui/qt_alerts.h"
 #include "platform/ui/qt_image_assets.h"
 #include "platform/ui/qt_screens.h"
 #include "platform/ui/qt_status_item.h"
@@ -20,9 +22,12 @@ struct QtDesktop {
   QtImageAssets imageAssets;
   linux_desktop::LinuxPower power;
   linux_desktop::LinuxLoginItem loginItem;
+  linux_desktop::LinuxProcesses processes;
+  QtAlerts alerts;
 
-  // Fills the screens, panels, status item, power and login-item services; the
-  // system preferences stay absent (the fn-key preference exists on macOS only).
+  // Fills the screens, panels, status item, power, login-item, process and alert
+  // services; the system preferences stay absent (the fn-key preference exists on
+  // macOS only), and so does the on-screen window list (no portable one on Linux).
   void fill(Services& s) {
     s.screens = &screens;
     s.windows = &windows;
@@ -32,6 +37,9 @@ struct QtDesktop {
     s.power = &power;
     s.loginItem = &loginItem;
     s.systemPreferences = nullptr;
+    s.processes = &processes;
+    s.windowList = nullptr;
+    s.alerts = &alerts;
   }
 };
 

@@ -1,0 +1,46 @@
+#include "app/live/absent_services.h"
+
+#include <vector>
+
+#include "platform/services.h"
+
+namespace orlune::live {
+namespace {
+
+// "a", "a and b", "a, b and c" (or "or").
+std::string spoken(const std::vector<std::string>& parts, const char* conjunction) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? std::string(" ") + conjunction + " " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea) {
+  std::vector<std::string> cannot, off;
+  if (!s.eventTaps) cannot.push_back("watch the keyboard in every application");
+  if (!s.hotKeys) cannot.push_back("register system-wide shortcuts");
+  if (!s.accessibility) cannot.push_back("move other applications' windows");
+  if (!s.eventTaps) off.push_back("Command-Tab switching");
+  // Either one brings the launcher and window-command shortcuts.
+  if (!s.eventTaps && !s.hotKeys) off.push_back("the launcher and window-command shortcuts");
+  if (!s.eventTaps) off.push_back("snippet expansion while typing");
+  if (!s.accessibility) off.push_back("window layout commands");
+
+  std::string notice;
+  if (!cannot.empty()) {
+    notice += "orlune: this desktop session does not let programs " + spoken(cannot, "or");
+    if (!off.empty()) notice += ", so these stay off: " + spoken(off, "and");
+    notice += ".\n";
+  }
+  if (!hasStatusArea)
+    notice +=
+        "orlune: this desktop has no system tray, so its status menu cannot be shown; "
+        "stop orlune with Ctrl-C or the kill command.\n";
+  return notice;
+}
+
+}  // namespace orlune::live

@@ -1,0 +1,78 @@
+#include "platform/linux/linux_workspace.h"
+
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace orlune::platform::linux_desktop {
+
+class LinuxWorkspace::OwnApplication final : public RunningApplication {
+ public:
+  ProcessID processIdentifier() const override { return ::getpid(); }
+  std::optional<std::string> bundleIdentifier() const override { return applicationIdentifier; }
+  std::optional<std::string> localizedName() const override { return "orlune"; }
+  std::optional<std::string> bundlePath() const override { return std::nullopt; }
+  ActivationPolicy activationPolicy() const override { return policy; }
+  Image icon() const override { return {}; }
+  bool isHidden() const override { return false; }
+  bool isTerminated() const override { return false; }
+  bool isActive() const override {
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+  }
+  bool activate(unsigned) override { return true; }
+  bool hide() override { return false; }
+  bool terminate() override { return false; }
+
+  ActivationPolicy policy = ActivationPolicy::regular;
+};
+
+LinuxWorkspace::LinuxWorkspace(Dispatch& dispatch)
+    : center_(dispatch), self_(std::make_shared<OwnApplication>()) {
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &context_,
+                   [this](Qt::ApplicationState state) {
+                     RunningApplicationPtr app = self_;
+                     center_.post(
+                         std::string(state == Qt::ApplicationActive ? didActivateApplication
+                                                                    : didDeactivateApplication),
+                         this, app);
+                   });
+}
+
+LinuxWorkspace::~LinuxWorkspace() = default;
+
+std::vector<RunningApplicationPtr> LinuxWorkspace::runningApplications() const {
+  return {self_};
+}
+
+RunningApplicationPtr LinuxWorkspace::frontmostApplication() const {
+  if (self_->isActive()) return self_;
+  return nullptr;
+}
+
+RunningApplicationPtr LinuxWorkspace::runningApplication(ProcessID pid) const {
+  if (pid == ownProcessIdentifier()) return self_;
+  return nullptr;
+}
+
+ProcessID LinuxWorkspace::ownProcessIdentifier() const {
+  return ::getpid();
+}
+
+void LinuxWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
+  // These desktops have no dock to leave: the policy is only remembered.
+  self_->policy = policy;
+}
+
+bool LinuxWorkspace::openURL(const std::string& url) {
+  QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  return parsed.isValid() && !parsed.scheme().isEmpty() && QDesktopServices::openUrl(parsed);
+}
+
+bool LinuxWorkspace::openFile(const std::string& path) {
+  if (path.empty()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+}  // namespace orlune::platform::linux_desktop

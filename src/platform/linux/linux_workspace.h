@@ -1,0 +1,45 @@
+#pragma once
+// The workspace of a Linux desktop session as this program can see it: its own process
+// only. The session offers no common way to list, activate, hide or quit other
+// applications, so they are absent here.
+
+#include <QObject>
+#include <memory>
+
+#include "platform/notifications.h"
+#include "platform/workspace.h"
+
+namespace orlune::platform::linux_desktop {
+
+class LinuxWorkspace final : public Workspace {
+ public:
+  // The identifier the program goes by in logs and notification names.
+  static constexpr const char* applicationIdentifier = "com.orlune.orlune";
+
+  // Made after the Qt application object; posts activation changes of this program.
+  explicit LinuxWorkspace(Dispatch& dispatch);
+  ~LinuxWorkspace() override;
+
+  NotificationCenter& notificationCenter() override { return center_; }
+  std::vector<RunningApplicationPtr> runningApplications() const override;
+  // This program while one of its windows is active; otherwise none that it can know.
+  RunningApplicationPtr frontmostApplication() const override;
+  RunningApplicationPtr runningApplication(ProcessID pid) const override;
+  Image genericApplicationIcon() const override { return {}; }
+  ProcessID ownProcessIdentifier() const override;
+  std::optional<std::string> mainBundleIdentifier() const override { return applicationIdentifier; }
+  Image ownApplicationIcon() const override { return {}; }
+  void setOwnActivationPolicy(ActivationPolicy policy) override;
+  // Activation is per window on these desktops: making a window key raises it.
+  void activateOwnApplication() override {}
+  bool openURL(const std::string& url) override;
+  bool openFile(const std::string& path) override;
+
+ private:
+  class OwnApplication;
+  NotificationCenter center_;
+  std::shared_ptr<OwnApplication> self_;
+  QObject context_;
+};
+
+}  // namespace orlune::platform::linux_desktop

@@ -1,0 +1,51 @@
+#include "platform/ui/live_desktop.h"
+
+#include <QApplication>
+
+namespace orlune::platform::qt {
+
+void QtBeeper::beep() {
+  QApplication::beep();
+}
+
+LiveDesktop::LiveDesktop()
+    : defaults(notifications,
+               std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger)) {}
+
+LiveDesktop::~LiveDesktop() {
+  if (installed_) platform::install(previous_);
+}
+
+Services LiveDesktop::services() {
+  Services s;
+  s.defaults = &defaults;
+  s.notifications = &notifications;
+  s.dispatch = &dispatch;
+  s.workspace = &workspace;
+  s.keyboardLayout = &keyboardLayout;
+  s.beeper = &beeper;
+  s.logger = &logger;
+
+  // Absent: no common service of these desktops lets a program watch or post global
+  // input, register system-wide hot keys or move other applications' windows.
+  s.eventTaps = nullptr;
+  s.eventPoster = nullptr;
+  s.threads = nullptr;  // only the event taps run loops of their own
+  s.accessibility = nullptr;
+  s.hotKeys = nullptr;
+
+  // Screens, panels, status item, power, login item; no system preferences.
+  desktop.fill(s);
+
+  s.images = &images;
+  s.pasteboard = &pasteboard;
+  return s;
+}
+
+void LiveDesktop::install() {
+  if (!installed_) previous_ = platform::services();
+  installed_ = true;
+  platform::install(services());
+}
+
+}  // namespace orlune::platform::qt

@@ -1,0 +1,59 @@
+#pragma once
+// Every platform service of a real desktop session, built in one place. A new service
+// family gets its real implementation here where Linux has one (and its simulated one in
+// SimDesktop); a service left empty is absent, and the components that need it stay off.
+
+#include <filesystem>
+
+#include "platform/defaults.h"
+#include "platform/images.h"
+#include "platform/linux/file_defaults.h"
+#include "platform/linux/linux_workspace.h"
+#include "platform/linux/qt_dispatch.h"
+#include "platform/linux/qt_pasteboard.h"
+#include "platform/linux/stderr_feedback.h"
+#include "platform/notifications.h"
+#include "platform/services.h"
+#include "platform/sim/sim_keyboard_layout.h"
+#include "platform/ui/qt_desktop.h"
+
+namespace orlune::platform::qt {
+
+// The desktop's own bell.
+class QtBeeper final : public Beeper {
+ public:
+  void beep() override;
+};
+
+class LiveDesktop {
+ public:
+  // Made after the Qt application object, on its thread. Reads the settings file.
+  LiveDesktop();
+  ~LiveDesktop();
+  LiveDesktop(const LiveDesktop&) = delete;
+  LiveDesktop& operator=(const LiveDesktop&) = delete;
+
+  // Makes these the platform services of the process (the previous set comes back
+  // when this desktop goes).
+  void install();
+  Services services();
+
+  linux_platform::QtDispatch dispatch;
+  linux_platform::StderrLogger logger;
+  QtBeeper beeper;
+  NotificationCenter notifications{dispatch};
+  const std::filesystem::path settingsFile = linux_platform::FileDefaultsPersistence::defaultFile();
+  UserDefaults defaults;
+  linux_desktop::LinuxWorkspace workspace{dispatch};
+  // Key codes are the program's own values on every desktop; the US table names them.
+  sim::UsKeyboardLayout keyboardLayout;
+  QtDesktop desktop;  // screens, windows, the tray item, images, keep-awake, login item
+  QtImageService images;
+  QtPasteboard pasteboard;
+
+ private:
+  bool installed_ = false;
+  Services previous_;
+};
+
+}  // namespace orlune::platform::qt

@@ -1,0 +1,64 @@
+#include "app/live/absent_services.h"
+
+#include <gtest/gtest.h>
+
+#include "support/sim_fixture.h"
+
+namespace orlune::live {
+namespace {
+
+using orlune::testing::SimDesktopTest;
+
+class AbsentServicesNotice : public SimDesktopTest {
+ protected:
+  platform::Services services = desktop.services();
+};
+
+TEST_F(AbsentServicesNotice, SaysNothingWhenEverythingIsThere) {
+  EXPECT_EQ(absentServicesNotice(services, true), "");
+}
+
+TEST_F(AbsentServicesNotice, NamesWhatTheSessionLacksAndWhatStaysOff) {
+  services.eventTaps = nullptr;
+  services.eventPoster = nullptr;
+  services.hotKeys = nullptr;
+  services.accessibility = nullptr;
+  EXPECT_EQ(absentServicesNotice(services, true),
+            "orlune: this desktop session does not let programs watch the keyboard in every "
+            "application, register system-wide shortcuts or move other applications' windows, "
+            "so these stay off: Command-Tab switching, the launcher and window-command "
+            "shortcuts, snippet expansion while typing and window layout commands.\n");
+}
+
+TEST_F(AbsentServicesNotice, OffListFollowsWhichServicesAreMissing) {
+  struct Case {
+    bool taps, hotKeys, accessibility;
+    std::vector<std::string> off, on;
+  } cases[] = {
+      // System hot keys still bring the launcher and window-command shortcuts.
+      {false, true, true, {"Command-Tab switching", "snippet expansion"}, {"shortcuts", "layout"}},
+      // The event tap still takes the shortcuts itself.
+      {true, false, true, {}, {"Command-Tab", "stay off", "layout"}},
+      {true, true, false, {"stay off: window layout commands."}, {"Command-Tab", "shortcuts"}},
+  };
+  for (const auto& c : cases) {
+    auto s = services;
+    if (!c.taps) s.eventTaps = nullptr;
+    if (!c.hotKeys) s.hotKeys = nullptr;
+    if (!c.accessibility) s.accessibility = nullptr;
+    std::string notice = absentServicesNotice(s, true);
+    EXPECT_EQ(notice.rfind("orlune: this desktop session does not let programs ", 0), 0u) << notice;
+    EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+    for (const auto& word : c.off) EXPECT_NE(notice.find(word), std::string::npos) << notice;
+    for (const auto& word : c.on) EXPECT_EQ(notice.find(word), std::string::npos) << notice;
+  }
+}
+
+TEST_F(AbsentServicesNotice, ADesktopWithoutATraySaysHowToStop) {
+  EXPECT_EQ(absentServicesNotice(services, false),
+            "orlune: this desktop has no system tray, so its status menu cannot be shown; stop "
+            "orlune with Ctrl-C or the kill command.\n");
+}
+
+}  // namespace
+}  // namespace orlune::live

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Starts orlune live on an X server with private XDG folders, waits until it runs,
+# checks what it wrote and with which modes, stops it with SIGTERM and checks that it
+# shut down in order. Every wait is bounded.
+# Usage (under an X server, as xvfb-run gives one): live_run_test.sh ORLUNE
+set -uo pipefail
+orlune=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-live.XXXXXX") || exit 1
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+mode() { stat -c %a "$1" 2>/dev/null || echo missing; }
+# Polls a condition ten times a second for at most $1 seconds.
+within() {
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --help and a session without a display answer at once.
+"$orlune" --help | grep -q '^usage: orlune$' || fail "--help prints no usage"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$orlune" 2>/dev/null
+[ $? -eq 1 ] || fail "without a display orlune should refuse to start"
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+# A settings file as an earlier run left it, too open, with an fn-key suppression still
+# recorded: start-up undoes the record and so rewrites the file, keeping the rest.
+settings=$XDG_CONFIG_HOME/orlune/defaults.json
+mkdir -m 0755 "$XDG_CONFIG_HOME/orlune"
+cat >"$settings" <<'JSON'
+{"format": "orlune-defaults", "version": 1, "values": {
+  "fnUsageSuppressionActive": {"bool": true},
+  "mouseScrollNavigationEnabled": {"bool": true}}}
+JSON
+chmod 0644 "$settings"
+
+"$orlune" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+running() { grep -q '^orlune: running' "$work/stderr"; }
+if ! within 30 running; then
+  fail "orlune did not report that it runs"
+  cat "$work/stderr"
+  exit 1
+fi
+
+autostart=$XDG_CONFIG_HOME/autostart
+[ "$(mode "$autostart/orlune.desktop")" = 600 ] || fail "autostart entry mode $(mode "$autostart/orlune.desktop")"
+[ "$(mode "$autostart")" = 700 ] || fail "autostart folder mode $(mode "$autostart")"
+grep -qF "Exec=\"$(realpath "$orlune")\"" "$autostart/orlune.desktop" 2>/dev/null || fail "autostart entry starts something else"
+
+rewritten() { ! grep -q fnUsageSuppression "$settings"; }
+within 10 rewritten || fail "the settings file was not rewritten"
+[ "$(mode "$settings")" = 600 ] || fail "settings file mode $(mode "$settings")"
+[ "$(mode "$(dirname "$settings")")" = 700 ] || fail "settings folder mode $(mode "$(dirname "$settings")")"
+grep -q mouseScrollNavigationEnabled "$settings" || fail "a stored setting was lost"
+
+[ "$(grep -c 'does not let programs' "$work/stderr")" = 1 ] || fail "the missing services are not told once"
+
+kill -TERM "$pid"
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+if within 30 gone; then
+  wait "$pid"
+  status=$?
+  pid=
+  [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
+  [ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit"
+else
+  fail "orlune did not quit within 30 s of SIGTERM"
+fi
+[ -s "$work/stdout" ] && fail "a live run printed on standard output"
+
+if ((failures)); then
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+  exit 1
+fi
+echo "orlune ran live and quit in order"
