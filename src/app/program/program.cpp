@@ -10,6 +10,7 @@
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
+#include "app/program/scenario_snippet_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
@@ -76,6 +77,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addWindowVerbs(runner);
   addPasteboardVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
   addScreenshotVerbs(runner);
+  addSnippetVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
 
   // The program starts at a "start" line, or before the first line when there is none,
   // so a scenario can set up the desktop (trust, screens) as it is at login.

@@ -11,6 +11,7 @@
 #include "app/window_bridges.h"
 #include "app/window_chrome.h"
 #include "input/hotkey_tap.h"
+#include "snippets/snippet_expander.h"
 #include "platform/accessibility.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
@@ -117,8 +118,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     auto self = weak.lock();
     return !self || !self->windowHotKeys_ || !self->windowHotKeys_->isRegistered(command);
   };
-  // The typed-key, mouse-down and global-command callbacks feed the snippet expander,
-  // which joins here when it exists.
+  // These three feed the snippet expander itself, not the delegate: typing expands
+  // whether or not anything else of the program is still there.
+  auto expander = snippets::SnippetExpander::shared();
+  hotKeyTap_->onTypedKeyDown = [expander](const platform::Event& event, std::int64_t keyCode) {
+    return expander->record(event, keyCode);
+  };
+  hotKeyTap_->onMouseDown = [expander] { expander->resetBuffer(); };
+  hotKeyTap_->onGlobalCommandFired = [expander] { expander->resetBuffer(); };
 
   auto reconcile = weakly(weak, [](AppDelegate& d, const platform::Notification&) {
     d.reconcileSettingsBackedServices();
@@ -189,8 +196,9 @@ void AppDelegate::promptForAccessibilityIfNeeded() {
 }
 
 void AppDelegate::handleLauncherHotKey() {
-  // The snippet expander's word reset and the launcher's toggle run here once those
-  // components exist; every route to the launcher comes through this one call.
+  snippets::SnippetExpander::shared()->resetBuffer();
+  // The launcher's toggle joins here once it exists; every route to the launcher comes
+  // through this one call.
 }
 
 void AppDelegate::showSettings() {
