@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 namespace orlune::platform {
 namespace {
@@ -63,6 +66,25 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
   return ::unlink(from.c_str());
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? "." : folder;
+}
+
+// What mkostemp's six random characters follow in a temporary of this file.
+std::string temporaryPrefix(const std::filesystem::path& path) {
+  return "." + path.filename().string() + ".tmp-";
+}
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string WriteOutcome::description() const {
@@ -71,12 +93,15 @@ std::string WriteOutcome::description() const {
 }
 
 WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  const std::filesystem::path folder = folderOf(path);
+  std::string pattern = (folder / (temporaryPrefix(path) + "XXXXXX")).string();
   FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));  // mode 0600
   if (fd.get() < 0) return {"create temporary", lastError()};
   const std::filesystem::path temporary = pattern;
+  // Another process's clean-up leaves a locked temporary alone. The lock lives on a
+  // second descriptor so that it lasts past the checked close, up to the rename.
+  FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (lock.get() >= 0) ::flock(lock.get(), LOCK_EX | LOCK_NB);
 
   auto fail = [&](const char* step) {
     WriteOutcome out{step, lastError()};
@@ -116,6 +141,37 @@ ReadResult readWholeFile(const std::filesystem::path& path) {
   }
   result.status = ReadStatus::ok;
   return result;
+}
+
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& path) {
+  const std::string prefix = temporaryPrefix(path);
+  FileDescriptor dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return 0;
+  DIR* listing = ::fdopendir(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+  if (!listing) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (isTemporaryName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+
+  std::size_t removed = 0;
+  for (const auto& name : names) {
+    // O_NOFOLLOW: a link with the name is refused here and left where it is.
+    FileDescriptor fd(
+        ::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a write in progress
+    // Only the file that was checked goes, should the name have changed hands since.
+    struct stat named {};
+    if (::fstatat(dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      continue;
+    }
+    if (::unlinkat(dir.get(), name.c_str(), 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 SetAsideResult setAside(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and atomic whole-file writes for the program's stored data.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,8 +23,16 @@ struct WriteOutcome {
 };
 
 // Writes a temporary file (mode 0600) beside the destination, syncs it, renames it over
-// the destination and syncs the folder. The folder must exist.
+// the destination and syncs the folder. The folder must exist. The temporary is named
+// ".<name>.tmp-" followed by six letters or digits, and is locked (flock) while written.
 WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+// Removes the temporaries that writes of this file left behind when they were
+// interrupted (a killed process): regular files in the file's own folder whose name
+// follows the pattern above, symbolic links never followed nor removed, and none that a
+// live write still holds locked. Best effort; gives how many were removed. Every store
+// calls it for its file when it starts, before its first write.
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& path);
 
 enum class ReadStatus { ok, absent, failed };
 struct ReadResult {

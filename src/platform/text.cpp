@@ -210,9 +210,13 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
 }
 
 std::string foldedCaseAndDiacritics(std::string_view s) {
+  // Case first: the Turkish capital dotted I folds to i only while its dot is there.
+  icu::UnicodeString folded = unicode(s);
+  folded.foldCase(usesTurkicCasing(currentLocale()) ? U_FOLD_CASE_EXCLUDE_SPECIAL_I
+                                                    : U_FOLD_CASE_DEFAULT);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString decomposed = nfd->normalize(unicode(s), status);
+  icu::UnicodeString decomposed = nfd->normalize(folded, status);
   if (U_FAILURE(status)) return sanitizedUtf8(s);
   icu::UnicodeString kept;
   for (int32_t i = 0; i < decomposed.length();) {
@@ -220,8 +224,6 @@ std::string foldedCaseAndDiacritics(std::string_view s) {
     if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
     i += U16_LENGTH(c);
   }
-  kept.foldCase(usesTurkicCasing(currentLocale()) ? U_FOLD_CASE_EXCLUDE_SPECIAL_I
-                                                  : U_FOLD_CASE_DEFAULT);
   return utf8(nfcNormalizer().normalize(kept, status));
 }
 

@@ -43,8 +43,9 @@ std::string trimmed(std::string_view s);
 // Case-insensitive comparison in the current locale (case ignored, diacritics not):
 // <0, 0, >0.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
-// Folded without regard to case and diacritics (non-spacing marks removed after
-// canonical decomposition), for equality in the current locale; the result is NFC.
+// Folded without regard to case and diacritics (case folded in the current locale,
+// then non-spacing marks removed after canonical decomposition), for equality in the
+// current locale; the result is NFC.
 std::string foldedCaseAndDiacritics(std::string_view s);
 
 // Conversions replace invalid sequences and lone surrogates with U+FFFD.

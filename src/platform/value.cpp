@@ -19,9 +19,15 @@ std::string_view skipSpace(std::string_view s) {
   return s;
 }
 
+// At most one sign: from_chars takes a "-" itself, so a "+" is dropped only when no
+// second sign follows it.
+std::string_view withoutPlus(std::string_view s) {
+  if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+  return s;
+}
+
 std::int64_t leadingInteger(std::string_view s) {
-  s = skipSpace(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  s = withoutPlus(skipSpace(s));
   std::int64_t out = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   if (ec == std::errc::result_out_of_range) {
@@ -32,8 +38,7 @@ std::int64_t leadingInteger(std::string_view s) {
 }
 
 double leadingReal(std::string_view s) {
-  s = skipSpace(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  s = withoutPlus(skipSpace(s));
   double out = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() ? out : 0.0;

@@ -9,6 +9,8 @@
 namespace orlune::snippets {
 
 void SnippetStore::load() {
+  if (auto folder = platform::paths::dataFolder(); !folder.empty())
+    platform::removeLeftoverTemporaries(folder / "snippets.json");
   auto value = defaults_.object(defaultsKey);
   if (!value) return;
   if (auto bytes = value->get<platform::Data>()) {

@@ -9,6 +9,8 @@
 #include "app/ui/orlune_app.h"
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
+#include "snippets/snippet_store.h"
+#include "snippets/ui/snippets_view.h"
 #include "support/sim_fixture.h"
 #include "support/temp_folder.h"
 #include "switcher/switcher_engine.h"
@@ -36,6 +38,9 @@ class AppDelegateTest : public orlune::testing::SimDesktopTest {
   ~AppDelegateTest() override {
     if (delegate) delegate->applicationWillTerminate();
     desktop.dispatch.runUntilIdle();
+    delegate.reset();
+    // The Snippets window made the shared library over this desktop's settings.
+    snippets::SnippetStore::resetShared();
   }
   void launch() {
     delegate = std::make_shared<AppDelegate>();
@@ -200,8 +205,12 @@ TEST_F(AppDelegateTest, ImportedSettingsReRegisterTheHotKeys) {
 TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {
   launch();
   delegate->showSnippets();
+  auto* view = delegate->snippetsView();
   delegate->showSnippets();
   ASSERT_EQ(delegate->ownWindows().size(), 1u);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(delegate->snippetsView(), view) << "the window and its content are made once";
+  EXPECT_EQ(delegate->ownWindows()[0]->contentView(), static_cast<QWidget*>(view));
   desktop.workspace.activate(desktop.workspace.find("Atlas")->processIdentifier());
   desktop.dispatch.runUntilIdle();
 

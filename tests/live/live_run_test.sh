@@ -51,15 +51,37 @@ cat >"$settings" <<'JSON'
 JSON
 chmod 0644 "$settings"
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
-if ! within 30 running; then
+# Starts orlune in the background and waits until it says it runs.
+start() {
+  "$orlune" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  running() { grep -q '^orlune: running' "$work/stderr"; }
+  within 30 running && return 0
   fail "orlune did not report that it runs"
   cat "$work/stderr"
   exit 1
-fi
+}
+# Sends the signal and checks that orlune shut down in order.
+stop() {
+  kill -"$1" "$pid"
+  gone() { ! kill -0 "$pid" 2>/dev/null; }
+  if within 30 gone; then
+    wait "$pid"
+    local status=$?
+    pid=
+    [ "$status" = 0 ] || fail "exit status $status after SIG$1"
+    [ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit after SIG$1"
+  else
+    fail "orlune did not quit within 30 s of SIG$1"
+  fi
+  [ -s "$work/stdout" ] && fail "a live run printed on standard output"
+}
+report() {
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+}
 
+start
 autostart=$XDG_CONFIG_HOME/autostart
 [ "$(mode "$autostart/orlune.desktop")" = 600 ] || fail "autostart entry mode $(mode "$autostart/orlune.desktop")"
 [ "$(mode "$autostart")" = 700 ] || fail "autostart folder mode $(mode "$autostart")"
@@ -73,22 +95,17 @@ grep -q mouseScrollNavigationEnabled "$settings" || fail "a stored setting was l
 
 [ "$(grep -c 'does not let programs' "$work/stderr")" = 1 ] || fail "the missing services are not told once"
 
-kill -TERM "$pid"
-gone() { ! kill -0 "$pid" 2>/dev/null; }
-if within 30 gone; then
-  wait "$pid"
-  status=$?
-  pid=
-  [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
-  [ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit"
-else
-  fail "orlune did not quit within 30 s of SIGTERM"
-fi
-[ -s "$work/stdout" ] && fail "a live run printed on standard output"
+stop TERM
+((failures)) && report
+
+# A second start finds everything in place; Ctrl-C stops it as SIGTERM does.
+before=$(cat "$settings" "$autostart/orlune.desktop")
+start
+stop INT
+[ "$(cat "$settings" "$autostart/orlune.desktop")" = "$before" ] || fail "a second run changed the files"
 
 if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
+  report
   exit 1
 fi
 echo "orlune ran live and quit in order"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 using namespace orlune::platform;
@@ -128,6 +131,78 @@ TEST_F(TextTest, FoldingIgnoresCaseAndDiacritics) {
   EXPECT_NE(text::foldedCaseAndDiacritics("abc"), text::foldedCaseAndDiacritics("abd"));
   text::setCurrentLocale("tr_TR");
   EXPECT_EQ(text::foldedCaseAndDiacritics("I"), "\xC4\xB1");  // dotless i in Turkish
+}
+
+namespace {
+
+// The Turkic rows of Unicode's case-folding table, beside the rows other locales use
+// for the same characters.
+struct TurkicFolding {
+  char32_t source;
+  std::u32string turkic;
+  std::u32string other;  // the full folding ("F"), else the common one ("C")
+};
+
+std::vector<TurkicFolding> turkicFoldings() {
+  std::ifstream in("/usr/share/unicode/CaseFolding.txt");
+  std::map<char32_t, std::map<char, std::u32string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string code, status, mapping;
+    std::getline(fields, code, ';');
+    std::getline(fields, status, ';');
+    std::getline(fields, mapping, ';');
+    std::u32string target;
+    std::istringstream points(mapping);
+    for (std::string point; points >> point;)
+      target.push_back(static_cast<char32_t>(std::stoul(point, nullptr, 16)));
+    auto trimmedStatus = status.find_first_not_of(' ');
+    rows[static_cast<char32_t>(std::stoul(code, nullptr, 16))][status[trimmedStatus]] = target;
+  }
+  std::vector<TurkicFolding> out;
+  for (auto& [source, byStatus] : rows) {
+    if (!byStatus.contains('T')) continue;
+    auto other = byStatus.contains('F') ? byStatus['F'] : byStatus['C'];
+    out.push_back({source, byStatus['T'], other});
+  }
+  return out;
+}
+
+// What the folding must give for a table row: the folded text without its marks.
+std::string withoutMarks(const std::u32string& folded) {
+  std::u32string kept;
+  for (char32_t c : folded)
+    if (c != U'\u0307') kept.push_back(c);  // the only mark the Turkic rows carry
+  return text::toUtf8(kept);
+}
+
+}  // namespace
+
+TEST_F(TextTest, FoldingFoldsCaseBeforeRemovingMarksAsUnicodeTablesSay) {
+  auto rows = turkicFoldings();
+  ASSERT_EQ(rows.size(), 2u) << "the Turkic rows of /usr/share/unicode/CaseFolding.txt";
+  for (const auto& row : rows) {
+    std::string source = text::toUtf8(std::u32string(1, row.source));
+    SCOPED_TRACE(source);
+    text::setCurrentLocale("tr_TR");
+    EXPECT_EQ(text::foldedCaseAndDiacritics(source), withoutMarks(row.turkic));
+    text::setCurrentLocale("en_US");
+    EXPECT_EQ(text::foldedCaseAndDiacritics(source), withoutMarks(row.other));
+  }
+
+  // Folding and the locale's comparison agree on which words are the same.
+  text::setCurrentLocale("tr_TR");
+  const std::string words[] = {"\xC4\xB0stanbul", "istanbul", "Istanbul", "\xC4\xB1stanbul"};
+  for (const auto& a : words) {
+    for (const auto& b : words) {
+      SCOPED_TRACE(a + " / " + b);
+      EXPECT_EQ(text::foldedCaseAndDiacritics(a) == text::foldedCaseAndDiacritics(b),
+                text::localizedCaseInsensitiveCompare(a, b) == 0);
+    }
+  }
+  EXPECT_EQ(text::foldedCaseAndDiacritics("\xC4\xB0stanbul"), "istanbul");
+  EXPECT_EQ(text::foldedCaseAndDiacritics("Istanbul"), "\xC4\xB1stanbul");
 }
 
 TEST_F(TextTest, ComparisonFromManyThreadsAtOnce) {

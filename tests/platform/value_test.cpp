@@ -46,6 +46,26 @@ TEST(ValueReadings, IntegerReadingNeverOverflows) {
   EXPECT_EQ(integerReading(Value(true)), 1);
 }
 
+TEST(ValueReadings, StringNumbersTakeAtMostOneSign) {
+  struct Case {
+    const char* text;
+    std::int64_t integer;
+    double real;
+    bool boolean;
+  } cases[] = {
+      {"+5", 5, 5.0, true},      {"-5", -5, -5.0, true},  {" +2.5", 2, 2.5, true},
+      {"+-5", 0, 0.0, false},    {"-+5", 0, 0.0, false},  {"++5", 0, 0.0, false},
+      {"--5", 0, 0.0, false},    {"+-2.5", 0, 0.0, false}, {"+", 0, 0.0, false},
+      {"+-1", 0, 0.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(integerReading(Value(c.text)), c.integer);
+    EXPECT_EQ(realReading(Value(c.text)), c.real);
+    EXPECT_EQ(boolReading(Value(c.text)), c.boolean);
+  }
+}
+
 TEST(ValueReadings, NumberObjectsAndStringArrays) {
   EXPECT_EQ(numberIntegerValue(Value(7.0)), 7);
   EXPECT_EQ(numberIntegerValue(Value(1e300)), std::nullopt);

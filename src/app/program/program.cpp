@@ -10,7 +10,8 @@
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
-#include "app/program/scenario_snippet_verbs.h"
+#include "app/program/scenario_expansion_verbs.h"
+#include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
@@ -26,11 +27,18 @@ void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const Progra
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
   r.addAction("picture", [&r, &delegate, options](const ScenarioLine& l) {
     expectArgCount(l, 2, 2);
-    if (l.args[0] != "switcher") badLine("pictures can be taken of: switcher");
+    if (l.args[0] != "switcher" && l.args[0] != "snippets")
+      badLine("pictures can be taken of: switcher, snippets");
     std::filesystem::path path = l.args[1];
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (l.args[0] == "snippets") {
+      if (!writeSnippetsPicture(delegate, path.string()))
+        expectationFailed("the Snippets window is not open to take a picture of");
+      r.emit("picture written: " + path.string());
+      return;
+    }
     auto* panel = delegate.panelController();
     if (!panel || !panel->writePicture(path.string()))
       expectationFailed("no switcher is shown to take a picture of");
@@ -77,7 +85,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addWindowVerbs(runner);
   addPasteboardVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
   addScreenshotVerbs(runner);
-  addSnippetVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
+  addExpansionVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
 
   // The program starts at a "start" line, or before the first line when there is none,
   // so a scenario can set up the desktop (trust, screens) as it is at login.
@@ -96,6 +104,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
     start();
   });
   addProgramVerbs(runner, *delegate, options);
+  addSnippetsVerbs(runner, *delegate, std::filesystem::path(options.scenarioPath).parent_path().string());
   delegate->onAccessibilityRetry = [&runner](bool trusted) {
     runner.emit(trusted ? "accessibility retry: trusted, starting the event tap"
                         : "accessibility retry: not trusted yet");

@@ -18,6 +18,8 @@
 #include "platform/screens.h"
 #include "platform/services.h"
 #include "platform/workspace.h"
+#include "snippets/snippet_store.h"
+#include "snippets/ui/snippets_view.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
 #include "windows/launcher_hotkey_registrar.h"
@@ -213,6 +215,8 @@ void AppDelegate::showSnippets() {
     snippetsWindow_->setTitle("Snippets");
     snippetsWindow_->setFrame(platform::Rect{0, 0, 720, 460}, false);
     WindowChrome::setCenteredTitle("Snippets", *snippetsWindow_);
+    snippetsView_ = std::make_unique<snippets::ui::SnippetsView>(snippets::SnippetStore::shared());
+    snippetsWindow_->setContentView(snippetsView_.get());
   }
   platform::workspace().activateOwnApplication();
   if (!snippetsWindow_->isVisible()) {

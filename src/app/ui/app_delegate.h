@@ -25,6 +25,9 @@ class WindowCommandHotKeyRegistrar;
 namespace orlune::input {
 class HotKeyTap;
 }
+namespace orlune::snippets::ui {
+class SnippetsView;
+}
 
 namespace orlune::app {
 
@@ -58,6 +61,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
   windows::LauncherHotKeyRegistrar* launcherHotKeys() { return launcherHotKeys_.get(); }
   windows::WindowCommandHotKeyRegistrar* windowHotKeys() { return windowHotKeys_.get(); }
+  // The Snippets window's content, once the window exists.
+  snippets::ui::SnippetsView* snippetsView() { return snippetsView_.get(); }
   bool isRetryingAccessibility() const { return accessibilityRetry_ != nullptr; }
   // Hears each tick of the Accessibility retry with whether the process was trusted.
   std::function<void(bool trusted)> onAccessibilityRetry;
@@ -82,6 +87,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<input::HotKeyTap> hotKeyTap_;
   std::unique_ptr<StatusBarController> statusBar_;
   std::shared_ptr<platform::Timer> accessibilityRetry_;
+  std::unique_ptr<snippets::ui::SnippetsView> snippetsView_;  // before its window: goes last
   std::shared_ptr<platform::Window> snippetsWindow_;
   platform::Subscription defaultsObserver_;
   platform::Subscription settingsImportObserver_;

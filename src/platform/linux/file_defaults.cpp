@@ -161,6 +161,7 @@ Dictionary FileDefaultsPersistence::load() {
     writesRefused_ = true;
     return {};
   }
+  removeLeftoverTemporaries(file_);
   auto read = readWholeFile(file_);
   if (read.status == ReadStatus::absent) return {};
   std::optional<Dictionary> values;

@@ -1,17 +1,20 @@
 #include "platform/linux/linux_login_item.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/atomic_file.h"
+#include "platform/text.h"
 
 namespace orlune::platform::linux_desktop {
 namespace {
@@ -42,37 +45,26 @@ bool makeFolders(const fs::path& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Writes the whole file beside its final place, then renames it over: readers see the
-// old entry or the new one, never a part.
 std::optional<std::string> writeAtomically(const fs::path& path, const std::string& text) {
   if (!makeFolders(path.parent_path())) return errnoText("Cannot create the autostart folder");
-  std::string temp = path.string() + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errnoText("Cannot create the autostart entry");
-  bool ok = ::fchmod(fd, 0600) == 0;
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-  ok = ok && ::fsync(fd) == 0;
-  std::optional<std::string> error;
-  if (!ok) error = errnoText("Cannot write the autostart entry");
-  ::close(fd);
-  if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
-    error = errnoText("Cannot save the autostart entry");
-  if (error) ::unlink(temp.c_str());
-  return error;
+  auto outcome = writeFileAtomically(path, text);
+  if (!outcome.ok()) return "Cannot save the autostart entry: " + outcome.description();
+  return std::nullopt;
+}
+
+// A desktop entry's strings are UTF-8 without control characters; the entry escapes tab
+// and carriage return, and a path with any other cannot be written.
+bool writableInEntry(const std::string& path) {
+  if (!text::isValidUtf8(path)) return false;
+  return std::none_of(path.begin(), path.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7F;
+  });
 }
 
 // Quoting of the Exec key: inside double quotes, backslash-escape ", `, $ and \, and
-// double % (field codes); the file format then escapes each backslash once more.
+// double % (field codes); the file format then escapes each backslash once more, and
+// writes tab and carriage return as \t and \r.
 std::string quotedExec(const std::string& path) {
   std::string quoted = "\"";
   for (char c : path) {
@@ -83,8 +75,14 @@ std::string quotedExec(const std::string& path) {
   quoted += '"';
   std::string escaped;
   for (char c : quoted) {
-    if (c == '\\') escaped += '\\';
-    escaped += c;
+    if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else {
+      if (c == '\\') escaped += '\\';
+      escaped += c;
+    }
   }
   return escaped;
 }
@@ -111,8 +109,7 @@ std::string LinuxLoginItem::desktopEntry(const std::string& executable) {
 }
 
 bool LinuxLoginItem::usable() const {
-  return !executable_.empty() && !configHome_.empty() &&
-         executable_.find('\n') == std::string::npos;
+  return !executable_.empty() && !configHome_.empty() && writableInEntry(executable_);
 }
 
 LoginItemStatus LinuxLoginItem::status() const {
@@ -128,7 +125,12 @@ LoginItemStatus LinuxLoginItem::status() const {
 }
 
 std::optional<std::string> LinuxLoginItem::registerItem() {
-  if (!usable()) return "The program's executable was not found";
+  if (executable_.empty() || configHome_.empty()) return "The program's executable was not found";
+  // An entry the desktop cannot read would start nothing while reading as enabled.
+  if (!writableInEntry(executable_))
+    return "The program's path cannot be written in an autostart entry (it is not UTF-8 "
+           "text or holds a control character)";
+  removeLeftoverTemporaries(entryPath());
   return writeAtomically(entryPath(), desktopEntry(executable_));
 }
 

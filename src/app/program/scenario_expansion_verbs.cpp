@@ -1,4 +1,4 @@
-#include "app/program/scenario_snippet_verbs.h"
+#include "app/program/scenario_expansion_verbs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +12,7 @@
 
 namespace orlune::program {
 
-void addSnippetVerbs(ScenarioRunner& r, std::string baseDir) {
+void addExpansionVerbs(ScenarioRunner& r, std::string baseDir) {
   // add-snippet "TITLE" SHORTCUT "TEXT" [image FILE]: the text, then the picture.
   r.addAction("add-snippet", [&r, baseDir](const ScenarioLine& l) {
     if (l.args.size() != 3 && !(l.args.size() == 5 && l.args[3] == "image"))

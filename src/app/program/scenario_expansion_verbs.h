@@ -5,5 +5,5 @@ namespace orlune::program {
 class ScenarioRunner;
 
 // Snippets put in the library as the Snippets window would, and the pasteboard's types.
-void addSnippetVerbs(ScenarioRunner& runner, std::string baseDir);
+void addExpansionVerbs(ScenarioRunner& runner, std::string baseDir);
 }  // namespace orlune::program

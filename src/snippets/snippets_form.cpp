@@ -1,0 +1,70 @@
+#include "snippets/snippets_form.h"
+
+#include "app/defaults.h"
+#include "platform/text.h"
+#include "snippets/snippet_store.h"
+
+namespace orlune::snippets {
+
+using settings::SnippetExpansionTrigger;
+
+std::string triggerPreview(std::string_view triggerRaw) {
+  auto trigger = SnippetExpansionTrigger::fromRawValue(triggerRaw);
+  return trigger ? std::string(trigger->displayCharacter()) : std::string();
+}
+
+std::string shortcutHelpText(std::string_view triggerRaw, std::string_view shortcut) {
+  auto trigger = SnippetExpansionTrigger::fromRawValue(triggerRaw)
+                     .value_or(SnippetExpansionTrigger::semicolon);
+  if (trigger == SnippetExpansionTrigger::off) return std::string(texts::expansionOff);
+  std::string name = shortcut.empty() ? "sgtm" : std::string(shortcut);
+  return "Type " + std::string(trigger.displayCharacter()) + name +
+         " then space (or punctuation) to insert this snippet anywhere.";
+}
+
+bool contentHasVisibleValue(const SnippetContent& content) {
+  for (const auto& block : content) {
+    if (block.isImage()) return true;
+    if (!platform::text::trimmed(*block.textValue()).empty()) return true;
+  }
+  return false;
+}
+
+const TextSnippet* SnippetFormState::selectedSnippet() const {
+  if (!form_.selection) return nullptr;
+  for (const auto& s : store_.snippets.get())
+    if (s.id() == *form_.selection) return &s;
+  return nullptr;
+}
+
+std::optional<platform::Uuid> SnippetFormState::selectedID() const {
+  auto* s = selectedSnippet();
+  return s ? std::optional(s->id()) : std::nullopt;
+}
+
+bool SnippetFormState::hasDuplicateTitle() const {
+  std::string trimmed = platform::text::trimmed(form_.title);
+  if (trimmed.empty()) return false;
+  return !store_.isTitleAvailable(trimmed, selectedID());
+}
+
+bool SnippetFormState::hasDuplicateShortcut() const {
+  std::string s = SnippetStore::sanitizedShortcut(form_.shortcut);
+  if (s.empty()) return false;
+  return !store_.isShortcutAvailable(s, selectedID());
+}
+
+bool SnippetFormState::canSave() const {
+  return !platform::text::trimmed(form_.title).empty() && contentHasVisibleValue(form_.content) &&
+         !hasDuplicateTitle() && !hasDuplicateShortcut();
+}
+
+std::string_view SnippetFormState::heading() const {
+  return selectedSnippet() ? texts::editHeading : texts::newHeading;
+}
+
+std::string_view SnippetFormState::saveButtonTitle() const {
+  return selectedSnippet() ? texts::saveButton : texts::addButton;
+}
+
+}  // namespace orlune::snippets
