@@ -2,9 +2,9 @@
 # Installs the build and test dependencies when any is missing (Debian 12).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev nlohmann-json3-dev libssl-dev uuid-dev qt6-base-dev qt6-image-formats-plugins
-  qt6-qpa-plugins fonts-dejavu-core clang-format python3 xvfb xauth
-  unicode-data desktop-file-utils)
+  libicu-dev nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev qt6-base-dev
+  qt6-image-formats-plugins qt6-qpa-plugins fonts-dejavu-core clang-format python3 xvfb xauth
+  unicode-data desktop-file-utils clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -17,15 +17,49 @@ std::string CaffeineController::didChangeNotification() {
   return platform::workspace().mainBundleIdentifier().value_or("orlune") + ".caffeineDidChange";
 }
 
+namespace {
+
+void beep() {
+  if (auto* beeper = platform::services().beeper) beeper->beep();
+}
+
+void releaseUnwanted(std::uint32_t id) {
+  if (auto* power = platform::services().power) power->releaseAssertion(id);
+}
+
+}  // namespace
+
 void CaffeineController::caffeinate() {
-  if (isCaffeinated_) return;
-  std::optional<std::uint32_t> id;
-  if (auto* power = platform::services().power) {
-    id = power->createAssertion(platform::PowerManagement::preventUserIdleDisplaySleep,
-                                platform::PowerManagement::assertionLevelOn, assertionName);
+  if (isCaffeinated_ || isRequestPending()) return;
+  auto* power = platform::services().power;
+  if (!power) {
+    beep();
+    return;
   }
+  auto request = std::make_shared<Request>();
+  pending_ = request;
+  power->createAssertion(
+      platform::PowerManagement::preventUserIdleDisplaySleep,
+      platform::PowerManagement::assertionLevelOn, assertionName,
+      [this, alive = std::weak_ptr<int>(lifetime_), request](std::optional<std::uint32_t> id) {
+        if (!alive.expired()) {
+          answered(request, id);
+        } else if (id) {
+          releaseUnwanted(*id);
+        }
+      });
+}
+
+void CaffeineController::answered(const std::shared_ptr<Request>& request,
+                                  std::optional<std::uint32_t> id) {
+  if (pending_.lock() != request) {
+    // Switched off before the system answered.
+    if (id) releaseUnwanted(*id);
+    return;
+  }
+  pending_.reset();
   if (!id) {
-    if (auto* beeper = platform::services().beeper) beeper->beep();
+    beep();
     return;
   }
   assertionID_ = *id;
@@ -34,6 +68,7 @@ void CaffeineController::caffeinate() {
 }
 
 void CaffeineController::decaffeinate() {
+  pending_.reset();
   if (!isCaffeinated_) return;
   if (auto* power = platform::services().power) power->releaseAssertion(assertionID_);
   assertionID_ = 0;

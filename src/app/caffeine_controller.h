@@ -3,6 +3,8 @@
 // display sleep while it is on.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace orlune::app {
@@ -24,16 +26,27 @@ class CaffeineController {
   std::uint32_t assertionID() const { return assertionID_; }
 
   // Each posts the change notification only when the state really changes; a refused
-  // assertion beeps and changes nothing.
+  // assertion beeps and changes nothing. Switching on asks the system without waiting:
+  // the state changes when it answers (on the main queue), and a second request meanwhile
+  // adds nothing.
   void caffeinate();
+  // Also drops a request still unanswered (its assertion is released when it comes).
   void decaffeinate();
   void toggle();
+  bool isRequestPending() const { return !pending_.expired(); }
 
  private:
+  struct Request {};
+  void answered(const std::shared_ptr<Request>& request, std::optional<std::uint32_t> id);
   void postChange();
 
   bool isCaffeinated_ = false;
   std::uint32_t assertionID_ = 0;
+  // Owned by the answer the power service holds: a service that goes without answering
+  // leaves nothing pending.
+  std::weak_ptr<Request> pending_;
+  // Answers that come after the controller went find it gone.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace orlune::app

@@ -58,32 +58,58 @@ bool ShortcutCaptureTap::start() {
   if (stopped_.load()) return false;
   if (runLoop_) return true;
   if (!taps_ || !threads_ || !dispatch_) return false;
-  platform::Semaphore started(0);
+  // Shared with the thread, which may outlive this call.
+  auto handshake = std::make_shared<StartHandshake>();
   bool launched =
       threads_->startThread("orlune.shortcut-capture", platform::ThreadPriority::userInteractive,
-                            [self = shared_from_this(), &started] { self->run(started); });
+                            [self = shared_from_this(), handshake] { self->run(*handshake); });
   // Without a thread nobody would ever signal: give up at once.
   if (!launched) return false;
-  started.acquire();
+  if (!threads_->waitForSignal(handshake->signal, startTimeout)) {
+    std::lock_guard lock(handshake->mutex);
+    if (!handshake->published) {
+      // The main tap takes Command-Tab from now on: this one must never run beside it.
+      handshake->abandoned = true;
+      stopped_.store(true);
+      return false;
+    }
+  }
+  std::lock_guard lock(handshake->mutex);
   return runLoop_ != nullptr;
 }
 
-void ShortcutCaptureTap::run(platform::Semaphore& started) {
-  tap_ = taps_->createTap(platform::TapLocation::hid, platform::TapPlacement::headInsert,
-                          captureMask, &tapCallback, this);
-  if (!tap_) {
-    tap_ = taps_->createTap(platform::TapLocation::session, platform::TapPlacement::headInsert,
+void ShortcutCaptureTap::run(StartHandshake& handshake) {
+  auto abandoned = [&handshake] {
+    std::lock_guard lock(handshake.mutex);
+    return handshake.abandoned;
+  };
+  if (!abandoned()) {
+    tap_ = taps_->createTap(platform::TapLocation::hid, platform::TapPlacement::headInsert,
                             captureMask, &tapCallback, this);
+    if (!tap_) {
+      tap_ = taps_->createTap(platform::TapLocation::session, platform::TapPlacement::headInsert,
+                              captureMask, &tapCallback, this);
+    }
   }
   if (!tap_) {
-    started.release();
+    handshake.signal.release();
     return;
   }
   auto loop = threads_->currentRunLoop();
-  tap_->schedule(loop);
-  runLoop_ = loop;
-  tap_->setEnabled(true);
-  started.release();
+  {
+    std::lock_guard lock(handshake.mutex);
+    if (handshake.abandoned) {
+      // Came up too late: the tap was never enabled, so it saw nothing.
+      tap_->invalidate();
+      tap_.reset();
+      return;
+    }
+    tap_->schedule(loop);
+    runLoop_ = loop;
+    tap_->setEnabled(true);
+    handshake.published = true;
+  }
+  handshake.signal.release();
   loop->run();
   stopReleaseRecovery();
   tap_->setEnabled(false);

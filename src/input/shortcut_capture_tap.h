@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "input/launcher_hotkey.h"
@@ -55,6 +56,8 @@ class ShortcutCaptureTap : public std::enable_shared_from_this<ShortcutCaptureTa
   using Perform = std::function<void(Action)>;
 
   static constexpr double releaseRecoveryInterval = 0.1;
+  // How long start() waits for the thread; a thread that comes up later stops itself.
+  static constexpr double startTimeout = 1.0;
 
   // The settings read live from the user-defaults store at every call.
   static Configuration currentConfiguration();
@@ -67,7 +70,8 @@ class ShortcutCaptureTap : public std::enable_shared_from_this<ShortcutCaptureTa
   ShortcutCaptureTap(const ShortcutCaptureTap&) = delete;
   ShortcutCaptureTap& operator=(const ShortcutCaptureTap&) = delete;
 
-  // On the main thread; waits until the thread has started its tap or given up.
+  // On the main thread; waits until the thread has started its tap or given up, at
+  // most startTimeout seconds (after which this tap counts as stopped).
   bool start();
   // On the main thread; hands the shutdown to the capture thread without waiting.
   void stop();
@@ -76,7 +80,14 @@ class ShortcutCaptureTap : public std::enable_shared_from_this<ShortcutCaptureTa
                                           void* context);
 
  private:
-  void run(platform::Semaphore& started);
+  // The meeting of start() and the thread: whoever comes second sees the other's word.
+  struct StartHandshake {
+    platform::Semaphore signal{0};
+    std::mutex mutex;
+    bool published = false;  // the thread's run loop is in runLoop_
+    bool abandoned = false;  // start() stopped waiting
+  };
+  void run(StartHandshake& handshake);
   platform::TapVerdict handle(platform::EventType type, platform::Event& event);
   void enqueue(Action action);
   void updateReleaseRecovery();

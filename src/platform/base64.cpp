@@ -7,40 +7,41 @@ namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> makeReverse() {
-  std::array<std::int8_t, 256> table{};
-  for (auto& v : table) v = -1;
+constexpr std::uint8_t invalid = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> makeReverse() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& v : table) v = invalid;
   for (int i = 0; i < 64; ++i)
-    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   return table;
 }
 constexpr auto reverse = makeReverse();
 
 }  // namespace
 
+// Images of many megabytes pass through here when a library is read or written, so
+// whole groups are handled with direct stores into a buffer of the final size.
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  const std::uint8_t* in = bytes.data();
+  char* o = out.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += alphabet[n & 63];
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+    const std::uint32_t n =
+        (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    o[0] = alphabet[(n >> 18) & 63];
+    o[1] = alphabet[(n >> 12) & 63];
+    o[2] = alphabet[(n >> 6) & 63];
+    o[3] = alphabet[n & 63];
   }
-  std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    std::uint32_t n = bytes[i] << 16;
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += '=';
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t n = std::uint32_t{in[i]} << 16;
+    if (rest == 2) n |= std::uint32_t{in[i + 1]} << 8;
+    o[0] = alphabet[(n >> 18) & 63];
+    o[1] = alphabet[(n >> 12) & 63];
+    if (rest == 2) o[2] = alphabet[(n >> 6) & 63];
   }
   return out;
 }
@@ -53,31 +54,32 @@ std::string base64Encode(std::string_view bytes) {
 // is done here.
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    std::size_t padding = 0;
-    if (last) {
-      if (text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
-    }
+  if (text.empty()) return std::vector<std::uint8_t>{};
+  const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 - padding);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint8_t* o = out.data();
+  const std::size_t fullGroups = text.size() / 4 - (padding ? 1 : 0);
+  for (std::size_t g = 0; g < fullGroups; ++g, in += 4, o += 3) {
+    const std::uint32_t a = reverse[in[0]], b = reverse[in[1]], c = reverse[in[2]],
+                        d = reverse[in[3]];
+    if ((a | b | c | d) & 0x80) return std::nullopt;
+    const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+    o[0] = static_cast<std::uint8_t>(n >> 16);
+    o[1] = static_cast<std::uint8_t>(n >> 8);
+    o[2] = static_cast<std::uint8_t>(n);
+  }
+  if (padding) {
     std::uint32_t n = 0;
     for (std::size_t k = 0; k < 4 - padding; ++k) {
-      std::int8_t v = reverse[static_cast<unsigned char>(text[i + k])];
-      if (v < 0) return std::nullopt;
-      n |= static_cast<std::uint32_t>(v) << (18 - 6 * k);
+      const std::uint32_t v = reverse[in[k]];
+      if (v & 0x80) return std::nullopt;
+      n |= v << (18 - 6 * k);
     }
-    out.push_back(static_cast<std::uint8_t>(n >> 16));
-    if (padding == 2) {
-      if (n & 0xFFFF) return std::nullopt;
-    } else {
-      out.push_back(static_cast<std::uint8_t>(n >> 8));
-      if (padding == 1) {
-        if (n & 0xFF) return std::nullopt;
-      } else {
-        out.push_back(static_cast<std::uint8_t>(n));
-      }
-    }
+    // Bits after the last byte must be zero.
+    if (n & (padding == 2 ? 0xFFFFu : 0xFFu)) return std::nullopt;
+    o[0] = static_cast<std::uint8_t>(n >> 16);
+    if (padding == 1) o[1] = static_cast<std::uint8_t>(n >> 8);
   }
   return out;
 }

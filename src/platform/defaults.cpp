@@ -1,18 +1,54 @@
 #include "platform/defaults.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/dispatch.h"
+#include "platform/feedback.h"
 #include "platform/notifications.h"
+#include "platform/services.h"
+#include "platform/text.h"
 
 namespace orlune::platform {
 
-UserDefaults::UserDefaults(NotificationCenter& center,
-                           std::unique_ptr<DefaultsPersistence> persistence)
-    : center_(center), persistence_(std::move(persistence)) {
-  if (persistence_) stored_ = persistence_->load();
+namespace {
+
+void logError(const std::string& message) {
+  if (auto* logger = services().logger) logger->log(LogLevel::error, "orlune", "defaults", message);
 }
 
-UserDefaults::~UserDefaults() = default;
+// Why a value cannot be stored so that it reads back the same; empty when it can.
+std::string unstorable(const Value& value, int depth) {
+  if (depth > UserDefaults::maxNesting) return "it is nested too deeply";
+  if (auto a = value.get<Array>()) {
+    for (const auto& e : *a)
+      if (auto why = unstorable(e, depth + 1); !why.empty()) return why;
+  } else if (auto d = value.get<Dictionary>()) {
+    for (const auto& [k, e] : *d) {
+      if (!text::isValidUtf8(k)) return "it holds a key that is not UTF-8";
+      if (auto why = unstorable(e, depth + 1); !why.empty()) return why;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(NotificationCenter& center,
+                           std::unique_ptr<DefaultsPersistence> persistence)
+    : center_(center),
+      dispatch_(center.dispatch()),
+      persistence_(std::move(persistence)),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
+  if (!persistence_) return;
+  stored_ = persistence_->load();
+  saveQueue_ = dispatch_.makeSerialQueue("orlune.settings-save");
+}
+
+UserDefaults::~UserDefaults() {
+  flush();
+  alive_->store(false, std::memory_order_release);
+}
 
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
   std::unique_lock lock(mutex_);
@@ -20,32 +56,89 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
 }
 
 void UserDefaults::set(std::string_view key, Value value) {
+  std::string why = text::isValidUtf8(key) ? unstorable(value, 0) : "its key is not UTF-8";
+  if (!why.empty()) {
+    logError("the setting \"" + text::sanitizedUtf8(key) + "\" was not written: " + why);
+    return;
+  }
   std::optional<Value> written;
   if (writeObserver_) written = value;
   {
     std::unique_lock lock(mutex_);
     stored_.insert_or_assign(std::string(key), std::move(value));
+    ++generation_;
   }
-  persistAndNotify(key, written);
+  changed(key, written);
 }
 
 void UserDefaults::remove(std::string_view key) {
   {
     std::unique_lock lock(mutex_);
     if (auto it = stored_.find(key); it != stored_.end()) stored_.erase(it);
+    ++generation_;
   }
-  persistAndNotify(key, std::nullopt);
+  changed(key, std::nullopt);
 }
 
-void UserDefaults::persistAndNotify(std::string_view key, const std::optional<Value>& value) {
-  if (persistence_) {
-    // The snapshot is taken under the save lock, so the last save always holds the
-    // newest values even when two threads write at once.
-    std::lock_guard saving(saveMutex_);
-    persistence_->save(storedSnapshot());
-  }
+void UserDefaults::changed(std::string_view key, const std::optional<Value>& value) {
+  scheduleSave();
   if (writeObserver_) writeObserver_(key, value);
   center_.post(std::string(didChangeNotification), this);
+}
+
+void UserDefaults::scheduleSave() {
+  if (!persistence_) return;
+  const double now = dispatch_.now();
+  std::lock_guard lock(scheduleMutex_);
+  lastWrite_ = now;
+  if (saveTimer_) return;
+  firstUnsaved_ = now;
+  saveTimer_ = dispatch_.asyncAfter(saveQuietPeriod, [this] { saveTimerFired(); });
+}
+
+void UserDefaults::saveTimerFired() {
+  const double now = dispatch_.now();
+  {
+    std::lock_guard lock(scheduleMutex_);
+    const double due = std::min(lastWrite_ + saveQuietPeriod, firstUnsaved_ + saveLatestDelay);
+    // A hair of slack for clock arithmetic in doubles.
+    if (now + 1e-9 < due) {
+      saveTimer_ = dispatch_.asyncAfter(due - now, [this] { saveTimerFired(); });
+      return;
+    }
+    saveTimer_.reset();
+  }
+  saveQueue_->async([this, alive = alive_] {
+    if (alive->load(std::memory_order_acquire)) saveIfNeeded();
+  });
+}
+
+void UserDefaults::saveIfNeeded() {
+  std::lock_guard saving(saveMutex_);
+  Dictionary snapshot;
+  std::uint64_t generation;
+  {
+    // Values are shared, not copied: this costs a reference count per key.
+    std::shared_lock lock(mutex_);
+    generation = generation_;
+    if (generation == savedGeneration_) return;
+    snapshot = stored_;
+  }
+  if (persistence_->save(snapshot)) {
+    savedGeneration_ = generation;
+  } else {
+    logError("settings could not be saved; they will be saved again at the next change");
+  }
+}
+
+void UserDefaults::flush() {
+  if (!persistence_) return;
+  {
+    std::lock_guard lock(scheduleMutex_);
+    if (saveTimer_) saveTimer_->cancel();
+    saveTimer_.reset();
+  }
+  saveQueue_->sync([this] { saveIfNeeded(); });
 }
 
 const Value* UserDefaults::find(std::string_view key) const {

@@ -2,7 +2,12 @@
 // The user-defaults store: typed values with a registered-defaults layer that is never
 // written out, a change notification after every write, and reads that are safe and
 // cheap from any thread (the event taps read settings on every event).
+//
+// A write only updates memory and notifies; the stored layer is written out later, on
+// a serial background queue, once writes have paused (at most a second after the first
+// unsaved one), so a caller never waits for the disk however large the store is.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,23 +22,35 @@
 
 namespace orlune::platform {
 
+class Dispatch;
 class NotificationCenter;
+class SerialQueue;
+class WorkItem;
 
 // Where the stored layer lives between runs.
 class DefaultsPersistence {
  public:
   virtual ~DefaultsPersistence() = default;
   virtual Dictionary load() = 0;
-  // Writes the whole stored layer; false when it could not be written.
+  // Writes the whole stored layer; false when it could not be written. Called on the
+  // store's save queue, one save at a time.
   virtual bool save(const Dictionary& stored) = 0;
 };
 
 class UserDefaults {
  public:
   static constexpr std::string_view didChangeNotification = "UserDefaultsDidChange";
+  // A save waits for writes to pause this long...
+  static constexpr double saveQuietPeriod = 0.1;
+  // ...but never longer than this after the first unsaved write.
+  static constexpr double saveLatestDelay = 1.0;
+  // Values nested deeper than this are refused: the settings file could not be read back.
+  static constexpr int maxNesting = 200;
 
-  // persistence may be null: an in-memory store.
+  // persistence may be null: an in-memory store. Timers and the save queue come from
+  // the centre's dispatch.
   UserDefaults(NotificationCenter& center, std::unique_ptr<DefaultsPersistence> persistence);
+  // Flushes.
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -42,8 +59,15 @@ class UserDefaults {
   void registerDefaults(const Dictionary& defaults);
 
   // Every write posts didChangeNotification (object: this store), also when unchanged.
+  // A write that could not be stored and read back (a key that is not UTF-8, anywhere
+  // in the value too, or a value nested deeper than maxNesting) is refused and logged:
+  // nothing changes and nothing is posted.
   void set(std::string_view key, Value value);
   void remove(std::string_view key);
+
+  // Writes out what is not saved yet and waits for it (shut-down). A save that failed
+  // is tried again here and at the next write.
+  void flush();
 
   // Hears every write (value) and removal (absent), after it took effect; for a
   // scenario's record of what the program wrote.
@@ -77,14 +101,31 @@ class UserDefaults {
 
  private:
   const Value* find(std::string_view key) const;
-  void persistAndNotify(std::string_view key, const std::optional<Value>& value);
+  void changed(std::string_view key, const std::optional<Value>& value);
+  void scheduleSave();
+  void saveTimerFired();
+  void saveIfNeeded();
 
   NotificationCenter& center_;
+  Dispatch& dispatch_;
   std::unique_ptr<DefaultsPersistence> persistence_;
-  mutable std::shared_mutex mutex_;
-  std::mutex saveMutex_;
+  std::shared_ptr<SerialQueue> saveQueue_;
+  // Jobs still queued when the store goes find it gone.
+  std::shared_ptr<std::atomic<bool>> alive_;
+
+  mutable std::shared_mutex mutex_;  // guards stored_, registered_, generation_
   Dictionary stored_;
   Dictionary registered_;
+  std::uint64_t generation_ = 0;  // counts writes
+
+  std::mutex scheduleMutex_;  // guards the save timer's state
+  std::shared_ptr<WorkItem> saveTimer_;
+  double firstUnsaved_ = 0;
+  double lastWrite_ = 0;
+
+  std::mutex saveMutex_;  // one save at a time; guards savedGeneration_
+  std::uint64_t savedGeneration_ = 0;
+
   WriteObserver writeObserver_;
 };
 

@@ -30,6 +30,9 @@ class NotificationCenter {
 
   explicit NotificationCenter(Dispatch& dispatch) : dispatch_(dispatch) {}
 
+  // The dispatch whose main queue delivers mainQueue observers.
+  Dispatch& dispatch() const { return dispatch_; }
+
   // object null observes every poster. Main-queue observers run at once when the
   // post happens on the main thread, else on the next turn of the main queue.
   [[nodiscard]] Subscription addObserver(std::string name, const void* object, Delivery delivery,

@@ -2,6 +2,7 @@
 // Power assertions: keeping the display awake while the user is idle.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,10 +13,14 @@ class PowerManagement {
   static constexpr const char* preventUserIdleDisplaySleep = "PreventUserIdleDisplaySleep";
   static constexpr int assertionLevelOn = 255;
 
-  virtual ~PowerManagement() = default;
   // The new assertion's identifier (never 0), or absent when the system refused.
-  virtual std::optional<std::uint32_t> createAssertion(const std::string& type, int level,
-                                                       const std::string& name) = 0;
+  using Answer = std::function<void(std::optional<std::uint32_t>)>;
+
+  virtual ~PowerManagement() = default;
+  // Asks for an assertion without waiting for the system: `answer` runs later, on the
+  // main queue. An assertion ends with the process at the latest, however it ends.
+  virtual void createAssertion(const std::string& type, int level, const std::string& name,
+                               Answer answer) = 0;
   virtual void releaseAssertion(std::uint32_t id) = 0;
 };
 

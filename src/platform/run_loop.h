@@ -2,6 +2,7 @@
 // Run loops and named threads. A run loop belongs to one thread: that thread runs it,
 // any thread may hand it work or stop it. Event taps are scheduled on run loops.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -96,6 +97,11 @@ class Threads {
   // Starts a thread with the given name running body; false when none could be made.
   virtual bool startThread(std::string name, ThreadPriority priority,
                            std::function<void()> body) = 0;
+  // Waits until the semaphore is signalled or the time-out has passed; false when it
+  // timed out.
+  virtual bool waitForSignal(Semaphore& semaphore, double seconds) {
+    return semaphore.try_acquire_for(std::chrono::duration<double>(seconds));
+  }
 };
 
 // The thread's name as the program gave it, in full.

@@ -29,6 +29,7 @@ class Pasteboard;
 class Processes;
 class WindowList;
 class Alerts;
+class ProgramFolders;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -66,6 +67,9 @@ struct Services {
   Processes* processes = nullptr;
   WindowList* windowList = nullptr;  // absent where the system offers none
   Alerts* alerts = nullptr;
+
+  // Where the program's files go; the user's folders when absent (see folders.h).
+  ProgramFolders* folders = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -44,7 +44,29 @@ double leadingReal(std::string_view s) {
   return ec == std::errc() ? out : 0.0;
 }
 
+template <class T>
+bool sameShared(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+  return a == b || *a == *b;
+}
+
 }  // namespace
+
+Value::~Value() = default;
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.v_.index() != b.v_.index()) return false;
+  return std::visit(
+      [&b](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        const T& y = std::get<T>(b.v_);
+        if constexpr (std::is_arithmetic_v<T>) {
+          return x == y;
+        } else {
+          return sameShared(x, y);
+        }
+      },
+      a.v_);
+}
 
 Value stringArrayValue(const std::vector<std::string>& strings) {
   Array a;

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -18,31 +20,55 @@ using Data = std::vector<std::uint8_t>;
 using Array = std::vector<Value>;
 using Dictionary = std::map<std::string, Value, std::less<>>;
 
+// A value never changes once made, so copies share strings, bytes, arrays and
+// dictionaries instead of copying them: a snapshot of a store that holds a library of
+// many megabytes costs a few reference counts.
 class Value {
  public:
   enum class Kind { boolean, integer, real, string, data, array, dictionary };
 
   Value() : v_(false) {}
-  Value(bool b) : v_(b) {}                       // NOLINT(google-explicit-constructor)
-  Value(int i) : v_(std::int64_t{i}) {}          // NOLINT
-  Value(std::int64_t i) : v_(i) {}               // NOLINT
-  Value(double d) : v_(d) {}                     // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}   // NOLINT
-  Value(std::string s) : v_(std::move(s)) {}     // NOLINT
-  Value(Data d) : v_(std::move(d)) {}            // NOLINT
-  Value(Array a) : v_(std::move(a)) {}           // NOLINT
-  Value(Dictionary d) : v_(std::move(d)) {}      // NOLINT
+  Value(bool b) : v_(b) {}                            // NOLINT(google-explicit-constructor)
+  Value(int i) : v_(std::int64_t{i}) {}               // NOLINT
+  Value(std::int64_t i) : v_(i) {}                    // NOLINT
+  Value(double d) : v_(d) {}                          // NOLINT
+  Value(const char* s) : Value(std::string(s)) {}     // NOLINT
+  Value(std::string s) : v_(shared(std::move(s))) {}  // NOLINT
+  Value(Data d) : v_(shared(std::move(d))) {}         // NOLINT
+  Value(Array a) : v_(shared(std::move(a))) {}        // NOLINT
+  Value(Dictionary d) : v_(shared(std::move(d))) {}   // NOLINT
+  ~Value();
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool isNumber() const { return kind() == Kind::integer || kind() == Kind::real; }
 
   template <class T>
-  const T* get() const { return std::get_if<T>(&v_); }
+  const T* get() const {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
+                  std::is_same_v<T, double>) {
+      return std::get_if<T>(&v_);
+    } else {
+      auto p = std::get_if<std::shared_ptr<const T>>(&v_);
+      return p ? p->get() : nullptr;
+    }
+  }
 
-  friend bool operator==(const Value&, const Value&) = default;
+  friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<bool, std::int64_t, double, std::string, Data, Array, Dictionary> v_;
+  template <class T>
+  static std::shared_ptr<const T> shared(T&& v) {
+    return std::make_shared<const T>(std::move(v));
+  }
+
+  std::variant<bool, std::int64_t, double, std::shared_ptr<const std::string>,
+               std::shared_ptr<const Data>, std::shared_ptr<const Array>,
+               std::shared_ptr<const Dictionary>>
+      v_;
 };
 
 Value stringArrayValue(const std::vector<std::string>& strings);

@@ -3,6 +3,7 @@
 // Frames are in global screen points (origin bottom-left, y up).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,18 @@ class Window {
   virtual void orderOut() = 0;
   virtual bool isKeyWindow() const = 0;
 
+  // A minimised window is still open but not visible; ordering it front restores it.
+  virtual bool isMiniaturized() const = 0;
+  virtual void miniaturize() = 0;
+  virtual void deminiaturize() = 0;
+  // As the close button does: the owner's close query may keep the window open.
+  virtual void performClose() = 0;
+  // Closes (hides) the window at once, minimised or not, without asking.
+  virtual void close() = 0;
+  // What the close button asks before it closes; absent means yes.
+  virtual void setShouldClose(std::function<bool()> query) = 0;
+  virtual const WindowStyle& style() const = 0;
+
   // The content view; the window does not own it and lets go of it when it goes.
   virtual void setContentView(QWidget* view) = 0;
   virtual QWidget* contentView() const = 0;
@@ -76,6 +89,8 @@ class WindowServer {
   virtual ~WindowServer() = default;
   // name identifies the window in records and logs.
   virtual std::shared_ptr<Window> makeWindow(std::string name, const WindowStyle& style) = 0;
+  // The application's windows and panels alive, in window-list order.
+  virtual std::vector<Window*> appWindows() const = 0;
 };
 
 // The application object: the responder chain's actions and quitting.

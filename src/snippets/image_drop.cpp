@@ -121,9 +121,9 @@ std::optional<SnippetImagePayload> imagePayloadFromData(const QMimeData& mime) {
     }
     if (data.empty() || !decodes(data)) continue;
     auto detected = detectedImageType(data);
-    std::string identifier =
-        detected ? std::string(*detected)
-                 : (type == qtImageType ? std::string(types::png) : typeIdentifierForMimeType(type));
+    std::string identifier = detected ? std::string(*detected)
+                                      : (type == qtImageType ? std::string(types::png)
+                                                             : typeIdentifierForMimeType(type));
     return SnippetImagePayload{std::move(data), std::move(identifier), std::nullopt};
   }
   return std::nullopt;

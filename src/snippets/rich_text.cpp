@@ -78,7 +78,8 @@ QImage placeholderPicture(const SnippetImagePayload& payload) {
   font.setPointSizeF(11);
   p.setFont(font);
   p.setPen(QColor(110, 110, 110));
-  QString text = QString::fromStdString(payload.displayName()) + QStringLiteral(" (can’t be shown)");
+  QString text =
+      QString::fromStdString(payload.displayName()) + QStringLiteral(" (can’t be shown)");
   QRectF textRect(10, 0, size.width() - 20, size.height());
   p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, textRect.width()));
@@ -148,9 +149,8 @@ void insertAttachment(QTextCursor& cursor, const TextAttachment& attachment) {
   QUrl name = freshImageName();
   document->addResource(QTextDocument::ImageResource, name, attachment.image);
   document->addResource(fileResource, fileName(name),
-                        QVariant::fromValue(AttachmentFile{attachment.fileContents,
-                                                           attachment.filename,
-                                                           attachment.undecodable}));
+                        QVariant::fromValue(AttachmentFile{
+                            attachment.fileContents, attachment.filename, attachment.undecodable}));
   QTextImageFormat format;
   format.setName(name.toString());
   format.setWidth(attachment.bounds.width());
@@ -194,8 +194,8 @@ std::optional<SnippetImagePayload> imagePayload(const TextAttachment& attachment
   return std::nullopt;
 }
 
-int insertContent(QTextCursor& cursor, const SnippetContent& content,
-                  UndecodableImages undecodable, const QTextCharFormat& textFormat) {
+int insertContent(QTextCursor& cursor, const SnippetContent& content, UndecodableImages undecodable,
+                  const QTextCharFormat& textFormat) {
   int inserted = 0;
   for (const auto& block : content) {
     if (auto text = block.textValue()) {
@@ -207,8 +207,8 @@ int insertContent(QTextCursor& cursor, const SnippetContent& content,
     TextAttachment a;
     if (decoded) {
       a.fileContents = toBytes(payload.data);
-      a.filename = payload.filename ? QString::fromStdString(*payload.filename)
-                                    : generatedFilename(payload);
+      a.filename =
+          payload.filename ? QString::fromStdString(*payload.filename) : generatedFilename(payload);
       a.image = *decoded.qimage();
       auto size = platform::images().size(decoded);
       a.bounds = scaledBounds(QSizeF(size.width, size.height));

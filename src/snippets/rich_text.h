@@ -45,8 +45,8 @@ std::unique_ptr<QTextDocument> attributedString(
 
 // Inserts the content at the cursor, its text in textFormat, and registers its images
 // with the cursor's document. Answers the number of characters inserted.
-int insertContent(QTextCursor& cursor, const SnippetContent& content,
-                  UndecodableImages undecodable, const QTextCharFormat& textFormat);
+int insertContent(QTextCursor& cursor, const SnippetContent& content, UndecodableImages undecodable,
+                  const QTextCharFormat& textFormat);
 
 // Rich text back to normalised content: the characters of the text (without U+FFFC)
 // and the images; all formatting is dropped, and so is an image character that carries

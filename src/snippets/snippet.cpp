@@ -1,5 +1,8 @@
 #include "snippets/snippet.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "platform/dispatch.h"
 #include "platform/images.h"
 #include "platform/services.h"
@@ -74,7 +77,11 @@ TextSnippet::TextSnippet(platform::Uuid id, std::string title, std::string short
       content(normalizedContent(std::move(content))),
       createdAt(createdAt),
       updatedAt(updatedAt),
-      lastUsedAt(lastUsedAt) {}
+      lastUsedAt(lastUsedAt) {
+  if (!std::isfinite(createdAt) || !std::isfinite(updatedAt) ||
+      (lastUsedAt && !std::isfinite(*lastUsedAt)))
+    throw std::invalid_argument("a snippet's time is not finite");
+}
 
 std::string TextSnippet::text() const {
   std::string joined;

@@ -79,7 +79,8 @@ class TextSnippet {
   platform::Uuid id_;
 
  public:
-  // The content is stored normalised.
+  // The content is stored normalised. A time that is not finite would be written as
+  // no time at all, so it is refused: std::invalid_argument.
   TextSnippet(platform::Uuid id, std::string title, std::string shortcut, SnippetContent content,
               TimePoint createdAt, TimePoint updatedAt,
               std::optional<TimePoint> lastUsedAt = std::nullopt);

@@ -139,7 +139,7 @@ bool writeToPasteboard(const TextSnippet& snippet, platform::Pasteboard& pastebo
 }
 
 std::filesystem::path temporaryImageFolder() {
-  auto cache = platform::cacheFolder();
+  std::filesystem::path cache = platform::folders().cacheFolder();
   if (cache.empty()) return {};
   auto folder = cache / "snippet-images";
   if (platform::paths::ensurePrivateFolder(folder)) return {};

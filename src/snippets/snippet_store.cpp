@@ -1,6 +1,7 @@
 #include "snippets/snippet_store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "platform/defaults.h"
@@ -100,6 +101,7 @@ void SnippetStore::add(std::string_view title, std::string_view shortcut, Snippe
   if (!canonicalShortcut.empty() && shortcutTaken(canonicalShortcut, nullptr)) return;
 
   TimePoint now = currentTime();
+  if (!std::isfinite(now)) return;
   auto list = snippets.get();
   list.emplace_back(platform::Uuid::random(), std::move(cleanTitle), std::move(cleanShortcut),
                     std::move(content), now, now);
@@ -117,6 +119,8 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   if (titleTaken(canonicalTitle(cleanTitle), &snippet.id())) return;
   auto canonicalShortcut = TextSnippet::canonicalShortcut(cleanShortcut);
   if (!canonicalShortcut.empty() && shortcutTaken(canonicalShortcut, &snippet.id())) return;
+  TimePoint now = currentTime();
+  if (!std::isfinite(now)) return;
 
   // Each field is published as it is set, as the window's bindings expect.
   auto list = snippets.get();
@@ -127,7 +131,7 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   publish(list);
   stored.content = std::move(content);  // as given: the editor delivers it normalised
   publish(list);
-  stored.updatedAt = currentTime();
+  stored.updatedAt = now;
   publish(std::move(list));
   persist();
 }
@@ -168,9 +172,10 @@ void SnippetStore::moveSnippetToEnd(const platform::Uuid& id) {
 
 void SnippetStore::recordUse(const TextSnippet& snippet) {
   auto index = indexOf(snippet.id());
-  if (index < 0) return;
+  TimePoint now = currentTime();
+  if (index < 0 || !std::isfinite(now)) return;
   auto list = snippets.get();
-  list[index].lastUsedAt = currentTime();
+  list[index].lastUsedAt = now;
   publish(std::move(list));
   persist();
 }

@@ -2,14 +2,17 @@
 
 #include "platform/atomic_file.h"
 #include "platform/defaults.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/value_json.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_store.h"
 
 namespace orlune::snippets {
 
 void SnippetStore::load() {
-  if (auto folder = platform::paths::dataFolder(); !folder.empty())
+  // The running program's folder: a scenario never touches the user's own.
+  if (std::filesystem::path folder = platform::folders().dataFolder(); !folder.empty())
     platform::removeLeftoverTemporaries(folder / "snippets.json");
   auto value = defaults_.object(defaultsKey);
   if (!value) return;
@@ -21,6 +24,11 @@ void SnippetStore::load() {
     unreadable_ = *bytes;
   } else if (auto text = value->get<std::string>()) {
     unreadable_ = platform::Data(text->begin(), text->end());
+  } else {
+    // Any other kind (a list, a dictionary, a number) is kept in the settings file's
+    // own form of a value, so nothing of it is lost.
+    std::string json = platform::taggedJson(*value);
+    unreadable_ = platform::Data(json.begin(), json.end());
   }
 }
 
@@ -30,11 +38,11 @@ void SnippetStore::persist() {
   defaults_.set(defaultsKey, platform::Value(encodeLibrary(snippets.get())));
 }
 
-// Keeps the unreadable bytes as a file of their own in the data folder before the
-// first write replaces them. The file goes through the usual set-aside, so it never
-// replaces an earlier one (a copy left by an interrupted run included).
+// Keeps the unreadable bytes as a file of their own in the running program's data
+// folder before the first write replaces them. The file goes through the usual set-aside, so it
+// never replaces an earlier one (a copy left by an interrupted run included).
 bool SnippetStore::setAsideUnreadable() {
-  auto folder = platform::paths::dataFolder();
+  std::filesystem::path folder = platform::folders().dataFolder();
   if (platform::paths::ensurePrivateFolder(folder)) return false;
   auto file = folder / "snippets.json";
   std::error_code ec;

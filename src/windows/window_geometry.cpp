@@ -31,6 +31,8 @@ std::optional<Rect> relocated(const Rect& r, const Screen& from, int step,
   long long i = it - screens.begin();
   long long j = ((i + step) % n + n) % n;
   const Rect& tv = screens[static_cast<std::size_t>(j)].visibleFrame;
+  // Nor can a window be laid out on a display without a visible area.
+  if (!(tv.width() > 0) || !(tv.height() > 0)) return std::nullopt;
   return Rect{tv.minX() + tv.width() * ((r.minX() - sv.minX()) / sv.width()),
               tv.minY() + tv.height() * ((r.minY() - sv.minY()) / sv.height()),
               tv.width() * (r.width() / sv.width()), tv.height() * (r.height() / sv.height())};

@@ -86,6 +86,7 @@ TEST_F(AppDelegateTest, StartsInOrderWithTheEventTapLast) {
 TEST_F(AppDelegateTest, ShutDownStopsTapsObserversAndKeepAwake) {
   launch();
   CaffeineController::shared().caffeinate();
+  desktop.dispatch.runUntilIdle();
   ASSERT_FALSE(desktop.power.held.empty());
 
   delegate->applicationWillTerminate();
@@ -207,6 +208,11 @@ TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {
   delegate->showSnippets();
   auto* view = delegate->snippetsView();
   delegate->showSnippets();
+  // One window on the desktop (the panels aside), and the program counts it once.
+  auto windows = desktop.windows.windows();
+  EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                          [](const auto* w) { return !w->style().panel; }),
+            1);
   ASSERT_EQ(delegate->ownWindows().size(), 1u);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(delegate->snippetsView(), view) << "the window and its content are made once";
@@ -225,6 +231,62 @@ TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {
   delegate->engine().select(utility - entries.begin());
   delegate->engine().quitSelected();
   EXPECT_TRUE(delegate->ownWindows().empty()) << "quitting the entry closes the windows";
+}
+
+TEST_F(AppDelegateTest, AMinimisedWindowKeepsItsEntryAndComesBackWhereItWas) {
+  launch();
+  delegate->showSnippets();
+  auto* snippets = desktop.windows.find("snippets");
+  ASSERT_NE(snippets, nullptr);
+  const platform::Rect moved{40, 60, 720, 460};
+  snippets->setFrame(moved, true);
+  snippets->miniaturize();
+  desktop.workspace.activate(desktop.workspace.find("Atlas")->processIdentifier());
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(delegate->ownWindows().size(), 1u);
+
+  // Committing the entry restores the window.
+  delegate->engine().step(true);
+  const auto& entries = *delegate->engine().entries;
+  auto utility =
+      std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.isOrluneUtility; });
+  ASSERT_NE(utility, entries.end());
+  delegate->engine().select(utility - entries.begin());
+  EXPECT_TRUE(delegate->engine().commit());
+  EXPECT_TRUE(snippets->isVisible());
+  EXPECT_FALSE(snippets->isMiniaturized());
+  EXPECT_TRUE(snippets->isKeyWindow());
+
+  // Opening it while minimised brings it back without centring it.
+  snippets->miniaturize();
+  delegate->showSnippets();
+  EXPECT_TRUE(snippets->isVisible());
+  EXPECT_EQ(snippets->frame(), moved);
+}
+
+TEST_F(AppDelegateTest, ClosingOwnWindowsAsksEachFirstThenClosesItAnyway) {
+  struct Case {
+    bool agrees;
+    bool minimised;
+  } cases[] = {{true, false}, {false, false}, {false, true}};
+  launch();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.agrees);
+    delegate->showSnippets();
+    auto* snippets = desktop.windows.find("snippets");
+    int asked = 0;
+    snippets->setShouldClose([&] {
+      ++asked;
+      return c.agrees;
+    });
+    if (c.minimised) snippets->miniaturize();
+    ASSERT_TRUE(delegate->engine().closeOrluneUtilityWindows);
+    delegate->engine().closeOrluneUtilityWindows();
+    EXPECT_EQ(asked, 1) << "asked as its close button would";
+    EXPECT_FALSE(snippets->isVisible());
+    EXPECT_FALSE(snippets->isMiniaturized());
+    EXPECT_TRUE(delegate->ownWindows().empty());
+  }
 }
 
 TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {
@@ -247,6 +309,41 @@ TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {
   commands[0].action();
   EXPECT_EQ(desktop.appShell.sentActions,
             (std::vector<std::string>{"showSettingsWindow:", "showPreferencesWindow:"}));
+}
+
+}  // namespace
+}  // namespace orlune::app
+
+namespace orlune::app {
+namespace {
+
+class CountingPersistence final : public platform::DefaultsPersistence {
+ public:
+  explicit CountingPersistence(std::vector<platform::Dictionary>& saves) : saves_(saves) {}
+  platform::Dictionary load() override { return {}; }
+  bool save(const platform::Dictionary& stored) override {
+    saves_.push_back(stored);
+    return true;
+  }
+
+ private:
+  std::vector<platform::Dictionary>& saves_;
+};
+
+TEST(AppDelegateShutDown, SavesTheSettingsStillWaitingToBeSaved) {
+  std::vector<platform::Dictionary> saves;
+  platform::sim::SimDesktop desktop(std::make_unique<CountingPersistence>(saves));
+  desktop.install();
+  orlune::testing::ScopedEnv uiTesting{AppDelegate::uiTestingVariable, std::nullopt};
+  auto delegate = std::make_shared<AppDelegate>();
+  delegate->applicationDidFinishLaunching();
+  desktop.dispatch.runUntilIdle();
+  desktop.defaults.set("mouseScrollNavigationEnabled", true);
+  const auto before = saves.size();
+
+  delegate->applicationWillTerminate();  // no time passes: only the shut-down saves
+  ASSERT_EQ(saves.size(), before + 1);
+  EXPECT_EQ(saves.back().at("mouseScrollNavigationEnabled"), platform::Value(true));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <memory>
 
 #include "app/caffeine_controller.h"
 #include "app/caffeine_cup_icon.h"
@@ -31,6 +32,10 @@ TEST_F(CaffeineTest, NotificationNameFollowsTheBundle) {
 
 TEST_F(CaffeineTest, ToggleTwiceHoldsThenReleasesTheAssertion) {
   controller.toggle();
+  // Nothing changes until the system answers.
+  EXPECT_FALSE(controller.isCaffeinated());
+  EXPECT_EQ(notices, 0);
+  desktop.dispatch.runUntilIdle();
   EXPECT_TRUE(controller.isCaffeinated());
   ASSERT_EQ(desktop.power.held.size(), 1u);
   const auto& [id, assertion] = *desktop.power.held.begin();
@@ -51,15 +56,42 @@ TEST_F(CaffeineTest, RepeatedSwitchesPostNothing) {
   EXPECT_EQ(notices, 0);
   EXPECT_EQ(desktop.power.releases, 0);
   controller.caffeinate();
+  controller.caffeinate();  // still waiting for the answer: asks nothing more
+  controller.toggle();
+  desktop.dispatch.runUntilIdle();
   controller.caffeinate();
+  desktop.dispatch.runUntilIdle();
   EXPECT_EQ(notices, 1);
+  EXPECT_EQ(desktop.power.requests, 1);
   EXPECT_EQ(desktop.power.held.size(), 1u);
+}
+
+TEST_F(CaffeineTest, SwitchingOffBeforeTheAnswerReleasesWhatComes) {
+  controller.caffeinate();
+  EXPECT_TRUE(controller.isRequestPending());
+  controller.decaffeinate();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(controller.isCaffeinated());
+  EXPECT_TRUE(desktop.power.held.empty());
+  EXPECT_EQ(desktop.power.releases, 1);
+  EXPECT_EQ(notices, 0);
+
+  // A controller that goes before the answer releases it as well.
+  auto gone = std::make_unique<CaffeineController>();
+  gone->caffeinate();
+  gone.reset();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_TRUE(desktop.power.held.empty());
+  EXPECT_EQ(desktop.power.releases, 2);
 }
 
 TEST_F(CaffeineTest, RefusedAssertionBeepsAndStaysOff) {
   desktop.power.refuse = true;
   controller.toggle();
+  EXPECT_EQ(desktop.beeper.count, 0);
+  desktop.dispatch.runUntilIdle();
   EXPECT_FALSE(controller.isCaffeinated());
+  EXPECT_FALSE(controller.isRequestPending());
   EXPECT_EQ(controller.assertionID(), 0u);
   EXPECT_EQ(desktop.beeper.count, 1);
   EXPECT_EQ(notices, 0);

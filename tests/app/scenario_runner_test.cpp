@@ -74,5 +74,39 @@ TEST_F(ScenarioRunnerTest, SettingsWrittenAreReportedWithTheirValues) {
   EXPECT_NE(out.str().find("setting switcherEnabled removed"), std::string::npos);
 }
 
+TEST_F(ScenarioRunnerTest, OutputIsMatchedWithItsTimeStamp) {
+  EXPECT_EQ(play("launch Mail\nwait 1.5\nlaunch Notes\n"
+                 "expect output \"[   1.500] activated Notes\"\n"
+                 "expect output \"activated Notes\" at 1.5\n"),
+            0)
+      << err.str();
+  EXPECT_EQ(play("launch Mail\nwait 1.5\nlaunch Notes\nexpect output \"activated Notes\" at 1.4\n"),
+            1);
+  EXPECT_NE(err.str().find("no recent output line contains \"activated Notes\" at 1.4 seconds"),
+            std::string::npos)
+      << err.str();
+}
+
+TEST_F(ScenarioRunnerTest, NothingPrintedSinceAMark) {
+  EXPECT_EQ(play("launch Mail\nmark later\nlaunch Notes\nexpect no-output \"Mail\" since later\n"),
+            0)
+      << err.str();
+  struct Case {
+    const char* script;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"launch Mail\nmark later\nactivate Mail\nexpect no-output Mail since later\n", 1,
+       "line 4: expectation failed: printed: [   0.000] activated Mail"},
+      {"launch Mail\nexpect no-output Mail\n", 1, "printed: [   0.000] launched Mail"},
+      {"expect no-output Mail since never\n", 2, "no mark called \"never\" came before"},
+  };
+  for (const auto& c : cases) {
+    err.str("");
+    EXPECT_EQ(play(c.script), c.status) << c.script;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace orlune::program

@@ -71,16 +71,37 @@ TEST_F(StatusBarTest, MenuRowsKeysAndImages) {
 }
 
 TEST_F(StatusBarTest, MenuActions) {
-  start();
-  EXPECT_TRUE(item().choose("Open Launcher"));
-  EXPECT_EQ(launcherRuns, 1);
-  EXPECT_FALSE(desktop.workspace.ownApplicationActive());
-  EXPECT_TRUE(item().choose("Snippets"));
-  EXPECT_TRUE(desktop.workspace.ownApplicationActive());
-  EXPECT_TRUE(item().choose("Settings"));
-  EXPECT_EQ(snippetsRuns + settingsRuns, 2);
+  platform::sim::AppTraits traits;
+  traits.name = "Atlas";
+  auto atlas = desktop.workspace.launch(traits);
+  std::vector<std::string> ran;
+  auto action = [&](const char* name) {
+    return [&ran, this, name] {
+      ran.push_back(std::string(name) +
+                    (desktop.workspace.ownApplicationActive() ? " (active)" : " (inactive)"));
+    };
+  };
+  controller = std::make_unique<StatusBarController>(action("launcher"), action("settings"),
+                                                     action("snippets"), &caffeine);
+  struct Row {
+    const char* title;
+    const char* runs;
+  } rows[] = {{"Open Launcher", "launcher (inactive)"},
+              {"Snippets", "snippets (active)"},
+              {"Settings", "settings (active)"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    desktop.workspace.activate(atlas->processIdentifier());
+    desktop.dispatch.runUntilIdle();
+    ASSERT_FALSE(desktop.workspace.ownApplicationActive());
+    ran.clear();
+    EXPECT_TRUE(item().choose(row.title));
+    EXPECT_EQ(ran, std::vector<std::string>{row.runs});
+  }
+  ran.clear();
   EXPECT_TRUE(item().choose("Quit orlune"));
   EXPECT_EQ(desktop.appShell.terminateRequests, 1);
+  EXPECT_TRUE(ran.empty());
 }
 
 TEST_F(StatusBarTest, LauncherKeyIsReadEachTimeTheMenuOpens) {
@@ -117,6 +138,7 @@ TEST_F(StatusBarTest, KeyEquivalents) {
 TEST_F(StatusBarTest, KeepAwakeChangesRetitleAndSwapTheIcon) {
   start();
   caffeine.toggle();  // as the launcher would, with the menu closed
+  desktop.dispatch.runUntilIdle();
   ASSERT_TRUE(menuItem("Decaffeinate"));
   EXPECT_EQ(imageName(button().image()), "cup-18");
   EXPECT_EQ(button().toolTip(), "orlune \u2014 keeping your Mac awake (caffeinated)");
@@ -135,6 +157,7 @@ TEST_F(StatusBarTest, MissingAssetFallsBackToSymbolThenNothing) {
   EXPECT_FALSE(button().image());
   // Without any image the item still follows keep-awake.
   caffeine.caffeinate();
+  desktop.dispatch.runUntilIdle();  // the system's answer
   EXPECT_EQ(imageName(button().image()), "cup-18");
   EXPECT_EQ(button().toolTip(), StatusBarController::caffeinatedToolTip);
   caffeine.decaffeinate();
@@ -149,7 +172,10 @@ TEST_F(StatusBarTest, CountdownKeepsTheItemUntilRestored) {
     EXPECT_EQ(button().title(), std::to_string(n));
     EXPECT_EQ(button().toolTip(), "Timed capture in " + std::to_string(n));
     EXPECT_FALSE(button().image());
-    if (n == 3) caffeine.toggle();
+    if (n == 3) {
+      caffeine.toggle();
+      desktop.dispatch.runUntilIdle();
+    }
   }
   EXPECT_FALSE(button().image()) << "keep-awake does not bring the icon back";
   EXPECT_EQ(button().font(), (platform::ButtonFont{13, true, 600}));
@@ -165,6 +191,7 @@ TEST_F(StatusBarTest, ItemWithoutButtonStillHasAWorkingMenu) {
   controller->showCountdown(3);
   controller->restoreIcon();
   caffeine.toggle();
+  desktop.dispatch.runUntilIdle();
   EXPECT_TRUE(item().choose("Decaffeinate"));
   EXPECT_FALSE(caffeine.isCaffeinated());
 }

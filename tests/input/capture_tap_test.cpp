@@ -51,12 +51,19 @@ TEST_F(CaptureTapTest, ShiftHeldPhysicallyStepsBackward) {
 }
 
 TEST_F(CaptureTapTest, LauncherShortcutHeldDownGivesOneLauncherActionAndNoKeyGetsThrough) {
-  tap->shouldHandleLauncherHotKey = [] { return true; };
+  // The capture tap consults neither the should-handle query nor the fired callback:
+  // were it asked, this answer would leave the shortcut to its hot key.
+  int asked = 0;
+  tap->shouldHandleLauncherHotKey = [&asked] {
+    ++asked;
+    return false;
+  };
   startWithCaptureTap();
   events.pressKey(keycode::leftOption);
   events.typeKey(keycode::space, /*autorepeats=*/3);
   settle();
-  EXPECT_EQ(log, Log{"launcher"});
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(log, Log{"launcher"}) << "no fired callback before it";
   EXPECT_EQ(typed, Keys{});
   EXPECT_EQ(appKeyDowns(), Keys{});
 }
@@ -239,6 +246,26 @@ TEST_F(CaptureTapTest, StartFailsWithoutAThreadOrATapAndAStoppedTapNeverStarts) 
   EXPECT_TRUE(running->start());
   EXPECT_EQ(events.tapsCreated(), 1u);
   running->stop();
+}
+
+TEST_F(CaptureTapTest, AThreadThatComesUpAfterTheStartTimedOutStopsItself) {
+  desktop.threads.holdNewThreads(true);
+  ASSERT_TRUE(tap->start());
+  EXPECT_FALSE(tap->isCaptureTapRunning()) << "the capture tap is dropped";
+  EXPECT_EQ(desktop.threads.timedOutWaits(), std::vector<double>{ShortcutCaptureTap::startTimeout});
+
+  // The held thread comes up now, after start gave up: it must not take Command-Tab.
+  desktop.threads.joinAll();
+  EXPECT_EQ(events.liveTapCount(), 1u) << "only the main tap";
+  EXPECT_EQ(events.tapsCreated(), 1u);
+  events.pressKey(keycode::leftCommand);
+  events.typeKey(keycode::tab);
+  settle();
+  EXPECT_EQ(selected(), "Beta") << "exactly one step";
+  events.releaseKey(keycode::leftCommand);
+  settle();
+  EXPECT_EQ(frontmost(), "Beta");
+  EXPECT_EQ(log, Log{"fired"}) << "the main tap took the Tab";
 }
 
 TEST(CaptureTapState, DecisionsAndActionEquality) {

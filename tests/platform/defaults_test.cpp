@@ -15,10 +15,14 @@ namespace {
 
 class RecordingPersistence final : public DefaultsPersistence {
  public:
-  explicit RecordingPersistence(Dictionary initial, std::vector<Dictionary>& saves)
-      : initial_(std::move(initial)), saves_(saves) {}
+  RecordingPersistence(Dictionary initial, std::vector<Dictionary>& saves, int& failures)
+      : initial_(std::move(initial)), saves_(saves), failures_(failures) {}
   Dictionary load() override { return initial_; }
   bool save(const Dictionary& stored) override {
+    if (failures_ > 0) {
+      --failures_;
+      return false;
+    }
     saves_.push_back(stored);
     return true;
   }
@@ -26,12 +30,14 @@ class RecordingPersistence final : public DefaultsPersistence {
  private:
   Dictionary initial_;
   std::vector<Dictionary>& saves_;
+  int& failures_;  // how many saves to refuse next
 };
 
 class UserDefaultsTest : public ::testing::Test {
  protected:
   explicit UserDefaultsTest(Dictionary onDisk = {})
-      : defaults(center, std::make_unique<RecordingPersistence>(std::move(onDisk), saves)) {}
+      : defaults(center,
+                 std::make_unique<RecordingPersistence>(std::move(onDisk), saves, failures)) {}
 
   Subscription countChanges(int& count) {
     return center.addObserver(std::string(UserDefaults::didChangeNotification), &defaults,
@@ -42,6 +48,7 @@ class UserDefaultsTest : public ::testing::Test {
   sim::SimDispatch dispatch;
   NotificationCenter center{dispatch};
   std::vector<Dictionary> saves;
+  int failures = 0;
   UserDefaults defaults;
 };
 
@@ -61,6 +68,7 @@ TEST_F(UserDefaultsTest, RegisteredValuesAnswerButAreNeverStored) {
   EXPECT_TRUE(saves.empty());
 
   defaults.set("mouseScrollNavigationEnabled", true);
+  defaults.flush();
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves.back(), (Dictionary{{"mouseScrollNavigationEnabled", true}}));
   EXPECT_EQ(defaults.storedSnapshot(), saves.back());
@@ -70,6 +78,7 @@ TEST_F(UserDefaultsTest, RegisteredValuesAnswerButAreNeverStored) {
   EXPECT_FALSE(defaults.boolean("switcherEnabled"));
   defaults.remove("switcherEnabled");
   EXPECT_TRUE(defaults.boolean("switcherEnabled"));
+  defaults.flush();
   EXPECT_EQ(saves.back(), (Dictionary{{"mouseScrollNavigationEnabled", true}}));
 }
 
@@ -83,23 +92,134 @@ TEST_F(StoredOnDiskTest, RegisteringAgainNeverOverwritesAStoredValue) {
   EXPECT_EQ(defaults.storedObject("switcherEnabled"), Value(false));
 }
 
-TEST_F(UserDefaultsTest, EveryWriteAndRemoveNotifiesAfterSaving) {
+TEST_F(UserDefaultsTest, EveryWriteAndRemoveNotifiesAtOnceAndSavesLater) {
   int changes = 0;
-  std::size_t savesSeen = 0;
   auto counting = countChanges(changes);
   auto checking =
       center.addObserver(std::string(UserDefaults::didChangeNotification), nullptr,
-                         NotificationCenter::Delivery::postingThread, [&](const Notification& n) {
-                           EXPECT_EQ(n.object, &defaults);
-                           savesSeen = saves.size();
-                         });
+                         NotificationCenter::Delivery::postingThread,
+                         [&](const Notification& n) { EXPECT_EQ(n.object, &defaults); });
   defaults.set("snippetExpansionTrigger", "!");
   defaults.set("snippetExpansionTrigger", "!");  // unchanged: still a change notification
   defaults.remove("snippetExpansionTrigger");
   defaults.remove("snippetExpansionTrigger");  // nothing to remove: still one
   defaults.registerDefaults({{"snippetExpansionTrigger", ";"}});
   EXPECT_EQ(changes, 4);
-  EXPECT_EQ(savesSeen, 4u);
+  EXPECT_TRUE(saves.empty());
+
+  defaults.set("snippetExpansionTrigger", "/");
+  dispatch.advance(UserDefaults::saveQuietPeriod);
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves.back(), (Dictionary{{"snippetExpansionTrigger", "/"}}));
+  dispatch.advance(5);
+  EXPECT_EQ(saves.size(), 1u);  // nothing changed since
+}
+
+TEST_F(UserDefaultsTest, SavesOnceWritesPauseAndAtMostASecondAfterTheFirstUnsavedOne) {
+  // A burst: one save a quiet period after its last write.
+  defaults.set("a", 1);
+  dispatch.advance(0.05);
+  defaults.set("a", 2);
+  dispatch.advance(0.09);
+  EXPECT_TRUE(saves.empty());
+  dispatch.advance(0.01);
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves.back().at("a"), Value(2));
+
+  // Writes that never pause are still saved every second.
+  std::vector<double> savedAt;
+  for (int i = 0; i < 60; ++i) {
+    defaults.set("a", 100 + i);
+    const auto before = saves.size();
+    dispatch.advance(0.05);
+    if (saves.size() != before) savedAt.push_back(dispatch.now());
+  }
+  // The clock is read after each step of 0.05 s: a save is seen at most one step late.
+  ASSERT_EQ(savedAt.size(), 2u);
+  EXPECT_GE(savedAt[0], 0.15 + 1.0 - 1e-9);
+  EXPECT_LE(savedAt[0], 0.15 + 1.0 + 0.05 + 1e-9);
+  EXPECT_LE(savedAt[1] - savedAt[0], 1.0 + 0.05 + 1e-9);
+  dispatch.advance(UserDefaults::saveQuietPeriod);
+  EXPECT_EQ(saves.back().at("a"), Value(159));
+}
+
+TEST_F(UserDefaultsTest, AFailedSaveIsTriedAgainAtTheNextChangeAndAtShutDown) {
+  failures = 1;
+  defaults.set("a", 1);
+  dispatch.advance(1);
+  EXPECT_TRUE(saves.empty());
+  dispatch.advance(10);
+  EXPECT_TRUE(saves.empty());  // no change, no new try...
+
+  defaults.set("b", 2);  // ...until the next one, which saves both
+  dispatch.advance(1);
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves.back(), (Dictionary{{"a", 1}, {"b", 2}}));
+
+  failures = 1;
+  defaults.set("c", 3);
+  dispatch.advance(1);
+  EXPECT_EQ(saves.size(), 1u);
+  defaults.flush();
+  ASSERT_EQ(saves.size(), 2u);
+  EXPECT_EQ(saves.back(), (Dictionary{{"a", 1}, {"b", 2}, {"c", 3}}));
+}
+
+TEST_F(UserDefaultsTest, FlushSavesAtOnceAndAStoreThatGoesFlushesToo) {
+  defaults.set("a", 1);
+  defaults.flush();
+  ASSERT_EQ(saves.size(), 1u);
+  defaults.flush();
+  EXPECT_EQ(saves.size(), 1u);  // nothing new
+  dispatch.advance(1);
+  EXPECT_EQ(saves.size(), 1u);  // the cancelled timer saves nothing more
+
+  std::vector<Dictionary> otherSaves;
+  int noFailures = 0;
+  {
+    UserDefaults other(
+        center, std::make_unique<RecordingPersistence>(Dictionary{}, otherSaves, noFailures));
+    other.set("x", "y");
+  }
+  EXPECT_EQ(otherSaves, (std::vector<Dictionary>{{{"x", "y"}}}));
+  dispatch.advance(1);  // its timer, if it were still there, would find it gone
+  EXPECT_EQ(otherSaves.size(), 1u);
+}
+
+TEST_F(UserDefaultsTest, ASaveSharesLargeValuesWithTheStore) {
+  defaults.set("snippets", Data(1 << 20, 7));
+  defaults.flush();
+  ASSERT_EQ(saves.size(), 1u);
+  const Data* saved = saves.back().at("snippets").get<Data>();
+  defaults.read("snippets", [&](const Value* v) { EXPECT_EQ(v->get<Data>(), saved); });
+}
+
+TEST_F(UserDefaultsTest, WritesThatCouldNotBeReadBackAreRefused) {
+  auto nested = [](int levels) {
+    Value v = 1;
+    for (int i = 0; i < levels; ++i) v = Array{v};
+    return v;
+  };
+  const std::string notUtf8 = "k\xFF";
+  const std::pair<std::string, Value> refused[] = {
+      {notUtf8, 1},
+      {"map", Dictionary{{"fine", Dictionary{{notUtf8, 1}}}}},
+      {"list", Array{1, Dictionary{{notUtf8, 1}}}},
+      {"deep", nested(UserDefaults::maxNesting + 1)},
+  };
+  int changes = 0;
+  auto counting = countChanges(changes);
+  for (const auto& [key, value] : refused) defaults.set(key, value);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(defaults.storedSnapshot().empty());
+
+  // Values that are not UTF-8 are stored; so is the deepest value the file can hold.
+  defaults.set("text", Value(notUtf8));
+  defaults.set("deep", nested(UserDefaults::maxNesting));
+  EXPECT_EQ(changes, 2);
+  defaults.flush();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves.back().size(), 2u);
 }
 
 TEST_F(UserDefaultsTest, TypedReadingsOfStoredAndMissingValues) {
@@ -163,5 +283,7 @@ TEST_F(UserDefaultsTest, ReadsFromAnotherThreadWhileTheMainThreadWrites) {
   reader.join();
   EXPECT_EQ(wrongReads.load(), 0);
   EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(saves.size(), 2000u * 3 + 400);
+  defaults.flush();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves.back(), defaults.storedSnapshot());
 }

@@ -25,7 +25,8 @@ namespace {
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -50,8 +51,12 @@ TEST(LeftoverTemporaries, OnlyThisFilesOwnRegularTemporariesInItsFolderGo) {
   touch(tmp / ".store.json.tmp-x9Y8z7");  // and another
   // Not temporaries of this file's writes:
   const std::vector<std::string> others = {
-      ".store.json.tmp-Ab12C",   ".store.json.tmp-Ab12Cde", ".store.json.tmp-Ab_2Cd",
-      ".other.json.tmp-Ab12Cd",  "store.json.tmp-Ab12Cd",   ".store.json.tmp-",
+      ".store.json.tmp-Ab12C",
+      ".store.json.tmp-Ab12Cde",
+      ".store.json.tmp-Ab_2Cd",
+      ".other.json.tmp-Ab12Cd",
+      "store.json.tmp-Ab12Cd",
+      ".store.json.tmp-",
       "store.json.unreadable-20260101T000000Z",
   };
   for (const auto& name : others) touch(tmp / name);
@@ -69,9 +74,9 @@ TEST(LeftoverTemporaries, OnlyThisFilesOwnRegularTemporariesInItsFolderGo) {
   EXPECT_EQ(removeLeftoverTemporaries(file), 2u);
 
   auto expected = others;
-  for (const char* name : {"store.json", "elsewhere", "sub", ".store.json.tmp-Link01",
-                           ".store.json.tmp-Dang01", ".store.json.tmp-Dir001",
-                           ".store.json.tmp-Fifo01"}) {
+  for (const char* name :
+       {"store.json", "elsewhere", "sub", ".store.json.tmp-Link01", ".store.json.tmp-Dang01",
+        ".store.json.tmp-Dir001", ".store.json.tmp-Fifo01"}) {
     expected.emplace_back(name);
   }
   std::sort(expected.begin(), expected.end());

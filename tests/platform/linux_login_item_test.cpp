@@ -78,8 +78,10 @@ std::optional<std::string> programOf(const std::string& entry) {
   if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
   std::string program;
   for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-    if (value[i] == '\\') ++i;
-    else if (value[i] == '%') ++i;  // "%%"
+    if (value[i] == '\\')
+      ++i;
+    else if (value[i] == '%')
+      ++i;  // "%%"
     program += value[i];
   }
   return program;
@@ -94,7 +96,8 @@ std::string validatorComplaint(const std::string& path) {
   char buffer[512];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   int status = ::pclose(pipe);
-  if (status != 0 && output.empty()) output = "desktop-file-validate failed: " + std::to_string(status);
+  if (status != 0 && output.empty())
+    output = "desktop-file-validate failed: " + std::to_string(status);
   return status == 0 ? std::string() : output;
 }
 
@@ -120,8 +123,9 @@ TEST_F(LinuxLoginItemTest, EntriesOfUnusualPathsAreValidAndStartThatPath) {
 
 TEST_F(LinuxLoginItemTest, PathsNoEntryCanHoldAreRefused) {
   const std::string paths[] = {
-      "/opt/new\nline/orlune", std::string("/opt/nul\0/orlune", 15), "/opt/bell\x07/orlune",
-      "/opt/escape\x1B[0m/orlune", "/opt/delete\x7F/orlune", "/opt/latin1-caf\xE9/orlune",
+      "/opt/new\nline/orlune",  std::string("/opt/nul\0/orlune", 15),
+      "/opt/bell\x07/orlune",   "/opt/escape\x1B[0m/orlune",
+      "/opt/delete\x7F/orlune", "/opt/latin1-caf\xE9/orlune",
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(path);

@@ -53,9 +53,9 @@ TEST(ValueReadings, StringNumbersTakeAtMostOneSign) {
     double real;
     bool boolean;
   } cases[] = {
-      {"+5", 5, 5.0, true},      {"-5", -5, -5.0, true},  {" +2.5", 2, 2.5, true},
-      {"+-5", 0, 0.0, false},    {"-+5", 0, 0.0, false},  {"++5", 0, 0.0, false},
-      {"--5", 0, 0.0, false},    {"+-2.5", 0, 0.0, false}, {"+", 0, 0.0, false},
+      {"+5", 5, 5.0, true},   {"-5", -5, -5.0, true},   {" +2.5", 2, 2.5, true},
+      {"+-5", 0, 0.0, false}, {"-+5", 0, 0.0, false},   {"++5", 0, 0.0, false},
+      {"--5", 0, 0.0, false}, {"+-2.5", 0, 0.0, false}, {"+", 0, 0.0, false},
       {"+-1", 0, 0.0, false},
   };
   for (const auto& c : cases) {

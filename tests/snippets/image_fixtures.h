@@ -28,9 +28,10 @@ inline platform::Data encodedImage(int width, int height, const char* format = "
 
 // One pixel; Qt writes no GIF of its own.
 inline platform::Data tinyGif() {
-  const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff,
-                               0xff, 0, 0, 0, '!', 0xf9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0,
-                               1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+  const unsigned char gif[] = {'G', 'I', 'F',  '8',  '9',  'a', 1,   0, 1,   0,    0x80,
+                               0,   0,   0xff, 0xff, 0xff, 0,   0,   0, '!', 0xf9, 4,
+                               1,   0,   0,    0,    0,    ',', 0,   0, 0,   0,    1,
+                               0,   1,   0,    0,    2,    2,   'D', 1, 0,   ';'};
   return platform::Data(std::begin(gif), std::end(gif));
 }
 

@@ -68,10 +68,12 @@ TEST_F(RichTextTest, NormalisedContentWithNamedImagesComesBackTheSame) {
       {"adjacent images", {Block::text("x"), Block::image(a), Block::image(b), Block::image(c)}},
       {"images only", {Block::image(c)}},
       {"combining marks", {Block::text("Cafe\u0301 n\u0303o"), Block::image(a)}},
-      {"emoji", {Block::text("ok 👍🏽 👨‍👩‍👧 🇫🇷"), Block::image(a), Block::text("🎉")}},
+      {"emoji",
+       {Block::text("ok 👍🏽 👨‍👩‍👧 🇫🇷"), Block::image(a), Block::text("🎉")}},
       {"line breaks of every kind", {Block::text("a\nb\r\nc\rd\u2029e\u2028f\n\n")}},
       {"spaces only", {Block::text("   ")}},
-      {"tabs and breaks around an image", {Block::text("\t\n"), Block::image(a), Block::text("\n")}},
+      {"tabs and breaks around an image",
+       {Block::text("\t\n"), Block::image(a), Block::text("\n")}},
   };
   for (const auto& [name, content] : cases) {
     EXPECT_EQ(thereAndBack(content), content) << name;

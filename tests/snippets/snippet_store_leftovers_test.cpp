@@ -22,7 +22,8 @@ class SnippetStoreStart : public testing::SimDesktopTest {
 // The library's copy in the data folder is written atomically: a write that was killed
 // leaves its temporary, which the next start removes.
 TEST_F(SnippetStoreStart, RemovesTemporariesOfInterruptedCopies) {
-  auto folder = platform::paths::dataFolder();
+  // The running program's data folder: the simulated desktop's own.
+  fs::path folder = desktop.folders.dataFolder();
   ASSERT_FALSE(platform::paths::ensurePrivateFolder(folder));
   std::ofstream(folder / ".snippets.json.tmp-Qw12Er") << "[{\"id\":";
   std::ofstream(folder / "snippets.json.unreadable-20260101T000000Z") << "kept";

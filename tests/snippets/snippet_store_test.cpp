@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
+#include <tuple>
+
 #include "platform/text.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_printers.h"
@@ -212,6 +216,37 @@ TEST_F(SnippetStoreTest, TextThatIsNotUtf8DoesNotStopLaterSaves) {
   ASSERT_EQ(library->size(), 2u);
   EXPECT_EQ((*library)[0].text(), "bad \uFFFD bytes");
   EXPECT_EQ((*library)[1].title, "Fine");
+}
+
+}  // namespace
+}  // namespace orlune::snippets
+
+namespace orlune::snippets {
+namespace {
+
+// A time that is not finite would be written as no time at all (null).
+TEST(SnippetTimes, ATimeThatIsNotFiniteIsRefusedWhereASnippetIsBuilt) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const std::tuple<double, double, std::optional<double>> refused[] = {
+      {nan, 1, std::nullopt}, {1, inf, std::nullopt}, {1, 1, -inf}};
+  for (const auto& [created, updated, used] : refused) {
+    EXPECT_THROW(TextSnippet(platform::Uuid::random(), "T", "", {}, created, updated, used),
+                 std::invalid_argument);
+  }
+  EXPECT_NO_THROW(TextSnippet(platform::Uuid::random(), "T", "", {}, -1e300, 0, 1e300));
+}
+
+TEST_F(SnippetStoreTest, AClockThatIsNotFiniteChangesNothing) {
+  store.add("Kept", "", textContent("x"));
+  const TextSnippet kept = store.snippets.get().front();
+  desktop.dispatch.setWallClockStart(std::numeric_limits<double>::infinity());
+
+  store.add("New", "", textContent("y"));
+  store.update(kept, "Renamed", "", textContent("z"));
+  store.recordUse(kept);
+  EXPECT_EQ(store.snippets.get(), std::vector<TextSnippet>{kept});
+  EXPECT_EQ(stored(), std::vector<TextSnippet>{kept});
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ class UnreadableLibrary : public testing::SimDesktopTest {
     desktop.defaults.set(SnippetStore::defaultsKey, platform::Data(garbage.begin(), garbage.end()));
   }
 
-  fs::path dataFolder() const { return home / "orlune"; }
-  std::vector<std::string> setAsideContents() const {
+  fs::path dataFolder() { return fs::path(desktop.folders.dataFolder()); }
+  std::vector<std::string> setAsideContents() {
     std::vector<std::string> contents;
     if (!fs::exists(dataFolder())) return contents;
     for (const auto& entry : fs::directory_iterator(dataFolder())) {
@@ -41,6 +41,7 @@ class UnreadableLibrary : public testing::SimDesktopTest {
     return library ? library->size() : 0;
   }
 
+  // The user's own data folder, which a run on the simulated desktop must leave alone.
   testing::TempFolder home;
   testing::ScopedEnv xdg{"XDG_DATA_HOME", home.path().string()};
 };
@@ -66,10 +67,33 @@ TEST_F(UnreadableLibrary, IsSetAsideOnceBeforeTheFirstWrite) {
   auto contents = setAsideContents();
   std::ranges::sort(contents);
   EXPECT_EQ(contents, (std::vector<std::string>{garbage, "not data"}));
+  EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+TEST_F(UnreadableLibrary, AValueOfAnotherKindIsSetAsideLikeUnreadableBytes) {
+  const std::pair<platform::Value, std::string> kinds[] = {
+      {platform::Array{"a", 1}, R"({"array":[{"string":"a"},{"int":1}]})"},
+      {platform::Dictionary{{"k", true}}, R"({"dictionary":{"k":{"bool":true}}})"},
+      {std::int64_t{7}, R"({"int":7})"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& [value, form] : kinds) {
+    desktop.defaults.set(SnippetStore::defaultsKey, value);
+    SnippetStore store(desktop.defaults);
+    EXPECT_TRUE(store.snippets.get().empty());
+    store.add("Note", "", {SnippetContentBlock::text("kept")});
+    EXPECT_EQ(storedCount(), 1u);
+    expected.push_back(form);
+  }
+  auto contents = setAsideContents();
+  std::ranges::sort(contents);
+  std::ranges::sort(expected);
+  EXPECT_EQ(contents, expected);
+  EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
 TEST_F(UnreadableLibrary, IsNotOverwrittenWhenItCannotBeSetAside) {
-  std::ofstream(home / "orlune") << "a file where the folder should be";
+  std::ofstream(dataFolder()) << "a file where the folder should be";
   SnippetStore store(desktop.defaults);
   store.add("First", "", {SnippetContentBlock::text("1")});
   EXPECT_EQ(store.snippets.get().size(), 1u);
@@ -77,7 +101,7 @@ TEST_F(UnreadableLibrary, IsNotOverwrittenWhenItCannotBeSetAside) {
             platform::Data(garbage.begin(), garbage.end()));
 
   // Once the folder can be made, the next change sets the bytes aside and writes.
-  fs::remove(home / "orlune");
+  fs::remove(dataFolder());
   store.add("Second", "", {SnippetContentBlock::text("2")});
   EXPECT_EQ(setAsideContents(), std::vector<std::string>{garbage});
   EXPECT_EQ(storedCount(), 2u);

@@ -260,8 +260,41 @@ TEST_F(SwitcherEngineTest, QuittingTheOnlyEntryHidesTheSwitcher) {
   e.quitSelected();
   EXPECT_TRUE(e.entries->empty());
   EXPECT_EQ(*e.selection, std::nullopt);
+  auto survivor = launch("B", false);
   e.quitSelected();  // nothing selected: nothing happens
   e.hideSelected();
+  EXPECT_TRUE(e.entries->empty()) << "no refresh";
+  EXPECT_EQ(*e.selection, std::nullopt);
+  EXPECT_FALSE(survivor->isHidden());
+  EXPECT_FALSE(survivor->isTerminated());
+}
+
+TEST_F(SwitcherEngineTest, AReusedProcessIdentifierNeverReachesTheNewProcess) {
+  const AppTraits newcomers[] = {app("Impostor", "com.Impostor"), app("Nameless")};
+  for (const auto& traits : newcomers) {
+    SCOPED_TRACE(traits.name);
+    launchAll({"A", "B"});
+    auto& e = start();
+    e.step(true);
+    ASSERT_EQ((*e.entries)[1].name, "A");
+    // A ends and its identifier goes to a new process before the switcher refreshes.
+    auto pid = desktop.workspace.find("A")->processIdentifier();
+    desktop.workspace.quit(pid);
+    desktop.workspace.reuseProcessIdentifier(pid);
+    auto impostor = desktop.workspace.launch(traits, false);
+    ASSERT_EQ(impostor->processIdentifier(), pid);
+    ASSERT_EQ((*e.entries)[1].id, pid);
+
+    EXPECT_EQ((*e.entries)[1].runningApp(), nullptr);
+    e.hideSelected();
+    EXPECT_FALSE(impostor->isHidden());
+    e.quitSelected();
+    EXPECT_FALSE(impostor->isTerminated());
+    EXPECT_EQ(names(), (Names{"B"}));
+    for (const auto& name : {"B", traits.name.c_str()})
+      desktop.workspace.quit(desktop.workspace.find(name)->processIdentifier());
+    settle();
+  }
 }
 
 TEST_F(SwitcherEngineTest, HideSelectedHidesWithoutChangingTheList) {

@@ -65,14 +65,15 @@ TEST(Relocated, AbsentWithoutASecondDisplayOrAKnownSource) {
   EXPECT_FALSE(relocated({0, 0, 10, 10}, screen(9, {0, 0, 1000, 800}, {0, 0, 1000, 800}), 1, two));
 }
 
-TEST(Relocated, AbsentFromAVisibleFrameWithoutArea) {
+TEST(Relocated, AbsentFromOrOntoAVisibleFrameWithoutArea) {
   ScreenList screens{screen(1, {0, 0, 1000, 800}, {0, 0, 0, 800}),
                      screen(2, {1000, 0, 1000, 800}, {1000, 0, 1000, 800}),
                      screen(3, {2000, 0, 1000, 800}, {2000, 0, 1000, 0})};
   EXPECT_FALSE(relocated({0, 0, 10, 10}, screens[0], 1, screens));
   EXPECT_FALSE(relocated({2000, 0, 10, 10}, screens[2], 1, screens));
-  // Moving onto a flat display is arithmetic, not a division.
-  ASSERT_TRUE(relocated({1000, 0, 10, 10}, screens[1], 1, screens));
+  // Nor onto one: a window there would have no area.
+  EXPECT_FALSE(relocated({1000, 0, 10, 10}, screens[1], 1, screens));
+  EXPECT_FALSE(relocated({1000, 0, 10, 10}, screens[1], -1, screens));
 }
 
 TEST(ScreenMostlyContaining, TakesTheLargestOverlapOfTheWholeFrame) {

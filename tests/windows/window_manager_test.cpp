@@ -108,10 +108,14 @@ TEST_F(WindowManagerTest, DisplayMovesNeedASecondUsableDisplay) {
   manager.perform(Cmd::previousDisplay, editor);
   EXPECT_EQ(window->frame, start);
 
-  // A source display without a usable visible frame gives no target.
+  // A source or target display without a usable visible frame gives no target.
   screens[0].visibleFrame = {0, 0, 1000, 0};
   manager.perform(Cmd::nextDisplay, editor);
   EXPECT_EQ(beeps(), 2);
+  screens[0].visibleFrame = {0, 0, 1000, 800};
+  screens[1].visibleFrame = {1000, 0, 0, 1600};
+  manager.perform(Cmd::nextDisplay, editor);
+  EXPECT_EQ(beeps(), 3);
   EXPECT_EQ(window->frame, start);
   EXPECT_EQ(manager.lastFrame()->rect, Rect(1200, 200, 1000, 800));
 }

@@ -1,8 +1,11 @@
 #include "app/program/program.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "app/program/scenario_desktop_verbs.h"
@@ -11,6 +14,7 @@
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
 #include "app/program/scenario_expansion_verbs.h"
+#include "app/program/scenario_service_verbs.h"
 #include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
@@ -23,12 +27,89 @@ namespace orlune::program {
 
 namespace {
 
-void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const ProgramOptions& options) {
+// The program's objects exist from the "start" line until it quits, so the lines
+// before it set up the desktop as it is at login.
+class ScenarioProgram {
+ public:
+  explicit ScenarioProgram(ScenarioRunner& runner) : runner_(runner) {}
+  ~ScenarioProgram() {
+    quit();
+    for (const auto& [name, value] : savedEnvironment_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+  void start() {
+    if (state_ != State::notStarted) badLine("the program has already started");
+    state_ = State::running;
+    runner_.emit("orlune started");
+    delegate_ = std::make_shared<app::AppDelegate>();
+    application_ = std::make_unique<app::OrluneApp>(delegate_);
+    application_->body();
+    delegate_->onAccessibilityRetry = [this](bool trusted) {
+      runner_.emit(trusted ? "accessibility retry: trusted, starting the event tap"
+                           : "accessibility retry: not trusted yet");
+    };
+    delegate_->applicationDidFinishLaunching();
+  }
+
+  // The shut-down sequence; the process then ends, and with it everything it held.
+  void quit() {
+    if (state_ != State::running) return;
+    state_ = State::quit;
+    runner_.emit("orlune quitting");
+    delegate_->applicationWillTerminate();
+    runner_.settle();
+    application_.reset();
+    delegate_.reset();
+    runner_.settle();
+    runner_.emit("orlune quit");
+  }
+
+  void setEnvironment(const std::string& name, const std::string& value) {
+    if (state_ != State::notStarted) badLine("env comes before the program starts");
+    if (name.empty() || name.find('=') != std::string::npos) badLine("'" + name + "' is no name");
+    if (!savedEnvironment_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      savedEnvironment_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv(name.c_str(), value.c_str(), 1);
+    runner_.emit("environment " + name + "=" + value);
+  }
+
+  app::AppDelegate& delegate() {
+    if (state_ == State::notStarted) badLine("the program has not started yet");
+    if (state_ == State::quit) badLine("the program has quit");
+    return *delegate_;
+  }
+
+ private:
+  enum class State { notStarted, running, quit };
+  ScenarioRunner& runner_;
+  State state_ = State::notStarted;
+  std::shared_ptr<app::AppDelegate> delegate_;
+  std::unique_ptr<app::OrluneApp> application_;
+  std::map<std::string, std::optional<std::string>> savedEnvironment_;
+};
+
+void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramOptions& options) {
+  r.addAction("start", [&program](const ScenarioLine& l) {
+    expectArgCount(l, 0, 0);
+    program.start();
+  });
+  r.addAction("env", [&program](const ScenarioLine& l) {
+    expectArgCount(l, 2, 2);
+    program.setEnvironment(l.args[0], l.args[1]);
+  });
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
-  r.addAction("picture", [&r, &delegate, options](const ScenarioLine& l) {
+  r.addAction("picture", [&r, &program, options](const ScenarioLine& l) {
     expectArgCount(l, 2, 2);
     if (l.args[0] != "switcher" && l.args[0] != "snippets")
       badLine("pictures can be taken of: switcher, snippets");
+    auto& delegate = program.delegate();
     std::filesystem::path path = l.args[1];
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
@@ -44,8 +125,9 @@ void addProgramVerbs(ScenarioRunner& r, app::AppDelegate& delegate, const Progra
       expectationFailed("no switcher is shown to take a picture of");
     r.emit("picture written: " + path.string());
   });
-  r.addAction("open", [](const ScenarioLine& l) {
+  r.addAction("open", [&program](const ScenarioLine& l) {
     expectArgCount(l, 1, 1);
+    program.delegate();
     // As the program's menu commands do.
     if (l.args[0] == "snippets") {
       app::SnippetsWindowBridge::shared().openSnippets();
@@ -83,44 +165,35 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addDesktopVerbs(runner);
   addInputVerbs(runner);
   addWindowVerbs(runner);
+  addServiceVerbs(runner);
   addPasteboardVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
   addScreenshotVerbs(runner);
   addExpansionVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
 
-  // The program starts at a "start" line, or before the first line when there is none,
-  // so a scenario can set up the desktop (trust, screens) as it is at login.
-  auto delegate = std::make_shared<app::AppDelegate>();
-  app::OrluneApp application(delegate);
-  application.body();
-  bool started = false;
-  auto start = [&] {
-    if (started) badLine("the program has already started");
-    started = true;
-    runner.emit("orlune started");
-    delegate->applicationDidFinishLaunching();
+  ScenarioProgram program(runner);
+  addProgramVerbs(runner, program, options);
+  addSnippetsVerbs(
+      runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
+      std::filesystem::path(options.scenarioPath).parent_path().string());
+  // "Quit orlune" asks the system to end the program: its shut-down runs once the
+  // line that asked has settled.
+  bool quitRequested = false;
+  desktop.appShell.onTerminate = [&quitRequested] { quitRequested = true; };
+  runner.afterEachLine = [&] {
+    if (std::exchange(quitRequested, false)) program.quit();
   };
-  runner.addAction("start", [&](const ScenarioLine& l) {
-    expectArgCount(l, 0, 0);
-    start();
-  });
-  addProgramVerbs(runner, *delegate, options);
-  addSnippetsVerbs(runner, *delegate, std::filesystem::path(options.scenarioPath).parent_path().string());
-  delegate->onAccessibilityRetry = [&runner](bool trusted) {
-    runner.emit(trusted ? "accessibility retry: trusted, starting the event tap"
-                        : "accessibility retry: not trusted yet");
-  };
+
+  // A line that cannot be understood starts nothing.
+  if (int status = runner.check(lines, err)) return status;
+  // Without a "start" line the program starts, as at login, before the first line.
   bool hasStartLine = std::any_of(lines.begin(), lines.end(),
                                   [](const ScenarioLine& l) { return l.verb == "start"; });
   if (!hasStartLine) {
-    start();
+    program.start();
     runner.settle();
   }
   int status = runner.run(lines, err);
-  if (started) {
-    delegate->applicationWillTerminate();
-    runner.settle();
-    runner.emit("orlune quit");
-  }
+  program.quit();
   return status;
 }
 

@@ -132,12 +132,6 @@ void addDesktopVerbs(ScenarioRunner& r) {
     if (!actual) expectationFailed(l.args[0] + " is absent");
     if (!(*actual == expected)) expectationFailed(l.args[0] + " is " + displayText(*actual));
   });
-  r.addExpectation("output", [&r](const ScenarioLine& l) {
-    expectArgCount(l, 1, 1);
-    for (const auto& line : r.recentOutput())
-      if (line.find(l.args[0]) != std::string::npos) return;
-    expectationFailed("no recent output line contains " + quoted(l.args[0]));
-  });
   r.addExpectation("running", [&r](const ScenarioLine& l) {
     expectArgCount(l, 1, 1);
     if (!r.desktop().workspace.find(l.args[0])) expectationFailed(l.args[0] + " is not running");

@@ -1,5 +1,7 @@
 #include "app/program/scenario_input_verbs.h"
 
+#include <utility>
+
 #include "app/program/scenario_keys.h"
 #include "app/program/scenario_runner.h"
 #include "input/key_codes.h"
@@ -130,9 +132,12 @@ void addInputVerbs(ScenarioRunner& r) {
     for (std::size_t i = 0; i + 1 < codes.size(); ++i) flags |= modifierFlag(codes[i]);
     auto& hotKeys = r.desktop().hotKeys;
     platform::HotKeyIdentifier id{platform::fourCharCode("othr"), 1};
-    if (!hotKeys.registerHotKey(static_cast<std::uint32_t>(codes.back()),
-                                platform::hotKeyModifiers(flags), id))
-      badLine("that hot key is taken already");
+    // Another application's registration is not the program's: print it as its own line.
+    auto effect = std::exchange(hotKeys.onEffect, nullptr);
+    auto ref = hotKeys.registerHotKey(static_cast<std::uint32_t>(codes.back()),
+                                      platform::hotKeyModifiers(flags), id);
+    hotKeys.onEffect = std::move(effect);
+    if (!ref) badLine("that hot key is taken already");
     r.emit("another application holds the hot key " + l.args[0]);
   });
 

@@ -1,6 +1,7 @@
 #include "app/program/scenario_runner.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/sim/sim_desktop.h"
 
@@ -8,6 +9,12 @@ namespace orlune::program {
 namespace {
 // How many recent output lines "expect output" looks through.
 constexpr std::size_t recentLimit = 40;
+
+std::string stamp(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "[%8.3f] ", seconds);
+  return text;
+}
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(platform::sim::SimDesktop& desktop, std::ostream& out)
@@ -22,6 +29,46 @@ ScenarioRunner::ScenarioRunner(platform::sim::SimDesktop& desktop, std::ostream&
     settle();
     it->second(inner);
   });
+  addOutputExpectations();
+}
+
+void ScenarioRunner::addOutputExpectations() {
+  // mark NAME: a point in the output that "expect no-output ... since NAME" looks back to.
+  addAction("mark", [this](const ScenarioLine& l) {
+    expectArgCount(l, 1, 1);
+    marks_[l.args[0]] = output_.size();
+  });
+  // expect output "TEXT" [at SECONDS]: a recent line holds TEXT (its stamp counts too).
+  addExpectation("output", [this](const ScenarioLine& l) {
+    if (l.args.size() != 1 && l.args.size() != 3) badLine("write: expect output \"TEXT\" [at SECONDS]");
+    std::string wanted;
+    if (l.args.size() == 3) {
+      if (l.args[1] != "at") badLine("write: expect output \"TEXT\" at SECONDS");
+      wanted = stamp(numberArg(l, 2));
+    }
+    std::size_t from = output_.size() > recentLimit ? output_.size() - recentLimit : 0;
+    for (std::size_t i = from; i < output_.size(); ++i) {
+      const std::string& line = output_[i];
+      if (line.find(l.args[0]) != std::string::npos && line.starts_with(wanted)) return;
+    }
+    expectationFailed("no recent output line contains " + quoted(l.args[0]) +
+                      (wanted.empty() ? "" : " at " + l.args[2] + " seconds"));
+  });
+  // expect no-output "TEXT" [since MARK]: nothing printed since the mark (or since the
+  // run began) holds TEXT.
+  addExpectation("no-output", [this](const ScenarioLine& l) {
+    if (l.args.size() != 1 && l.args.size() != 3) badLine("write: expect no-output \"TEXT\" [since MARK]");
+    std::size_t from = 0;
+    if (l.args.size() == 3) {
+      if (l.args[1] != "since") badLine("write: expect no-output \"TEXT\" since MARK");
+      auto it = marks_.find(l.args[2]);
+      if (it == marks_.end()) badLine("no mark called " + quoted(l.args[2]) + " came before");
+      from = it->second;
+    }
+    for (std::size_t i = from; i < output_.size(); ++i)
+      if (output_[i].find(l.args[0]) != std::string::npos)
+        expectationFailed("printed: " + output_[i]);
+  });
 }
 
 void ScenarioRunner::addAction(std::string verb, Handler handler) {
@@ -33,11 +80,8 @@ void ScenarioRunner::addExpectation(std::string subject, Handler handler) {
 }
 
 void ScenarioRunner::emit(const std::string& line) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "[%8.3f] ", desktop_.dispatch.now());
-  out_ << stamp << line << '\n';
-  recent_.push_back(line);
-  if (recent_.size() > recentLimit) recent_.pop_front();
+  output_.push_back(stamp(desktop_.dispatch.now()) + line);
+  out_ << output_.back() << '\n';
 }
 
 void ScenarioRunner::settle() {
@@ -49,6 +93,7 @@ void ScenarioRunner::runLine(const ScenarioLine& line) {
   if (it == actions_.end()) badLine("unknown action '" + line.verb + "'");
   it->second(line);
   settle();
+  if (afterEachLine) afterEachLine();
 }
 
 void ScenarioRunner::validate(const ScenarioLine& line) const {
@@ -57,8 +102,7 @@ void ScenarioRunner::validate(const ScenarioLine& line) const {
     badLine("nothing to expect called '" + line.args[0] + "'");
 }
 
-int ScenarioRunner::run(const std::vector<ScenarioLine>& lines, std::ostream& err) {
-  // Unknown words stop the run before it does anything.
+int ScenarioRunner::check(const std::vector<ScenarioLine>& lines, std::ostream& err) const {
   for (const auto& line : lines) {
     try {
       validate(line);
@@ -67,6 +111,12 @@ int ScenarioRunner::run(const std::vector<ScenarioLine>& lines, std::ostream& er
       return 2;
     }
   }
+  return 0;
+}
+
+int ScenarioRunner::run(const std::vector<ScenarioLine>& lines, std::ostream& err) {
+  // Unknown words stop the run before it does anything.
+  if (int status = check(lines, err)) return status;
   for (const auto& line : lines) {
     try {
       runLine(line);

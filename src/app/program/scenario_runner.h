@@ -2,7 +2,6 @@
 // Replays a scenario on the simulated desktop and prints, line by line, what the
 // program did. Each family of desktop facts registers its own verbs.
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -28,13 +27,18 @@ class ScenarioRunner {
   // "expect <subject> ..." lines; the handler sees the subject as verb.
   void addExpectation(std::string subject, Handler handler);
 
+  // Checks every line's words before anything runs; 0, or 2 after printing the reason.
+  int check(const std::vector<ScenarioLine>& lines, std::ostream& err) const;
   // Plays the script; returns the exit status (0, 1 for a failed expectation, 2 for a
   // bad line) after printing the reason.
   int run(const std::vector<ScenarioLine>& lines, std::ostream& err);
+  // Runs after each line has settled (the program may quit on a line, for instance).
+  std::function<void()> afterEachLine;
 
   // One line of output for one effect, stamped with the simulated time.
   void emit(const std::string& line);
-  const std::deque<std::string>& recentOutput() const { return recent_; }
+  // The lines printed so far, with their time stamps.
+  const std::vector<std::string>& output() const { return output_; }
   // Lets queued main-queue work run, as the desktop would between two human actions.
   void settle();
 
@@ -43,12 +47,14 @@ class ScenarioRunner {
  private:
   void runLine(const ScenarioLine& line);
   void validate(const ScenarioLine& line) const;
+  void addOutputExpectations();
 
   platform::sim::SimDesktop& desktop_;
   std::ostream& out_;
   std::map<std::string, Handler> actions_;
   std::map<std::string, Handler> expectations_;
-  std::deque<std::string> recent_;
+  std::vector<std::string> output_;
+  std::map<std::string, std::size_t> marks_;  // output printed before each mark
 };
 
 // Text of a quoted value for messages: "abc" -> "\"abc\"" with escapes.

@@ -1,8 +1,12 @@
 #include "app/program/scenario_snippets_verbs.h"
 
+#include <functional>
+
 // Before any Qt header: Qt defines "emit" as a keyword, and the runner has a member of
 // that name.
+// clang-format off
 #include "app/program/scenario_runner.h"
+// clang-format on
 
 #include <QCoreApplication>
 #include <QDrag>
@@ -131,7 +135,8 @@ std::string titleList(const std::vector<snippets::TextSnippet>& list) {
 
 void expectTitles(const std::vector<snippets::TextSnippet>& list, const ScenarioLine& l,
                   std::size_t first, const char* what) {
-  std::vector<std::string> expected(l.args.begin() + static_cast<std::ptrdiff_t>(first), l.args.end());
+  std::vector<std::string> expected(l.args.begin() + static_cast<std::ptrdiff_t>(first),
+                                    l.args.end());
   std::vector<std::string> actual;
   for (const auto& s : list) actual.push_back(s.title);
   if (actual != expected) expectationFailed(std::string(what) + " " + titleList(list));
@@ -175,12 +180,13 @@ bool writeSnippetsPicture(app::AppDelegate& delegate, const std::string& path) {
   return file.commit();
 }
 
-void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string baseDir) {
+void addSnippetsVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> delegate,
+                      std::string baseDir) {
   auto drag = std::make_shared<std::optional<RowDrag>>();
 
-  r.addAction("snippets", [&delegate, baseDir, drag](const ScenarioLine& l) {
+  r.addAction("snippets", [delegate, baseDir, drag](const ScenarioLine& l) {
     const std::string& what = wordArg(l, 0);
-    SnippetsView& view = shownView(delegate);
+    SnippetsView& view = shownView(delegate());
     auto* list = view.list();
 
     if (what == "new") {
@@ -238,7 +244,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
       for (std::size_t i = first; i < end; ++i) {
         auto path = std::filesystem::absolute(std::filesystem::path(baseDir) / l.args[i]);
         if (asData) {
-          QString type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path.string())).name();
+          QString type =
+              QMimeDatabase().mimeTypeForFile(QString::fromStdString(path.string())).name();
           mime.setData(type, readFile(path));
         } else {
           if (!std::filesystem::exists(path)) badLine("no file " + path.string());
@@ -247,8 +254,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
       }
       if (!asData) mime.setUrls(urls);
       // Past the end of the text unless told otherwise.
-      QPointF point = at.value_or(QPointF(textView->viewport()->width() - 4,
-                                          textView->viewport()->height() - 4));
+      QPointF point = at.value_or(
+          QPointF(textView->viewport()->width() - 4, textView->viewport()->height() - 4));
       QWidget* target = textView->viewport();
       QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
       QCoreApplication::sendEvent(target, &enter);
@@ -312,15 +319,16 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
     }
   });
 
-  r.addExpectation("snippets", [&delegate](const ScenarioLine& l) {
+  r.addExpectation("snippets", [delegate](const ScenarioLine& l) {
     const std::string& what = wordArg(l, 0);
     if (what == "stored") return expectTitles(storedLibrary(), l, 1, "the stored library holds");
-    SnippetsView& view = shownView(delegate);
+    SnippetsView& view = shownView(delegate());
     if (what == "list") return expectTitles(view.list()->snippets(), l, 1, "the list shows");
     if (what == "heading") {
       expectArgCount(l, 2, 2);
       if (view.heading()->text().toStdString() != l.args[1])
-        expectationFailed("the heading reads " + program::quoted(view.heading()->text().toStdString()));
+        expectationFailed("the heading reads " +
+                          program::quoted(view.heading()->text().toStdString()));
       return;
     }
     if (what == "field") {
@@ -330,15 +338,19 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
         actual = describe(view.form().content);
       else
         actual = static_cast<QLineEdit*>(field(view, l.args[1]))->text().toStdString();
-      if (actual != l.args[2]) expectationFailed("the " + l.args[1] + " field holds " + program::quoted(actual));
+      if (actual != l.args[2])
+        expectationFailed("the " + l.args[1] + " field holds " + program::quoted(actual));
       return;
     }
     if (what == "message") {
       expectArgCount(l, 2, 2);
-      std::string title = view.titleMessage()->isVisible() ? view.titleMessage()->text().toStdString() : "";
+      std::string title =
+          view.titleMessage()->isVisible() ? view.titleMessage()->text().toStdString() : "";
       std::string shortcut = view.shortcutMessage()->text().toStdString();
       if (title != l.args[1] && shortcut != l.args[1])
-        expectationFailed("the form says " + (title.empty() ? "" : program::quoted(title) + " and ") + program::quoted(shortcut));
+        expectationFailed("the form says " +
+                          (title.empty() ? "" : program::quoted(title) + " and ") +
+                          program::quoted(shortcut));
       return;
     }
     if (what == "save") {
@@ -348,7 +360,8 @@ void addSnippetsVerbs(ScenarioRunner& r, app::AppDelegate& delegate, std::string
       bool enabled = view.saveButton()->isEnabled();
       std::string title = view.saveButton()->text().toStdString();
       if (enabled != (l.args[1] == "enabled") || (l.args.size() == 3 && title != l.args[2]))
-        expectationFailed("the button " + program::quoted(title) + " is " + (enabled ? "enabled" : "disabled"));
+        expectationFailed("the button " + program::quoted(title) + " is " +
+                          (enabled ? "enabled" : "disabled"));
       return;
     }
     if (what == "content") {

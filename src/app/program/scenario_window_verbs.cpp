@@ -4,6 +4,7 @@
 
 #include "app/program/scenario_runner.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/ui/sim_mouse.h"
 
 namespace orlune::program {
 namespace {
@@ -27,6 +28,7 @@ void addWindowVerbs(ScenarioRunner& r) {
   desktop.windows.onRecord = [&r](const platform::sim::WindowRecord& rec) {
     r.emit(platform::sim::describe(rec));
   };
+  platform::qt::deliverMouseToContentViews(desktop.windows);
   desktop.statusBar.onRecord = [&r](const std::string& s) { r.emit("status item: " + s); };
   desktop.accessibility.onEffect = emit;
   desktop.hotKeys.onEffect = emit;
@@ -72,6 +74,30 @@ void addWindowVerbs(ScenarioRunner& r) {
     if (!item) badLine("the program shows no status item");
     item->openMenu();
     if (!item->choose(l.args[0])) badLine("the status menu has no row " + quoted(l.args[0]));
+  });
+
+  // minimise WINDOW, close WINDOW: the buttons in the title bar of one of the program's
+  // windows.
+  auto ownWindow = [&r](const ScenarioLine& l) {
+    expectArgCount(l, 1, 1);
+    auto* window = r.desktop().windows.find(l.args[0]);
+    if (!window) badLine("the program has no window " + quoted(l.args[0]));
+    return window;
+  };
+  r.addAction("minimise", [ownWindow](const ScenarioLine& l) { ownWindow(l)->miniaturize(); });
+  r.addAction("close", [ownWindow](const ScenarioLine& l) { ownWindow(l)->performClose(); });
+  // expect window WINDOW shown|minimised|hidden
+  r.addExpectation("window", [&r](const ScenarioLine& l) {
+    expectArgCount(l, 2, 2);
+    const std::string& wanted = l.args[1];
+    if (wanted != "shown" && wanted != "minimised" && wanted != "hidden")
+      badLine("write: expect window NAME shown, minimised or hidden");
+    auto* window = r.desktop().windows.find(l.args[0]);
+    std::string state = !window                   ? "hidden"
+                        : window->isVisible()     ? "shown"
+                        : window->isMiniaturized() ? "minimised"
+                                                   : "hidden";
+    if (state != wanted) expectationFailed("the window " + l.args[0] + " is " + state);
   });
 
   // expect frame APP "TITLE" X Y W H

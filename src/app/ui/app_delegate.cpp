@@ -17,6 +17,7 @@
 #include "platform/notifications.h"
 #include "platform/screens.h"
 #include "platform/services.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
@@ -152,6 +153,8 @@ void AppDelegate::applicationWillTerminate() {
   if (hotKeyTap_) hotKeyTap_->stop();
   CaffeineController::shared().decaffeinate();
   FnUsageSuppression::restoreIfOwned();
+  // Settings are saved shortly after each change; what is still waiting goes out now.
+  platform::defaults().flush();
 }
 
 void AppDelegate::reconcileSettingsBackedServices() {
@@ -219,7 +222,8 @@ void AppDelegate::showSnippets() {
     snippetsWindow_->setContentView(snippetsView_.get());
   }
   platform::workspace().activateOwnApplication();
-  if (!snippetsWindow_->isVisible()) {
+  // A window that is open (also minimised) stays where the person put it.
+  if (!snippetsWindow_->isVisible() && !snippetsWindow_->isMiniaturized()) {
     if (auto* screens = platform::services().screens) {
       if (auto main = screens->mainScreen()) {
         auto visible = main->visibleFrame;
@@ -237,20 +241,31 @@ void AppDelegate::showSnippets() {
 
 std::vector<platform::Window*> AppDelegate::ownWindows() const {
   std::vector<platform::Window*> out;
-  if (snippetsWindow_ && snippetsWindow_->isVisible()) out.push_back(snippetsWindow_.get());
+  auto* server = platform::services().windows;
+  if (!server) return out;
+  for (auto* window : server->appWindows()) {
+    const auto& style = window->style();
+    // Panels never count; a window without a title bar cannot become key.
+    bool canBecomeKey = !style.panel && style.titled;
+    if (canBecomeKey && (window->isVisible() || window->isMiniaturized())) out.push_back(window);
+  }
   return out;
 }
 
 void AppDelegate::bringOwnWindowsToFront() {
   platform::workspace().activateOwnApplication();
   for (auto* window : ownWindows()) {
+    if (window->isMiniaturized()) window->deminiaturize();
     window->makeKeyAndOrderFront();
     window->orderFrontRegardless();
   }
 }
 
 void AppDelegate::closeOwnWindows() {
-  for (auto* window : ownWindows()) window->orderOut();
+  for (auto* window : ownWindows()) {
+    window->performClose();
+    if (window->isVisible() || window->isMiniaturized()) window->close();
+  }
 }
 
 }  // namespace orlune::app

@@ -51,7 +51,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void showSettings();
   void handleLauncherHotKey();
 
-  // The program's own windows (not panels) that are visible, in order.
+  // The program's own windows (not panels) that are visible or minimised, in
+  // window-list order.
   std::vector<platform::Window*> ownWindows() const;
 
   switcher::SwitcherEngine& engine() { return *engine_; }

@@ -1,144 +1,133 @@
 #include "platform/linux/file_defaults.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/base64.h"
 #include "platform/feedback.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/value_json.h"
 
 namespace orlune::platform::linux_platform {
 namespace {
 
-using nlohmann::json;
+constexpr std::string_view formatName = "orlune-defaults";
+constexpr std::int64_t formatVersion = 1;
 
-constexpr const char* formatName = "orlune-defaults";
-constexpr int formatVersion = 1;
+// A nesting limit keeps a crafted file from exhausting the stack; a file
+// deeper than anything the store writes is unreadable.
 
-json tagged(const char* tag, json value) {
-  json out = json::object();
-  out[tag] = std::move(value);
-  return out;
-}
+using simdjson::dom::element;
+using simdjson::dom::element_type;
 
-json encode(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::boolean:
-      return tagged("bool", *v.get<bool>());
-    case Value::Kind::integer:
-      return tagged("int", *v.get<std::int64_t>());
-    case Value::Kind::real: {
-      double d = *v.get<double>();
-      if (std::isnan(d)) return tagged("real", "nan");
-      if (std::isinf(d)) return tagged("real", d > 0 ? "inf" : "-inf");
-      return tagged("real", d);
-    }
-    case Value::Kind::string: {
-      const auto& s = *v.get<std::string>();
-      if (text::isValidUtf8(s)) return tagged("string", s);
-      return tagged("stringBytes", base64Encode(s));
-    }
-    case Value::Kind::data:
-      return tagged("data", base64Encode(*v.get<Data>()));
-    case Value::Kind::array: {
-      json a = json::array();
-      for (const auto& e : *v.get<Array>()) a.push_back(encode(e));
-      return tagged("array", std::move(a));
-    }
-    case Value::Kind::dictionary: {
-      json o = json::object();
-      for (const auto& [k, e] : *v.get<Dictionary>()) o[k] = encode(e);
-      return tagged("dictionary", std::move(o));
-    }
-  }
-  return json();
-}
+std::optional<Value> decode(element j, int depth);
 
-std::optional<Value> decode(const json& j);
-
-std::optional<Dictionary> decodeObject(const json& j) {
-  if (!j.is_object()) return std::nullopt;
+std::optional<Dictionary> decodeObject(element j, int depth) {
+  simdjson::dom::object object;
+  if (j.get(object) != simdjson::SUCCESS) return std::nullopt;
   Dictionary out;
-  for (const auto& [k, e] : j.items()) {
-    auto v = decode(e);
+  for (auto [k, e] : object) {
+    auto v = decode(e, depth);
     if (!v) return std::nullopt;
-    out.emplace(k, std::move(*v));
+    out.emplace(std::string(k), std::move(*v));
   }
   return out;
 }
 
-std::optional<Value> decode(const json& j) {
-  if (!j.is_object() || j.size() != 1) return std::nullopt;
-  auto member = j.begin();
-  const std::string& tag = member.key();
-  const json& v = member.value();
-  if (tag == "bool" && v.is_boolean()) return Value(v.get<bool>());
+std::optional<Value> decode(element j, int depth) {
+  if (depth > UserDefaults::maxNesting) return std::nullopt;
+  simdjson::dom::object object;
+  if (j.get(object) != simdjson::SUCCESS || object.size() != 1) return std::nullopt;
+  auto [tag, v] = *object.begin();
+  const element_type type = v.type();
+  if (tag == "bool" && type == element_type::BOOL) return Value(v.get_bool().value_unsafe());
   if (tag == "int") {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return Value(v.get<std::int64_t>());
-    if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() <=
-            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return Value(static_cast<std::int64_t>(v.get<std::uint64_t>()));
-    }
+    if (type == element_type::INT64) return Value(v.get_int64().value_unsafe());
     return std::nullopt;
   }
   if (tag == "real") {
-    if (v.is_number()) return Value(v.get<double>());
-    if (v == "nan") return Value(std::numeric_limits<double>::quiet_NaN());
-    if (v == "inf") return Value(std::numeric_limits<double>::infinity());
-    if (v == "-inf") return Value(-std::numeric_limits<double>::infinity());
+    if (type == element_type::DOUBLE || type == element_type::INT64 || type == element_type::UINT64)
+      return Value(v.get_double().value_unsafe());
+    if (type != element_type::STRING) return std::nullopt;
+    std::string_view s = v.get_string().value_unsafe();
+    if (s == "nan") return Value(std::numeric_limits<double>::quiet_NaN());
+    if (s == "inf") return Value(std::numeric_limits<double>::infinity());
+    if (s == "-inf") return Value(-std::numeric_limits<double>::infinity());
     return std::nullopt;
   }
-  if (tag == "string" && v.is_string()) return Value(v.get<std::string>());
-  if ((tag == "stringBytes" || tag == "data") && v.is_string()) {
-    auto bytes = base64Decode(v.get_ref<const std::string&>());
-    if (!bytes) return std::nullopt;
-    if (tag == "data") return Value(std::move(*bytes));
-    return Value(std::string(bytes->begin(), bytes->end()));
+  if (type == element_type::STRING) {
+    std::string_view s = v.get_string().value_unsafe();
+    if (tag == "string") return Value(std::string(s));
+    if (tag == "stringBytes" || tag == "data") {
+      auto bytes = base64Decode(s);
+      if (!bytes) return std::nullopt;
+      if (tag == "data") return Value(std::move(*bytes));
+      return Value(std::string(bytes->begin(), bytes->end()));
+    }
+    return std::nullopt;
   }
-  if (tag == "array" && v.is_array()) {
+  if (tag == "array" && type == element_type::ARRAY) {
+    simdjson::dom::array list = v.get_array().value_unsafe();
     Array out;
-    out.reserve(v.size());
-    for (const auto& e : v) {
-      auto d = decode(e);
+    out.reserve(list.size());
+    for (element e : list) {
+      auto d = decode(e, depth + 1);
       if (!d) return std::nullopt;
       out.push_back(std::move(*d));
     }
     return Value(std::move(out));
   }
   if (tag == "dictionary") {
-    if (auto d = decodeObject(v)) return Value(std::move(*d));
+    if (auto d = decodeObject(v, depth + 1)) return Value(std::move(*d));
   }
   return std::nullopt;
 }
 
 }  // namespace
 
+// Compact, one stored key per line: the size follows the content however deep a value
+// is nested.
 std::string encodeDefaults(const Dictionary& values) {
-  json values_ = json::object();
-  for (const auto& [k, v] : values) values_[k] = encode(v);
-  json root = json::object();
-  root["format"] = formatName;
-  root["version"] = formatVersion;
-  root["values"] = std::move(values_);
-  // Strict: a key that is not UTF-8 throws rather than being written altered.
-  return root.dump(2) + "\n";
+  std::string out = "{\"format\":\"orlune-defaults\",\"version\":1,\"values\":{";
+  bool first = true;
+  for (const auto& [k, v] : values) {
+    out += std::exchange(first, false) ? "\n" : ",\n";
+    appendJsonKey(out, k);
+    appendTaggedJson(out, v);
+  }
+  out += "\n}}\n";
+  return out;
 }
 
-std::optional<Dictionary> decodeDefaults(std::string_view text) try {
-  json root = json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return std::nullopt;
-  if (root.value("format", "") != formatName) return std::nullopt;
-  auto version = root.find("version");
-  if (version == root.end() || *version != formatVersion) return std::nullopt;
-  auto values = root.find("values");
-  if (values == root.end()) return std::nullopt;
-  return decodeObject(*values);
-} catch (const json::exception&) {
-  return std::nullopt;
+std::optional<Dictionary> decodeDefaults(std::string_view text) {
+  if (text.empty()) return std::nullopt;  // and the reader never sees a null buffer
+  const simdjson::padded_string padded(text);
+  // A little deeper than any file the store writes (two levels per nested value).
+  constexpr std::size_t maxDepth = 2 * static_cast<std::size_t>(UserDefaults::maxNesting) + 8;
+  simdjson::dom::parser parser;
+  if (parser.allocate(std::max<std::size_t>(padded.size(), 64), maxDepth) != simdjson::SUCCESS)
+    return std::nullopt;
+  element root;
+  if (parser.parse(padded).get(root) != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::object object;
+  if (root.get(object) != simdjson::SUCCESS) return std::nullopt;
+  std::string_view format;
+  std::int64_t version = 0;
+  element values;
+  if (object["format"].get(format) != simdjson::SUCCESS || format != formatName)
+    return std::nullopt;
+  if (object["version"].get(version) != simdjson::SUCCESS || version != formatVersion)
+    return std::nullopt;
+  if (object["values"].get(values) != simdjson::SUCCESS) return std::nullopt;
+  return decodeObject(values, 0);
 }
 
 std::filesystem::path FileDefaultsPersistence::defaultFile() {
@@ -191,7 +180,7 @@ bool FileDefaultsPersistence::save(const Dictionary& stored) {
   std::string contents;
   try {
     contents = encodeDefaults(stored);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     report(std::string("settings could not be encoded: ") + e.what());
     return false;
   }

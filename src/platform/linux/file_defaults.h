@@ -24,8 +24,9 @@ namespace linux_platform {
 //   {"data": "<Base64>"}      {"array": [<tagged>, ...]}
 //   {"dictionary": {<key>: <tagged>, ...}}
 // Base64 is standard with padding. A double is written with enough digits to read
-// back the same value. Anything else (an unknown tag, a second member, a wrong type)
-// makes the whole file unreadable.
+// back the same value. The JSON is compact, one stored key per line. Anything else (an
+// unknown tag, a second member, a wrong type, values nested deeper than
+// UserDefaults::maxNesting) makes the whole file unreadable.
 std::string encodeDefaults(const Dictionary& values);
 std::optional<Dictionary> decodeDefaults(std::string_view text);
 

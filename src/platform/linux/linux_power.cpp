@@ -1,43 +1,177 @@
 #include "platform/linux/linux_power.h"
 
-#include <QStandardPaths>
-#include <QStringList>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+#include "platform/dispatch.h"
+#include "platform/services.h"
+
+extern char** environ;
 
 namespace orlune::platform::linux_desktop {
 
-LinuxPower::~LinuxPower() {
-  for (auto& [id, process] : held_) {
-    process->terminate();
-    process->waitForFinished(1000);
+struct LinuxPower::Inhibitor {
+  std::mutex mutex;
+  int keepAlive = -1;  // the write end of the child's input: closing it ends the child
+  bool released = false;
+  std::atomic<bool> refused{false};  // answered no: the watcher is ending
+  std::thread watcher;
+
+  // Ends the child by closing its input, once.
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    if (keepAlive >= 0) ::close(keepAlive);
+    keepAlive = -1;
+  }
+};
+
+namespace {
+
+bool readOneByte(int fd, int timeoutMilliseconds) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    int ready = ::poll(&p, 1, timeoutMilliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char byte;
+    ssize_t n = ::read(fd, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1;
   }
 }
 
-std::optional<std::uint32_t> LinuxPower::createAssertion(const std::string& type, int level,
-                                                         const std::string& name) {
-  if (type != preventUserIdleDisplaySleep || level != assertionLevelOn) return std::nullopt;
-  const QString inhibit = QStandardPaths::findExecutable("systemd-inhibit");
-  const QString sleeper = QStandardPaths::findExecutable("sleep");
-  if (inhibit.isEmpty() || sleeper.isEmpty()) return std::nullopt;
-  auto process = std::make_unique<QProcess>();
-  process->setProgram(inhibit);
-  process->setArguments({"--what=idle", "--who=orlune", "--why=" + QString::fromStdString(name),
-                         "--mode=block", sleeper, "infinity"});
-  process->setStandardOutputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
-  process->start();
-  if (!process->waitForStarted(1000)) return std::nullopt;
-  // Without logind the inhibitor exits at once: the system refused.
-  if (process->waitForFinished(150)) return std::nullopt;
-  held_[++nextID_] = std::move(process);
-  return nextID_;
+void waitForChild(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+LinuxPower::LinuxPower(std::string inhibitProgram) : program_(std::move(inhibitProgram)) {}
+
+LinuxPower::~LinuxPower() {
+  std::map<std::uint32_t, std::shared_ptr<Inhibitor>> all;
+  {
+    std::lock_guard lock(mutex_);
+    all.swap(inhibitors_);
+  }
+  for (auto& [id, inhibitor] : all) {
+    inhibitor->release();
+    if (inhibitor->watcher.joinable()) inhibitor->watcher.join();
+  }
+}
+
+void LinuxPower::createAssertion(const std::string& type, int level, const std::string& name,
+                                 Answer answer) {
+  Dispatch& dispatch = platform::dispatch();
+  if (type != preventUserIdleDisplaySleep || level != assertionLevelOn) {
+    dispatch.async([answer = std::move(answer)] { answer(std::nullopt); });
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  // Watchers of refused requests have ended or are about to: join them now.
+  std::erase_if(inhibitors_, [](auto& entry) {
+    if (!entry.second->refused.load()) return false;
+    entry.second->watcher.join();
+    return true;
+  });
+  auto inhibitor = std::make_shared<Inhibitor>();
+  const std::uint32_t id = ++nextID_;
+  inhibitors_[id] = inhibitor;
+  inhibitor->watcher =
+      std::thread(&LinuxPower::watch, inhibitor, program_, name, std::ref(dispatch),
+                  [id, answer = std::move(answer)](bool granted) {
+                    answer(granted ? std::optional<std::uint32_t>(id) : std::nullopt);
+                  });
+}
+
+// On the watcher's own thread; touches nothing of the LinuxPower, which may be gone
+// once the assertion was released.
+void LinuxPower::watch(std::shared_ptr<Inhibitor> inhibitor, std::string program, std::string why,
+                       Dispatch& dispatch, std::function<void(bool)> answer) {
+  auto reply = [&](bool granted) {
+    dispatch.async([answer = std::move(answer), granted] { answer(granted); });
+  };
+  auto refuse = [&] {
+    inhibitor->release();
+    reply(false);
+    inhibitor->refused.store(true);
+  };
+  int input[2], output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return refuse();
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return refuse();
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string whyArgument = "--why=" + why;
+  std::string what = "--what=idle", who = "--who=orlune", mode = "--mode=block", command = "cat";
+  std::vector<char*> argv{program.data(), what.data(),    who.data(), whyArgument.data(),
+                          mode.data(),    command.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  {
+    std::lock_guard lock(inhibitor->mutex);
+    if (spawned == 0 && !inhibitor->released) {
+      inhibitor->keepAlive = input[1];
+    } else {
+      ::close(input[1]);
+    }
+  }
+  if (spawned != 0) {
+    ::close(output[0]);
+    return refuse();
+  }
+  // Sent through `cat` and read back: the inhibitor is held once `cat` runs.
+  bool granted = false;
+  {
+    std::lock_guard lock(inhibitor->mutex);
+    const char probe = 'x';
+    granted = inhibitor->keepAlive >= 0 && ::write(inhibitor->keepAlive, &probe, 1) == 1;
+  }
+  granted = granted && readOneByte(output[0], grantTimeoutMilliseconds);
+  ::close(output[0]);
+  if (granted) {
+    reply(true);
+    waitForChild(pid);  // until released, or until the inhibitor ends on its own
+    return;
+  }
+  ::kill(pid, SIGTERM);  // one that hangs waiting for logind; still ours until reaped
+  waitForChild(pid);
+  refuse();
 }
 
 void LinuxPower::releaseAssertion(std::uint32_t id) {
-  auto it = held_.find(id);
-  if (it == held_.end()) return;
-  it->second->terminate();
-  it->second->waitForFinished(1000);
-  held_.erase(it);
+  std::shared_ptr<Inhibitor> inhibitor;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = inhibitors_.find(id);
+    if (it == inhibitors_.end()) return;
+    inhibitor = std::move(it->second);
+    inhibitors_.erase(it);
+  }
+  inhibitor->release();
+  // The watcher sees the child end and finishes; nothing waits for it here.
+  if (inhibitor->watcher.joinable()) inhibitor->watcher.detach();
 }
 
 }  // namespace orlune::platform::linux_desktop

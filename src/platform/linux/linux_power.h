@@ -1,24 +1,57 @@
 #pragma once
-// Keep-awake on Linux: an idle inhibitor held through logind for as long as a
-// `systemd-inhibit` child runs.
+// Keep-awake on Linux: an idle inhibitor held through logind by a `systemd-inhibit`
+// child for as long as the child runs.
+//
+// The child's command is `cat`, reading a pipe whose only writer is this process, so
+// the inhibitor ends when the process ends, however it ends (a crash or kill -9
+// included): the pipe closes, `cat` reads its end and exits, and `systemd-inhibit` with
+// it. A byte sent through `cat` and read back tells that the inhibitor is held: the
+// command only runs once logind granted it. The child is started and watched on a
+// thread of its own, so the main thread never waits for it.
 
-#include <QProcess>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/power.h"
+
+namespace orlune::platform {
+class Dispatch;
+}
 
 namespace orlune::platform::linux_desktop {
 
 class LinuxPower final : public PowerManagement {
  public:
+  // How long the inhibitor may take to be granted before the request counts as refused.
+  static constexpr int grantTimeoutMilliseconds = 5000;
+
+  // inhibitProgram is looked up in PATH unless it holds a slash; tests give a stand-in.
+  explicit LinuxPower(std::string inhibitProgram = "systemd-inhibit");
+  // Releases every assertion and waits for the children to end.
   ~LinuxPower() override;
-  std::optional<std::uint32_t> createAssertion(const std::string& type, int level,
-                                               const std::string& name) override;
+  LinuxPower(const LinuxPower&) = delete;
+  LinuxPower& operator=(const LinuxPower&) = delete;
+
+  // Answers on the installed dispatch's main queue.
+  void createAssertion(const std::string& type, int level, const std::string& name,
+                       Answer answer) override;
   void releaseAssertion(std::uint32_t id) override;
 
  private:
-  std::map<std::uint32_t, std::unique_ptr<QProcess>> held_;
+  struct Inhibitor;
+  static void watch(std::shared_ptr<Inhibitor> inhibitor, std::string program, std::string why,
+                    Dispatch& dispatch, std::function<void(bool)> answer);
+
+  const std::string program_;
+  std::mutex mutex_;
+  std::map<std::uint32_t, std::shared_ptr<Inhibitor>> inhibitors_;
   std::uint32_t nextID_ = 0;
 };
 

@@ -7,6 +7,8 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
   // Key presses the taps let through go to the system hot keys before any application.
   events.setSystemHotKeyHook(
       [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
+  // Clicks reach the program's own windows and panels before any application.
+  events.setOwnWindowHook([this](const Event& e) { return windows.takeMouse(e); });
   // Command-V in an application pastes what the general pasteboard holds.
   events.setPasteSource([this] { return pasteboard.pastedText(); });
   // The system's screen-capture tool: it takes no picture here, its arguments are recorded.
@@ -67,6 +69,7 @@ Services SimDesktop::services() {
   s.windowList = &windowList;
   s.alerts = &alerts;
 
+  s.folders = &folders;
   return s;
 }
 

@@ -13,9 +13,9 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_folders.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
-#include "platform/sim/sim_keyboard_layout.h"
 #include "platform/sim/sim_login_item.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_power.h"
@@ -27,6 +27,7 @@
 #include "platform/sim/sim_window_list.h"
 #include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
+#include "platform/us_keyboard_layout.h"
 
 namespace orlune::platform::sim {
 
@@ -65,7 +66,7 @@ class SimDesktop {
   SimAppShell appShell;
   SimStatusBar statusBar;
   SimImageAssets imageAssets;
-  SimPower power;
+  SimPower power{dispatch};
   SimLoginItem loginItem;
   SimSystemPreferences systemPreferences;
 
@@ -82,6 +83,9 @@ class SimDesktop {
   SimProcesses processes;
   SimWindowList windowList{workspace, accessibility};
   SimAlerts alerts;
+
+  // The program's files: a private folder of this desktop's own.
+  SimFolders folders;
 
  private:
   bool installed_ = false;

@@ -56,6 +56,20 @@ class SimTap final : public EventTap {
 
 namespace {
 
+bool isMouseButton(EventType type) {
+  switch (type) {
+    case EventType::leftMouseDown:
+    case EventType::leftMouseUp:
+    case EventType::rightMouseDown:
+    case EventType::rightMouseUp:
+    case EventType::otherMouseDown:
+    case EventType::otherMouseUp:
+      return true;
+    default:
+      return false;
+  }
+}
+
 EventFlags modifierBit(std::int64_t keyCode) {
   switch (keyCode) {
     case 54:
@@ -101,7 +115,7 @@ SimEventPipeline::~SimEventPipeline() {
 std::shared_ptr<EventTap> SimEventPipeline::createTap(TapLocation location, TapPlacement placement,
                                                       EventMask mask, TapCallback callback,
                                                       void* context) {
-  if (!tapsAllowed_.load() || !callback) return nullptr;
+  if (!tapsAllowed_.load() || creationFails_.load() || !callback) return nullptr;
   if (location == TapLocation::hid && !hidTapsAllowed_.load()) return nullptr;
   auto tap = std::make_shared<SimTap>(*this, alive_, mask, callback, context);
   std::lock_guard lock(mutex_);
@@ -219,6 +233,8 @@ void SimEventPipeline::pass(const Event& original, TapLocation location) {
       return;
     }
   } else if (event.type == EventType::keyUp && hotKeyTakenKeys_.erase(event.keyCode) > 0) {
+    return;
+  } else if (isMouseButton(event.type) && ownWindowHook_ && ownWindowHook_(event)) {
     return;
   }
   toApplication(event);

@@ -29,6 +29,8 @@ class SimTap;
 
 // Answers true when a registered system hot key takes the key-down.
 using SystemHotKeyHook = std::function<bool(const Event&)>;
+// Answers true when one of the program's own windows takes the mouse event.
+using OwnWindowHook = std::function<bool(const Event&)>;
 
 struct DeliveredEvent {
   ProcessID pid = 0;  // 0: no application was frontmost
@@ -76,7 +78,11 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   // Permission to watch global input, for all taps or only at the HID location.
   void setTapsAllowed(bool allowed) { tapsAllowed_.store(allowed); }
   void setHidTapsAllowed(bool allowed) { hidTapsAllowed_.store(allowed); }
+  // The system cannot make taps at all, whatever the permission says.
+  void setTapCreationFails(bool fails) { creationFails_.store(fails); }
   void setSystemHotKeyHook(SystemHotKeyHook hook);
+  // Mouse events reach the program's own windows before any application.
+  void setOwnWindowHook(OwnWindowHook hook) { ownWindowHook_ = std::move(hook); }
   // What the frontmost application inserts on Command-V (main thread only).
   void setPasteSource(std::function<std::u16string()> source) { pasteSource_ = std::move(source); }
 
@@ -111,9 +117,10 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::vector<std::shared_ptr<SimTap>> hidTaps_, sessionTaps_;
   std::vector<std::pair<std::weak_ptr<SimTap>, EventType>> pendingNotices_;
   SystemHotKeyHook hotKeyHook_;
+  OwnWindowHook ownWindowHook_;  // main thread only
   std::function<std::u16string()> pasteSource_;
   std::atomic<EventFlags> hidFlags_{0};
-  std::atomic<bool> tapsAllowed_{true}, hidTapsAllowed_{true};
+  std::atomic<bool> tapsAllowed_{true}, hidTapsAllowed_{true}, creationFails_{false};
   std::atomic<std::size_t> tapsCreated_{0};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -1,10 +1,26 @@
 #include "platform/sim/sim_hotkeys.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/sim/sim_dispatch.h"
 
 namespace orlune::platform::sim {
+namespace {
+
+std::string idText(HotKeyIdentifier id) {
+  std::string signature;
+  for (int shift = 24; shift >= 0; shift -= 8) signature += static_cast<char>(id.signature >> shift);
+  return signature + " " + std::to_string(id.number);
+}
+
+std::string keyText(std::uint32_t keyCode, std::uint32_t modifiers) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%X", modifiers);
+  return "key " + std::to_string(keyCode) + " modifiers " + hex;
+}
+
+}  // namespace
 
 std::optional<HotKeyHandlerRef> SimHotKeys::installHandler(Handler handler) {
   std::lock_guard lock(mutex_);
@@ -21,21 +37,34 @@ void SimHotKeys::removeHandler(HotKeyHandlerRef handler) {
 
 std::optional<HotKeyRef> SimHotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                     HotKeyIdentifier id) {
-  std::lock_guard lock(mutex_);
-  ++systemCalls_;
-  bool taken = std::any_of(registrations_.begin(), registrations_.end(), [&](const auto& r) {
-    return r.keyCode == keyCode && r.modifiers == modifiers;
-  });
-  if (taken) return std::nullopt;
-  HotKeyRef ref = nextRef_++;
-  registrations_.push_back({ref, keyCode, modifiers, id});
+  std::optional<HotKeyRef> ref;
+  {
+    std::lock_guard lock(mutex_);
+    ++systemCalls_;
+    bool taken = std::any_of(registrations_.begin(), registrations_.end(), [&](const auto& r) {
+      return r.keyCode == keyCode && r.modifiers == modifiers;
+    });
+    if (!taken) {
+      ref = nextRef_++;
+      registrations_.push_back({*ref, keyCode, modifiers, id});
+    }
+  }
+  if (onEffect)
+    onEffect("hot key " + idText(id) + (ref ? " registered: " : " refused: ") +
+             keyText(keyCode, modifiers) + (ref ? "" : " is taken"));
   return ref;
 }
 
 void SimHotKeys::unregisterHotKey(HotKeyRef hotKey) {
-  std::lock_guard lock(mutex_);
-  ++systemCalls_;
-  std::erase_if(registrations_, [hotKey](const auto& r) { return r.ref == hotKey; });
+  std::optional<HotKeyIdentifier> removed;
+  {
+    std::lock_guard lock(mutex_);
+    ++systemCalls_;
+    for (const auto& r : registrations_)
+      if (r.ref == hotKey) removed = r.id;
+    std::erase_if(registrations_, [hotKey](const auto& r) { return r.ref == hotKey; });
+  }
+  if (removed && onEffect) onEffect("hot key " + idText(*removed) + " removed");
 }
 
 bool SimHotKeys::takeKeyPress(std::int64_t keyCode, std::uint64_t cgFlags) {
@@ -65,13 +94,7 @@ bool SimHotKeys::deliver(HotKeyIdentifier id) {
       break;
     }
   }
-  if (onEffect) {
-    std::string signature;
-    for (int shift = 24; shift >= 0; shift -= 8)
-      signature += static_cast<char>(id.signature >> shift);
-    onEffect("hot key " + signature + " " + std::to_string(id.number) +
-             (handled ? " handled" : " not handled"));
-  }
+  if (onEffect) onEffect("hot key " + idText(id) + (handled ? " handled" : " not handled"));
   return handled;
 }
 

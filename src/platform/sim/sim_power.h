@@ -1,11 +1,13 @@
 #pragma once
-// Simulated power assertions; the system can be told to refuse them.
+// Simulated power assertions, answered on the next turn of the main queue; the system
+// can be told to refuse them.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "platform/dispatch.h"
 #include "platform/power.h"
 
 namespace orlune::platform::sim {
@@ -18,15 +20,21 @@ class SimPower final : public PowerManagement {
     std::string name;
   };
 
-  std::optional<std::uint32_t> createAssertion(const std::string& type, int level,
-                                               const std::string& name) override {
-    if (refuse) {
-      effect("power assertion refused: " + name);
-      return std::nullopt;
-    }
-    held[++nextID_] = Assertion{type, level, name};
-    effect("power assertion held: " + type + " \"" + name + "\"");
-    return nextID_;
+  explicit SimPower(Dispatch& dispatch) : dispatch_(dispatch) {}
+
+  void createAssertion(const std::string& type, int level, const std::string& name,
+                       Answer answer) override {
+    ++requests;
+    dispatch_.async([this, type, level, name, answer = std::move(answer)] {
+      if (refuse) {
+        effect("power assertion refused: " + name);
+        answer(std::nullopt);
+        return;
+      }
+      held[++nextID_] = Assertion{type, level, name};
+      effect("power assertion held: " + type + " \"" + name + "\"");
+      answer(nextID_);
+    });
   }
   void releaseAssertion(std::uint32_t id) override {
     held.erase(id);
@@ -36,6 +44,7 @@ class SimPower final : public PowerManagement {
 
   bool refuse = false;
   std::map<std::uint32_t, Assertion> held;
+  int requests = 0;
   int releases = 0;
   std::function<void(const std::string&)> onEffect;
 
@@ -43,6 +52,7 @@ class SimPower final : public PowerManagement {
   void effect(const std::string& line) {
     if (onEffect) onEffect(line);
   }
+  Dispatch& dispatch_;
   std::uint32_t nextID_ = 0;
 };
 

@@ -34,6 +34,7 @@ SimThreads::SimThreads(SimDispatch& dispatch)
     : dispatch_(dispatch), main_(std::make_shared<SimMainRunLoop>(dispatch)) {}
 
 SimThreads::~SimThreads() {
+  releaseHeldThreads();
   std::vector<std::weak_ptr<ThreadRunLoop>> loops;
   {
     std::lock_guard lock(mutex_);
@@ -58,8 +59,14 @@ bool SimThreads::startThread(std::string name, ThreadPriority priority,
                              std::function<void()> body) {
   std::lock_guard lock(mutex_);
   if (creationFails_) return false;
+  bool held = holdNew_;
   try {
-    threads_.emplace_back([name, body = std::move(body)] {
+    threads_.emplace_back([this, held, name, body = std::move(body)] {
+      if (held) {
+        std::unique_lock wait(mutex_);
+        released_.wait(wait, [this] { return !holdNew_; });
+        --held_;
+      }
       setCurrentThreadName(name);
       body();
       if (threadLoop) {
@@ -70,8 +77,39 @@ bool SimThreads::startThread(std::string name, ThreadPriority priority,
   } catch (const std::system_error&) {
     return false;
   }
+  if (held) ++held_;
   started_.push_back({std::move(name), priority});
   return true;
+}
+
+bool SimThreads::waitForSignal(Semaphore& semaphore, double seconds) {
+  {
+    std::lock_guard lock(mutex_);
+    if (held_ > 0) {
+      timedOutWaits_.push_back(seconds);
+      return false;
+    }
+  }
+  // Every thread runs: the signal comes, however long the thread takes.
+  semaphore.acquire();
+  return true;
+}
+
+void SimThreads::holdNewThreads(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    holdNew_ = hold;
+  }
+  if (!hold) released_.notify_all();
+}
+
+void SimThreads::releaseHeldThreads() {
+  holdNewThreads(false);
+}
+
+std::vector<double> SimThreads::timedOutWaits() const {
+  std::lock_guard lock(mutex_);
+  return timedOutWaits_;
 }
 
 void SimThreads::setThreadCreationFails(bool fails) {
@@ -80,6 +118,7 @@ void SimThreads::setThreadCreationFails(bool fails) {
 }
 
 void SimThreads::joinAll() {
+  releaseHeldThreads();
   std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 // Threads for the simulated desktop: real threads, whose run-loop timers run on the
 // virtual clock. Every thread started here is joined before the desktop goes.
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,9 +25,17 @@ class SimThreads final : public Threads, private RunLoopClock {
   std::shared_ptr<RunLoop> currentRunLoop() override;
   bool startThread(std::string name, ThreadPriority priority, std::function<void()> body) override;
 
+  bool waitForSignal(Semaphore& semaphore, double seconds) override;
+
   // While set, no thread can be created.
   void setThreadCreationFails(bool fails);
-  // Waits until every thread started here has ended.
+  // While set, threads started here wait to run until released, and a wait for a
+  // signal times out at once while any of them waits (as if the time-out had passed).
+  void holdNewThreads(bool hold);
+  void releaseHeldThreads();
+  // The time-outs of the waits that timed out, in order.
+  std::vector<double> timedOutWaits() const;
+  // Lets held threads go, then waits until every thread started here has ended.
   void joinAll();
 
   struct Started {
@@ -42,6 +51,10 @@ class SimThreads final : public Threads, private RunLoopClock {
   std::shared_ptr<RunLoop> main_;
   mutable std::mutex mutex_;
   bool creationFails_ = false;
+  bool holdNew_ = false;
+  std::size_t held_ = 0;  // started threads still waiting to run
+  std::condition_variable released_;
+  std::vector<double> timedOutWaits_;
   std::vector<Started> started_;
   std::vector<std::thread> threads_;
   std::vector<std::weak_ptr<ThreadRunLoop>> loops_;

@@ -2,14 +2,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace orlune::platform::sim {
 
 std::string describe(const WindowRecord& r) {
-  const char* what = r.kind == WindowRecord::Kind::shown    ? "shown"
-                     : r.kind == WindowRecord::Kind::hidden ? "hidden"
-                     : r.kind == WindowRecord::Kind::key    ? "key"
-                                                            : "frame";
+  const char* what = "frame";
+  switch (r.kind) {
+    case WindowRecord::Kind::shown:
+      what = "shown";
+      break;
+    case WindowRecord::Kind::hidden:
+      what = "hidden";
+      break;
+    case WindowRecord::Kind::key:
+      what = "key";
+      break;
+    case WindowRecord::Kind::minimised:
+      what = "minimised";
+      break;
+    case WindowRecord::Kind::restored:
+      what = "restored";
+      break;
+    case WindowRecord::Kind::frame:
+      break;
+  }
   char buffer[160];
   std::snprintf(buffer, sizeof buffer, " at (%g, %g) size %g x %g", r.frame.minX(), r.frame.minY(),
                 r.frame.width(), r.frame.height());
@@ -22,6 +39,7 @@ SimOwnWindow::SimOwnWindow(SimWindowServer& server, std::string name, WindowStyl
 SimOwnWindow::~SimOwnWindow() {
   std::erase(server_->windows_, this);
   if (server_->key_ == this) server_->key_ = nullptr;
+  if (server_->pressed_ == this) server_->pressed_ = nullptr;
 }
 
 void SimOwnWindow::setFrame(const Rect& frame, bool display) {
@@ -32,6 +50,8 @@ void SimOwnWindow::setFrame(const Rect& frame, bool display) {
 }
 
 void SimOwnWindow::orderFrontRegardless() {
+  orderIndex_ = ++server_->nextOrder_;
+  if (minimised_) return deminiaturize();
   if (visible_) return;
   visible_ = true;
   server_->record({name_, WindowRecord::Kind::shown, frame_});
@@ -47,9 +67,35 @@ void SimOwnWindow::makeKeyAndOrderFront() {
 
 void SimOwnWindow::orderOut() {
   if (server_->key_ == this) server_->key_ = nullptr;
-  if (!visible_) return;
-  visible_ = false;
+  if (!visible_ && !minimised_) return;
+  visible_ = minimised_ = false;
   server_->record({name_, WindowRecord::Kind::hidden, frame_});
+}
+
+void SimOwnWindow::miniaturize() {
+  if (!visible_) return;
+  if (server_->key_ == this) server_->key_ = nullptr;
+  visible_ = false;
+  minimised_ = true;
+  server_->record({name_, WindowRecord::Kind::minimised, frame_});
+}
+
+void SimOwnWindow::deminiaturize() {
+  if (!minimised_) return;
+  minimised_ = false;
+  visible_ = true;
+  orderIndex_ = ++server_->nextOrder_;
+  server_->record({name_, WindowRecord::Kind::restored, frame_});
+}
+
+void SimOwnWindow::performClose() {
+  if (!style_.closable) return;
+  if (shouldClose_ && !shouldClose_()) return;
+  close();
+}
+
+void SimOwnWindow::close() {
+  orderOut();
 }
 
 bool SimOwnWindow::isKeyWindow() const {
@@ -72,6 +118,39 @@ std::shared_ptr<Window> SimWindowServer::makeWindow(std::string name, const Wind
   auto window = std::make_shared<SimOwnWindow>(*this, std::move(name), style);
   windows_.push_back(window.get());
   return window;
+}
+
+std::vector<Window*> SimWindowServer::appWindows() const {
+  return {windows_.begin(), windows_.end()};
+}
+
+SimOwnWindow* SimWindowServer::windowAt(Point point) const {
+  auto level = [](const SimOwnWindow* w) {
+    return std::max(w->style().level, w->style().floating ? 3 : 0);
+  };
+  SimOwnWindow* best = nullptr;
+  for (auto* w : windows_) {
+    if (!w->isVisible() || w->style().ignoresMouseEvents) continue;
+    Rect f = w->frame();
+    if (point.x < f.minX() || point.x >= f.maxX() || point.y < f.minY() || point.y >= f.maxY())
+      continue;
+    if (!best || level(w) > level(best) ||
+        (level(w) == level(best) && w->orderIndex() > best->orderIndex()))
+      best = w;
+  }
+  return best;
+}
+
+bool SimWindowServer::takeMouse(const Event& event) {
+  bool down = event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown ||
+              event.type == EventType::otherMouseDown;
+  SimOwnWindow* window = down ? windowAt(event.location) : std::exchange(pressed_, nullptr);
+  if (!window) return false;
+  if (down) pressed_ = window;
+  Rect f = window->frame();
+  Point local{event.location.x - f.minX(), f.maxY() - event.location.y};
+  if (deliverMouse) deliverMouse(*window, event, local);
+  return true;
 }
 
 SimOwnWindow* SimWindowServer::find(const std::string& name) const {

@@ -138,7 +138,13 @@ bool SimWorkspace::openFile(const std::string& path) {
 std::shared_ptr<SimApplication> SimWorkspace::launch(AppTraits traits, bool activateIt) {
   if (traits.hasBundle && !traits.bundlePath && !traits.name.empty())
     traits.bundlePath = "/Applications/" + traits.name + ".app";
-  auto app = std::make_shared<SimApplication>(*this, nextPid_++, std::move(traits));
+  ProcessID pid = nextPid_;
+  if (reusedPid_ && !runningApplication(*reusedPid_))
+    pid = *reusedPid_;
+  else
+    ++nextPid_;
+  reusedPid_.reset();
+  auto app = std::make_shared<SimApplication>(*this, pid, std::move(traits));
   apps_.push_back(app);
   recency_.push_back(app->pid_);
   effect("launched " + app->traits_.name + " (pid " + std::to_string(app->pid_) + ")");

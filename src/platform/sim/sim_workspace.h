@@ -82,6 +82,9 @@ class SimWorkspace final : public Workspace {
   bool activate(ProcessID pid);
   bool hide(ProcessID pid);
   bool quit(ProcessID pid);
+  // The next launch gets this process identifier, when no running application has it
+  // (the system reuses the identifiers of processes that ended).
+  void reuseProcessIdentifier(ProcessID pid) { reusedPid_ = pid; }
   ActivationPolicy ownActivationPolicy() const { return own_->activationPolicy(); }
   bool ownApplicationActive() const { return frontPid_ == ownPid; }
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
@@ -104,6 +107,7 @@ class SimWorkspace final : public Workspace {
   std::vector<ProcessID> recency_;                     // most recently active first
   ProcessID frontPid_ = 0;
   ProcessID nextPid_ = 501;
+  std::optional<ProcessID> reusedPid_;
   std::shared_ptr<SimApplication> own_;
   std::vector<std::string> openedURLs_;
   std::vector<std::string> openedFiles_;

@@ -14,8 +14,8 @@
 #include "platform/linux/stderr_feedback.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
-#include "platform/sim/sim_keyboard_layout.h"
 #include "platform/ui/qt_desktop.h"
+#include "platform/us_keyboard_layout.h"
 
 namespace orlune::platform::qt {
 
@@ -46,7 +46,7 @@ class LiveDesktop {
   UserDefaults defaults;
   linux_desktop::LinuxWorkspace workspace{dispatch};
   // Key codes are the program's own values on every desktop; the US table names them.
-  sim::UsKeyboardLayout keyboardLayout;
+  UsKeyboardLayout keyboardLayout;
   QtDesktop desktop;  // screens, windows, the tray item, images, keep-awake, login item
   QtImageService images;
   QtPasteboard pasteboard;

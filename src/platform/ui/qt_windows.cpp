@@ -1,6 +1,7 @@
 #include "platform/ui/qt_windows.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_geometry.h"
@@ -22,8 +23,28 @@ Qt::WindowFlags flagsFor(const WindowStyle& s) {
 
 }  // namespace
 
+// The close button (and performClose) send a close event; the owner's query may keep
+// the window open.
+class QtWindow::CloseFilter final : public QObject {
+ public:
+  explicit CloseFilter(QtWindow& window) : window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && window_.shouldClose_ && !window_.shouldClose_()) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QtWindow& window_;
+};
+
 QtWindow::QtWindow(std::string name, const WindowStyle& style)
-    : style_(style), host_(std::make_unique<QWidget>(nullptr, flagsFor(style))) {
+    : style_(style),
+      host_(std::make_unique<QWidget>(nullptr, flagsFor(style))),
+      closeFilter_(std::make_unique<CloseFilter>(*this)) {
+  host_->installEventFilter(closeFilter_.get());
   host_->setObjectName(QString::fromStdString(name));
   host_->setAttribute(Qt::WA_ShowWithoutActivating, style.nonActivating);
   host_->setAttribute(Qt::WA_TranslucentBackground, !style.opaque);
@@ -48,14 +69,35 @@ void QtWindow::setFrame(const Rect& frame, bool display) {
 }
 
 void QtWindow::orderFrontRegardless() {
+  if (isMiniaturized()) deminiaturize();
   host_->show();
   host_->raise();
 }
 
 void QtWindow::makeKeyAndOrderFront() {
-  host_->show();
-  host_->raise();
+  orderFrontRegardless();
   host_->activateWindow();
+}
+
+void QtWindow::orderOut() {
+  host_->hide();
+  // Shown again later, it comes back as a normal window.
+  host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
+}
+
+void QtWindow::miniaturize() {
+  if (host_->isVisible()) host_->showMinimized();
+}
+
+void QtWindow::deminiaturize() {
+  if (!isMiniaturized()) return;
+  host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
+  host_->show();
+}
+
+void QtWindow::performClose() {
+  if (!style_.closable || !host_->isVisible()) return;
+  host_->close();
 }
 
 void QtWindow::setContentView(QWidget* view) {
@@ -101,6 +143,20 @@ void QtWindow::showTitle() {
     for (const auto& v : titleBar_)
       if (v.isTextField) shown = v.text;
   host_->setWindowTitle(QString::fromStdString(shown));
+}
+
+std::shared_ptr<Window> QtWindowServer::makeWindow(std::string name, const WindowStyle& style) {
+  auto window = std::make_shared<QtWindow>(std::move(name), style);
+  std::erase_if(made_, [](const auto& w) { return w.expired(); });
+  made_.push_back(window);
+  return window;
+}
+
+std::vector<Window*> QtWindowServer::appWindows() const {
+  std::vector<Window*> out;
+  for (const auto& weak : made_)
+    if (auto window = weak.lock()) out.push_back(window.get());
+  return out;
 }
 
 bool QtAppShell::sendAction(std::string_view action) {

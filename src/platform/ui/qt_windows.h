@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/windows.h"
 
@@ -19,11 +20,18 @@ class QtWindow final : public Window {
 
   Rect frame() const override;
   void setFrame(const Rect& frame, bool display) override;
-  bool isVisible() const override { return host_->isVisible(); }
+  bool isVisible() const override { return host_->isVisible() && !host_->isMinimized(); }
   void orderFrontRegardless() override;
   void makeKeyAndOrderFront() override;
-  void orderOut() override { host_->hide(); }
+  void orderOut() override;
   bool isKeyWindow() const override { return host_->isActiveWindow(); }
+  bool isMiniaturized() const override { return host_->isVisible() && host_->isMinimized(); }
+  void miniaturize() override;
+  void deminiaturize() override;
+  void performClose() override;
+  void close() override { orderOut(); }
+  void setShouldClose(std::function<bool()> query) override { shouldClose_ = std::move(query); }
+  const WindowStyle& style() const override { return style_; }
   void setContentView(QWidget* view) override;
   QWidget* contentView() const override { return content_; }
   std::string title() const override { return title_; }
@@ -41,8 +49,12 @@ class QtWindow final : public Window {
  private:
   void showTitle();
 
+  class CloseFilter;
+
   WindowStyle style_;
   std::unique_ptr<QWidget> host_;
+  std::unique_ptr<CloseFilter> closeFilter_;
+  std::function<bool()> shouldClose_;
   QPointer<QWidget> content_;
   std::string title_;
   bool titleVisible_ = true;
@@ -51,9 +63,11 @@ class QtWindow final : public Window {
 
 class QtWindowServer final : public WindowServer {
  public:
-  std::shared_ptr<Window> makeWindow(std::string name, const WindowStyle& style) override {
-    return std::make_shared<QtWindow>(std::move(name), style);
-  }
+  std::shared_ptr<Window> makeWindow(std::string name, const WindowStyle& style) override;
+  std::vector<Window*> appWindows() const override;
+
+ private:
+  mutable std::vector<std::weak_ptr<QtWindow>> made_;
 };
 
 // Actions that the program's windows answer, registered by the application shell.

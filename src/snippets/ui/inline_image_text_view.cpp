@@ -22,9 +22,7 @@ class BorrowingDocument final : public QTextDocument {
   explicit BorrowingDocument(const QTextDocument& owner) : owner_(owner) {}
 
  protected:
-  QVariant loadResource(int type, const QUrl& name) override {
-    return owner_.resource(type, name);
-  }
+  QVariant loadResource(int type, const QUrl& name) override { return owner_.resource(type, name); }
 
  private:
   const QTextDocument& owner_;

@@ -35,7 +35,7 @@ RichSnippetEditor::RichSnippetEditor(ContentBinding content, QWidget* parent)
 
 RichSnippetEditor::~RichSnippetEditor() = default;
 
-void RichSnippetEditor::update() {
+void RichSnippetEditor::syncWithBinding() {
   if (coordinator_.lastContent != coordinator_.content.get())
     coordinator_.apply(coordinator_.content.get(), *textView_);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The snippet editor: a text view in which text and pictures stand side by side, kept in
-// step with a content list that its owner holds. The owner calls update() whenever the
-// list may have changed; edits in the view are written back through the binding.
+// step with a content list that its owner holds. The owner calls syncWithBinding()
+// whenever the list may have changed; edits in the view are written back through the
+// binding.
 
 #include <QPointer>
 #include <QWidget>
@@ -45,7 +46,7 @@ class RichSnippetEditor : public QWidget {
 
   // Shows the bound list when it differs from what the view holds; otherwise leaves the
   // view alone, so the caret, the selection and the undo history survive.
-  void update();
+  void syncWithBinding();
 
   InlineImageTextView* textView() const { return textView_; }
   const Coordinator& coordinator() const { return coordinator_; }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QMenu>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMenu>
@@ -64,7 +63,8 @@ void drawPhotoSymbol(QPainter& p, QRectF r, QColor colour) {
   p.setBrush(colour);
   p.drawPath(hills);
   double sun = r.height() * 0.2;
-  p.drawEllipse(QPointF(r.right() - r.width() * 0.25, r.top() + r.height() * 0.3), sun / 1.4, sun / 1.4);
+  p.drawEllipse(QPointF(r.right() - r.width() * 0.25, r.top() + r.height() * 0.3), sun / 1.4,
+                sun / 1.4);
   p.restore();
 }
 
@@ -82,7 +82,8 @@ QStringList previewLines(const QString& text, const QFont& font, double width) {
     line.setLineWidth(width);
     lines.push_back(text.mid(line.textStart(), line.textLength()));
     if (i == 1 && line.textStart() + line.textLength() < text.size())
-      lines.back() = QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+      lines.back() =
+          QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
   }
   layout.endLayout();
   for (auto& l : lines) l = l.trimmed();
@@ -218,7 +219,8 @@ void SnippetListView::paintEvent(QPaintEvent*) {
     QString title = bodyMetrics.elidedText(qs(s.title), Qt::ElideRight, std::max(0.0, titleWidth));
     p.setFont(body);
     p.setPen(foreground);
-    QRectF titleRect(content.left(), content.top(), bodyMetrics.horizontalAdvance(title) + 1, lineHeight);
+    QRectF titleRect(content.left(), content.top(), bodyMetrics.horizontalAdvance(title) + 1,
+                     lineHeight);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (!s.shortcut.empty()) {
       QRectF badgeRect(QPointF(titleRect.right() - 1 + titleBadgeSpacing,
@@ -226,7 +228,8 @@ void SnippetListView::paintEvent(QPaintEvent*) {
                        badgeSz);
       QPainterPath pill;
       pill.addRoundedRect(badgeRect, badgeRadius, badgeRadius);
-      p.fillPath(pill, selected ? withAlpha(SnippetPalette::ink(), 0.12) : withAlpha(secondary, 0.15));
+      p.fillPath(pill,
+                 selected ? withAlpha(SnippetPalette::ink(), 0.12) : withAlpha(secondary, 0.15));
       p.setFont(monospacedFont(badgeFontSize));
       p.setPen(muted);
       p.drawText(badgeRect, Qt::AlignCenter, badge);
@@ -244,8 +247,8 @@ void SnippetListView::paintEvent(QPaintEvent*) {
     }
     p.setFont(caption);
     p.setPen(muted);
-    for (const auto& line : previewLines(qs(s.launcherPreview()), caption,
-                                         previewTextWidth(s, content.width()))) {
+    for (const auto& line :
+         previewLines(qs(s.launcherPreview()), caption, previewTextWidth(s, content.width()))) {
       p.drawText(QPointF(x, y + captionMetrics.ascent()), line);
       y += captionMetrics.lineSpacing();
     }

@@ -19,7 +19,6 @@
 
 class QDrag;
 
-
 namespace orlune::snippets {
 class SnippetStore;
 }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QFrame>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/defaults.h"
 #include "platform/defaults.h"
@@ -42,7 +42,8 @@ const QColor red(215, 48, 39);
 // Room on both sides of a push button's title.
 void fitButton(QPushButton* button) {
   button->setMinimumWidth(
-      static_cast<int>(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(button->text()))) + 28);
+      static_cast<int>(std::ceil(QFontMetricsF(button->font()).horizontalAdvance(button->text()))) +
+      28);
 }
 
 void setTextColour(QWidget* w, QColor colour) {
@@ -94,8 +95,7 @@ QPixmap quoteSymbol(QColor colour, double size) {
 
 }  // namespace
 
-SnippetsView::SnippetsView(SnippetStore& store, QWidget* parent)
-    : QWidget(parent), store_(store) {
+SnippetsView::SnippetsView(SnippetStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   setFixedSize(width, height);
   setFont(textStyleFont(TextStyle::body));
   // The yellow tints and accents everything inside.
@@ -165,8 +165,9 @@ QWidget* SnippetsView::makeListPane() {
   auto* none = label("No snippets yet", TextStyle::subheadline, emptyState_);
   none->setAlignment(Qt::AlignCenter);
   empty->addWidget(none);
-  auto* hint = label("Create one to make it searchable from the launcher and expandable while typing.",
-                     TextStyle::caption, emptyState_);
+  auto* hint =
+      label("Create one to make it searchable from the launcher and expandable while typing.",
+            TextStyle::caption, emptyState_);
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);
   setTextColour(hint, secondaryColour(*this));
@@ -336,10 +337,11 @@ void SnippetsView::refresh() {
     shortcutMessage_->setText(qs(texts::duplicateShortcut));
     setTextColour(shortcutMessage_, red);
   } else {
-    shortcutMessage_->setText(QString::fromStdString(shortcutHelpText(triggerChar_, form_.shortcut)));
+    shortcutMessage_->setText(
+        QString::fromStdString(shortcutHelpText(triggerChar_, form_.shortcut)));
     setTextColour(shortcutMessage_, secondaryColour(*this));
   }
-  editor_->update();
+  editor_->syncWithBinding();
   deleteButton_->setVisible(st.selectedSnippet() != nullptr);
   saveButton_->setText(qs(st.saveButtonTitle()));
   fitButton(saveButton_);

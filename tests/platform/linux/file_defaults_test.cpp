@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "platform/atomic_file.h"
+#include "platform/notifications.h"
+#include "platform/sim/sim_dispatch.h"
 #include "support/temp_folder.h"
 
 using namespace orlune::platform;
@@ -159,4 +161,66 @@ TEST(DefaultsFileForm, RefusesAnythingOutsideTheForm) {
       wrap(R"({"k": {"dictionary": []}})"),
   };
   for (const auto& text : bad) EXPECT_FALSE(decodeDefaults(text)) << text;
+}
+
+namespace {
+
+Value nested(int levels) {
+  Value v = 1;
+  for (int i = 0; i < levels; ++i) v = Array{v};
+  return v;
+}
+
+std::string deepFile(std::size_t levels) {
+  std::string text = R"({"format": "orlune-defaults", "version": 1, "values": {"k": )";
+  for (std::size_t i = 0; i < levels; ++i) text += R"({"array": [)";
+  text += R"({"int": 1})";
+  for (std::size_t i = 0; i < levels; ++i) text += "]}";
+  return text + "}}";
+}
+
+}  // namespace
+
+TEST(DefaultsFileForm, TheDeepestValueTheStoreTakesReadsBackAndADeeperFileIsUnreadable) {
+  const auto limit = static_cast<std::size_t>(UserDefaults::maxNesting);
+  auto deepest = decodeDefaults(deepFile(limit));
+  ASSERT_TRUE(deepest);
+  EXPECT_EQ(deepest->at("k"), nested(UserDefaults::maxNesting));
+  EXPECT_EQ(decodeDefaults(encodeDefaults(*deepest)), deepest);
+  for (std::size_t levels : {limit + 1, std::size_t{200000}})
+    EXPECT_FALSE(decodeDefaults(deepFile(levels))) << levels;
+}
+
+TEST(DefaultsFileForm, SizeGrowsWithTheContentNotWithItsDepth) {
+  const auto flat = encodeDefaults({{"k", Array(std::size_t{UserDefaults::maxNesting}, 1)}});
+  const auto deep = encodeDefaults({{"k", nested(UserDefaults::maxNesting)}});
+  // Both hold the same number of values; the deep one only adds its brackets.
+  EXPECT_LT(deep.size(), 2 * flat.size());
+}
+
+TEST_F(FileDefaultsTest, ADeeplyNestedFileIsSetAside) {
+  auto file = FileDefaultsPersistence::defaultFile();
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(writeFileAtomically(file, deepFile(200000)).ok());
+  FileDefaultsPersistence p;
+  EXPECT_TRUE(p.load().empty());
+  ASSERT_TRUE(p.setAsidePath());
+  EXPECT_EQ(readWholeFile(*p.setAsidePath()).contents, deepFile(200000));
+}
+
+TEST_F(FileDefaultsTest, AWriteThatCannotBeStoredNeverBlocksLaterOnes) {
+  sim::SimDispatch dispatch;
+  NotificationCenter center{dispatch};
+  {
+    UserDefaults defaults(center, std::make_unique<FileDefaultsPersistence>());
+    defaults.set("key\xFF", 1);
+    defaults.set("map", Dictionary{{"inner\xFE", 1}});
+    defaults.set("deep", nested(UserDefaults::maxNesting + 1));
+    defaults.set("switcherEnabled", false);
+    dispatch.advance(UserDefaults::saveLatestDelay);
+    defaults.set("launchAtLoginEnabled", false);
+  }
+  FileDefaultsPersistence again;
+  EXPECT_EQ(again.load(),
+            (Dictionary{{"launchAtLoginEnabled", false}, {"switcherEnabled", false}}));
 }

@@ -22,12 +22,12 @@ class EditorTest : public orlune::testing::SimDesktopTest {
  protected:
   void makeEditor(SnippetContent initial = {}) {
     bound = std::move(initial);
-    editor = std::make_unique<RichSnippetEditor>(ContentBinding{
-        [this]() -> const SnippetContent& { return bound; },
-        [this](SnippetContent c) {
-          ++writes;
-          bound = std::move(c);
-        }});
+    editor = std::make_unique<RichSnippetEditor>(
+        ContentBinding{[this]() -> const SnippetContent& { return bound; },
+                       [this](SnippetContent c) {
+                         ++writes;
+                         bound = std::move(c);
+                       }});
     editor->resize(400, 300);
     editor->show();
     view()->setFocus();
@@ -46,14 +46,16 @@ class EditorTest : public orlune::testing::SimDesktopTest {
   std::filesystem::path writeFile(const std::string& name, const platform::Data& bytes) {
     auto path = folder / name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
   static std::unique_ptr<QMimeData> files(const std::vector<std::filesystem::path>& paths) {
     auto mime = std::make_unique<QMimeData>();
     QList<QUrl> urls;
-    for (const auto& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p.string())));
+    for (const auto& p : paths)
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p.string())));
     mime->setUrls(urls);
     return mime;
   }

@@ -1,6 +1,7 @@
+#include "snippets/image_drop.h"
+
 #include <QTextImageFormat>
 
-#include "snippets/image_drop.h"
 #include "snippets/ui/editor_fixture.h"
 
 namespace orlune::snippets::ui {
@@ -21,9 +22,9 @@ TEST_F(EditorTest, TwoFilesDroppedOnTheFirstCharacterGoBeforeIt) {
   EXPECT_TRUE(result.enterAccepted);
   EXPECT_EQ(result.enterAction, Qt::CopyAction);
   EXPECT_TRUE(result.dropAccepted);
-  EXPECT_EQ(bound, (SnippetContent{Block::image({one, "public.png", "one.png"}), Block::text("\n"),
-                                   Block::image({two, "public.png", "two.png"}),
-                                   Block::text("abc")}));
+  EXPECT_EQ(bound,
+            (SnippetContent{Block::image({one, "public.png", "one.png"}), Block::text("\n"),
+                            Block::image({two, "public.png", "two.png"}), Block::text("abc")}));
   EXPECT_EQ(view()->textCursor().position(), 3) << "the caret follows the second image";
 }
 
@@ -45,7 +46,7 @@ TEST_F(EditorTest, DropPositionFollowsTheCharacterUnderThePoint) {
   };
   for (const auto& c : cases) {
     bound = {Block::text("abc\ndef")};
-    editor->update();
+    editor->syncWithBinding();
     drop(*files({path}), c.at);
     SnippetContent expected{Block::text(std::string("abc\ndef").substr(0, c.index)),
                             Block::image({png, "public.png", "p.png"}),
@@ -93,13 +94,13 @@ TEST_F(EditorTest, OnlyImageFilesAreTakenAndOtherDropsAreTheTextViews) {
   };
   for (const auto& path : {text, writeFile("fake.png", {'n', 'o'})}) {
     bound = {Block::text("x")};
-    editor->update();
+    editor->syncWithBinding();
     drop(*files({path}), pointOfCharacter(1));
     EXPECT_FALSE(hasImage()) << path;
     EXPECT_NE(bound[0].textValue()->find(path.filename().string()), std::string::npos) << path;
   }
   bound = {Block::text("x")};
-  editor->update();
+  editor->syncWithBinding();
   QMimeData broken;
   broken.setData("image/png", "not a picture");
   auto result = drop(broken, pointOfCharacter(1));

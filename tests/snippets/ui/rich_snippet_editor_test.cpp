@@ -17,7 +17,7 @@ TEST_F(EditorTest, TypingWritesTheContentWithoutResettingTheView) {
   EXPECT_EQ(view()->textCursor().position(), 2);
   QTest::keyClicks(view(), " there");
   EXPECT_EQ(bound, SnippetContent{Block::text("Hi there")});
-  editor->update();  // the owner redraws after the write: the view is left alone
+  editor->syncWithBinding();  // the owner redraws after the write: the view is left alone
   EXPECT_EQ(view()->textCursor().position(), 8);
   EXPECT_TRUE(view()->document()->isUndoAvailable()) << "the history survives";
   QTest::keyClick(view(), Qt::Key_Left);
@@ -31,7 +31,7 @@ TEST_F(EditorTest, TypingWritesTheContentWithoutResettingTheView) {
 TEST_F(EditorTest, ANewListFromOutsideReplacesTheText) {
   makeEditor({Block::text("one")});
   bound = {Block::text("two "), Block::image(pngPayload("a.png"))};
-  editor->update();
+  editor->syncWithBinding();
   EXPECT_EQ(view()->document()->toRawText(), QString("two ") + QChar::ObjectReplacementCharacter);
   EXPECT_EQ(editor->coordinator().lastContent, bound);
   EXPECT_FALSE(view()->document()->isUndoAvailable());
@@ -53,8 +53,9 @@ TEST_F(EditorTest, AnImageThatDoesNotDecodeSurvivesEditing) {
 TEST_F(EditorTest, PastedRichTextTakesTheEditorsLook) {
   makeEditor({Block::text("a")});
   auto* mime = new QMimeData;
-  mime->setHtml("<p><span style='font-family:Serif; font-size:30pt; color:#ff0000'>Big</span> "
-                "<a href='https://example.com'>link</a></p>");
+  mime->setHtml(
+      "<p><span style='font-family:Serif; font-size:30pt; color:#ff0000'>Big</span> "
+      "<a href='https://example.com'>link</a></p>");
   mime->setText("Big link");
   QApplication::clipboard()->setMimeData(mime);
   QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);

@@ -1,8 +1,8 @@
 #include "snippets/ui/snippets_view.h"
 
 #include <QContextMenuEvent>
-#include <QInputMethodEvent>
 #include <QDrag>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -133,12 +133,14 @@ TEST_F(SnippetsViewTest, TheShortcutFieldKeepsOnlyWhatCanExpand) {
 
 TEST_F(SnippetsViewTest, TheTriggerShowsInTheHelpLineTheLabelAndTheBadges) {
   open({{"Sig", "sig"}});
-  EXPECT_EQ(shortcutLine(), "Type ;sgtm then space (or punctuation) to insert this snippet anywhere.");
+  EXPECT_EQ(shortcutLine(),
+            "Type ;sgtm then space (or punctuation) to insert this snippet anywhere.");
   type(view->shortcutField(), "sig");
   EXPECT_EQ(shortcutLine(), "Another snippet already uses this shortcut.");
   selectAll(view->shortcutField());
   type(view->shortcutField(), "sign");
-  EXPECT_EQ(shortcutLine(), "Type ;sign then space (or punctuation) to insert this snippet anywhere.");
+  EXPECT_EQ(shortcutLine(),
+            "Type ;sign then space (or punctuation) to insert this snippet anywhere.");
 
   struct Case {
     const char* stored;
@@ -247,7 +249,8 @@ TEST_F(SnippetsViewTest, DeletingFromTheContextMenuClearsTheFormOnlyForItsSnippe
   open({{"A", ""}, {"B", ""}, {"C", ""}});
   clickRow(0);
   auto deleteRow = [&](std::size_t row) {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, rowCentre(row), list()->mapToGlobal(rowCentre(row)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rowCentre(row),
+                            list()->mapToGlobal(rowCentre(row)));
     QCoreApplication::sendEvent(list(), &event);
     QMenu* menu = list()->contextMenu();
     ASSERT_NE(menu, nullptr);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "platform/ui/sim_mouse.h"
 #include "support/sim_fixture.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
@@ -245,6 +246,22 @@ TEST_F(SwitcherViewTest, ClickingATileCommitsItsApplication) {
   EXPECT_FALSE(engine->selection.get());
   EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
   EXPECT_FALSE(panel()->isVisible());
+}
+
+TEST_F(SwitcherViewTest, AClickOnTheDesktopOverATileCommitsIt) {
+  platform::qt::deliverMouseToContentViews(desktop.windows);
+  launch(3);
+  step();
+  const std::string target = (*engine->entries)[2].name;
+  auto frame = panel()->frame();
+  // The third tile's icon, in global points (y up from the panel's bottom edge).
+  platform::Point at{frame.minX() + 26 + 2 * 106 + 50, frame.maxY() - (26 + 50)};
+  desktop.events.click(platform::sim::MouseButton::left, at);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(engine->selection.get());
+  EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), target);
+  for (const auto& d : desktop.events.delivered())
+    EXPECT_NE(d.event.type, platform::EventType::leftMouseDown) << "the click reached " << d.application;
 }
 
 TEST_F(SwitcherViewTest, ATileCommitsOnlyWhenTheButtonIsReleasedOverIt) {

@@ -1,8 +1,8 @@
-#include "platform/sim/sim_keyboard_layout.h"
+#include "platform/us_keyboard_layout.h"
 
 #include <array>
 
-namespace orlune::platform::sim {
+namespace orlune::platform {
 namespace {
 
 struct KeyText {
@@ -66,4 +66,4 @@ std::optional<std::u16string> UsKeyboardLayout::translate(std::int64_t keyCode, 
   return std::nullopt;
 }
 
-}  // namespace orlune::platform::sim
+}  // namespace orlune::platform

@@ -1,9 +1,10 @@
 #pragma once
-// A US keyboard layout keyed by the platform's virtual key codes.
+// A US keyboard layout keyed by the platform's virtual key codes: the simulated
+// desktop types with it, and a live run names keys with it.
 
 #include "platform/keyboard_layout.h"
 
-namespace orlune::platform::sim {
+namespace orlune::platform {
 
 class UsKeyboardLayout final : public KeyboardLayout {
  public:
@@ -11,4 +12,4 @@ class UsKeyboardLayout final : public KeyboardLayout {
                                           bool capsLock) const override;
 };
 
-}  // namespace orlune::platform::sim
+}  // namespace orlune::platform

@@ -1,0 +1,161 @@
+#include "input/ui/shortcut_recorder.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "input/ui/qt_key_codes.h"
+
+namespace orlune::input::ui {
+namespace {
+
+constexpr int minimumButtonWidth = 110;
+
+// A filled circle with a cut-out cross, in the secondary text colour.
+QIcon clearIcon(const QPalette& palette) {
+  constexpr int side = 14;
+  QPixmap pixmap(side * 2, side * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor colour = palette.color(QPalette::PlaceholderText);
+  QPainterPath circle;
+  circle.addEllipse(QRectF(1, 1, side - 2, side - 2));
+  QPainterPath cross;
+  QPainterPathStroker stroker;
+  stroker.setWidth(1.6);
+  stroker.setCapStyle(Qt::RoundCap);
+  QPainterPath lines;
+  lines.moveTo(4.8, 4.8);
+  lines.lineTo(side - 4.8, side - 4.8);
+  lines.moveTo(side - 4.8, 4.8);
+  lines.lineTo(4.8, side - 4.8);
+  p.fillPath(circle.subtracted(stroker.createStroke(lines)), colour);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool allowBareModifiers,
+                                   QWidget* parent)
+    : QWidget(parent),
+      hotKey_(hotKey),
+      recording_(clearable, allowBareModifiers),
+      button_(new QPushButton(this)),
+      clear_(new QToolButton(this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  layout->setAlignment(Qt::AlignVCenter);
+  button_->setMinimumWidth(minimumButtonWidth);
+  button_->setAutoDefault(false);
+  button_->setFocusPolicy(Qt::NoFocus);
+  clear_->setAutoRaise(true);
+  clear_->setIcon(clearIcon(palette()));
+  clear_->setIconSize(QSize(14, 14));
+  clear_->setToolTip(recorderClearToolTip);
+  clear_->setFocusPolicy(Qt::NoFocus);
+  clear_->setCursor(Qt::ArrowCursor);
+  layout->addWidget(button_);
+  layout->addWidget(clear_);
+  connect(button_, &QPushButton::clicked, this, [this] {
+    if (recording_.isRecording()) {
+      stop();
+    } else {
+      start();
+    }
+  });
+  connect(clear_, &QToolButton::clicked, this, [this] { write(LauncherHotKey{}); });
+  refresh();
+}
+
+ShortcutRecorder::~ShortcutRecorder() { stop(); }
+
+void ShortcutRecorder::setHotKey(const LauncherHotKey& hotKey) {
+  hotKey_ = hotKey;
+  refresh();
+}
+
+void ShortcutRecorder::start() {
+  recording_.start();
+  heldModifierKeys_.clear();
+  if (!monitoring_) {
+    qApp->installEventFilter(this);
+    monitoring_ = true;
+  }
+  refresh();
+}
+
+void ShortcutRecorder::stop() {
+  recording_.stop();
+  if (monitoring_) {
+    qApp->removeEventFilter(this);
+    monitoring_ = false;
+  }
+  refresh();
+}
+
+void ShortcutRecorder::write(const LauncherHotKey& hotKey) {
+  hotKey_ = hotKey;
+  refresh();
+  if (onHotKeyChanged) onHotKeyChanged(hotKey);
+}
+
+void ShortcutRecorder::refresh() {
+  button_->setText(QString::fromStdString(recording_.label(hotKey_)));
+  button_->setToolTip(QString::fromStdString(recording_.toolTip()));
+  clear_->setVisible(recording_.showsClearButton(hotKey_));
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::ShortcutOverride) {
+    // Claims the key so that no menu shortcut fires while recording.
+    event->accept();
+    return true;
+  }
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+    return QWidget::eventFilter(watched, event);
+  }
+  // Consumed at its first receiver, so each key event reaches the recorder once.
+  auto& key = static_cast<QKeyEvent&>(*event);
+  auto code = modifierKeyCode(key);
+  std::optional<LauncherHotKey> recorded;
+  const bool wasRecording = recording_.isRecording();
+  if (code) {
+    if (type == QEvent::KeyPress) {
+      heldModifierKeys_.insert(*code);
+    } else {
+      heldModifierKeys_.erase(*code);
+    }
+    if (!recording_.allowBareModifiers()) return true;
+    ModifierFlags flags = 0;
+    for (auto held : heldModifierKeys_) flags |= modifierFlagForKeyCode(held);
+    recorded = recording_.handleFlagsChanged(*code, flags);
+  } else if (type == QEvent::KeyPress) {
+    auto translated = translateKeyEvent(key);
+    if (!translated) return true;
+    recorded = recording_.handleKeyDown(translated->keyCode, translated->flags);
+  } else {
+    return true;
+  }
+  if (recorded) {
+    stop();
+    write(*recorded);
+  } else if (wasRecording && !recording_.isRecording()) {
+    stop();
+  }
+  return true;
+}
+
+void ShortcutRecorder::hideEvent(QHideEvent* event) {
+  stop();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace orlune::input::ui

@@ -1,0 +1,170 @@
+#include "platform/linux/linux_power.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <semaphore>
+#include <sstream>
+
+#include "platform/services.h"
+#include "platform/sim/sim_dispatch.h"
+#include "support/temp_folder.h"
+
+namespace orlune::platform::linux_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int boundMilliseconds = 10000;  // a bound for a failing test, never reached
+
+// The simulated main queue, which also says when work arrives from another thread, so
+// a test can wait for the inhibitor's answer without sleeping.
+class SignallingDispatch final : public Dispatch {
+ public:
+  double now() const override { return sim.now(); }
+  double wallClock() const override { return sim.wallClock(); }
+  bool isMainThread() const override { return sim.isMainThread(); }
+  void async(Task task) override {
+    sim.async(std::move(task));
+    arrived.release();
+  }
+  void syncMain(const Task& task) override { sim.syncMain(task); }
+  std::shared_ptr<WorkItem> asyncAfter(double s, Task task) override {
+    return sim.asyncAfter(s, std::move(task));
+  }
+  std::shared_ptr<Timer> scheduleTimer(double i, bool r, Task task) override {
+    return sim.scheduleTimer(i, r, std::move(task));
+  }
+  std::shared_ptr<SerialQueue> makeSerialQueue(std::string label) override {
+    return sim.makeSerialQueue(std::move(label));
+  }
+  void globalAsync(Task task) override { async(std::move(task)); }
+
+  // Waits for the next piece of work from another thread and runs the main queue.
+  bool runNextArrival() {
+    if (!arrived.try_acquire_for(std::chrono::milliseconds(boundMilliseconds))) return false;
+    sim.runUntilIdle();
+    return true;
+  }
+
+  sim::SimDispatch sim;
+  std::counting_semaphore<> arrived{0};
+};
+
+// True when every writer of the pipe has gone.
+bool pipeEnds(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, boundMilliseconds) <= 0) return false;
+  char byte;
+  return ::read(fd, &byte, 1) == 0;
+}
+
+class LinuxPowerTest : public ::testing::Test {
+ protected:
+  LinuxPowerTest() {
+    Services s = services();
+    s.dispatch = &dispatch;
+    install(s);
+  }
+  ~LinuxPowerTest() override { install(previous); }
+
+  // A stand-in for systemd-inhibit: it notes its arguments and runs the command after
+  // its options, or fails as logind does when it refuses.
+  std::string standIn(bool grants) {
+    auto path = folder / (grants ? "inhibit" : "refusing-inhibit");
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "printf '%s\\n' \"$@\" > '" << (folder / "arguments").string() << "'\n"
+                        << (grants ? "" : "exit 1\n")
+                        << "while [ $# -gt 0 ]; do case \"$1\" in --*) shift ;; *) break ;; "
+                           "esac; done\n"
+                        << "exec \"$@\"\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
+  std::string arguments() {
+    std::ifstream in(folder / "arguments");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Asks and waits for the answer.
+  std::optional<std::optional<std::uint32_t>> request(LinuxPower& power, std::string type) {
+    std::optional<std::optional<std::uint32_t>> answer;
+    power.createAssertion(type, PowerManagement::assertionLevelOn, "keeping awake",
+                          [&](std::optional<std::uint32_t> id) { answer = id; });
+    while (!answer && dispatch.runNextArrival()) {
+    }
+    return answer;
+  }
+
+  Services previous = services();
+  SignallingDispatch dispatch;
+  testing::TempFolder folder;
+};
+
+TEST_F(LinuxPowerTest, HoldsTheInhibitorUntilReleased) {
+  // The inhibitor's command inherits this pipe's writing end: it ends when the pipe does.
+  int witness[2];
+  ASSERT_EQ(::pipe(witness), 0);
+  LinuxPower power(standIn(true));
+  auto answer = request(power, PowerManagement::preventUserIdleDisplaySleep);
+  ::close(witness[1]);
+  ASSERT_TRUE(answer && *answer);
+  EXPECT_NE(**answer, 0u);
+  EXPECT_EQ(arguments(), "--what=idle\n--who=orlune\n--why=keeping awake\n--mode=block\ncat\n");
+
+  power.releaseAssertion(**answer);
+  EXPECT_TRUE(pipeEnds(witness[0]));
+  ::close(witness[0]);
+}
+
+TEST_F(LinuxPowerTest, ARefusalOrAMissingProgramAnswersNo) {
+  const std::optional<std::optional<std::uint32_t>> answeredNo(std::in_place, std::nullopt);
+  LinuxPower refusing(standIn(false));
+  EXPECT_EQ(request(refusing, PowerManagement::preventUserIdleDisplaySleep), answeredNo);
+  EXPECT_NE(arguments(), "");  // it did run
+  LinuxPower missing((folder / "no-such-program").string());
+  EXPECT_EQ(request(missing, PowerManagement::preventUserIdleDisplaySleep), answeredNo);
+  LinuxPower granting(standIn(true));
+  EXPECT_EQ(request(granting, "PreventSystemSleep"), answeredNo);
+}
+
+TEST_F(LinuxPowerTest, TheInhibitorEndsWithAProcessThatIsKilled) {
+  int witness[2], held[2];
+  ASSERT_EQ(::pipe(witness), 0);
+  ASSERT_EQ(::pipe(held), 0);
+  const std::string program = standIn(true);
+  pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The holder: takes the inhibitor, says so, and waits to be killed.
+    ::close(held[0]);
+    ::close(witness[0]);
+    LinuxPower power(program);
+    auto answer = request(power, PowerManagement::preventUserIdleDisplaySleep);
+    const char ok = answer && *answer ? 'y' : 'n';
+    if (::write(held[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(held[1]);
+  ::close(witness[1]);
+  char ok = 0;
+  pollfd p{held[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, boundMilliseconds), 1);
+  ASSERT_EQ(::read(held[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(pipeEnds(witness[0]));
+  ::close(witness[0]);
+  ::close(held[0]);
+}
+
+}  // namespace
+}  // namespace orlune::platform::linux_desktop
