@@ -4,7 +4,6 @@
 
 #include <QTextDocument>
 
-#include "clipboard/clipboard_history_store.h"
 #include "platform/atomic_file.h"
 #include "platform/dispatch.h"
 #include "platform/folders.h"
@@ -22,7 +21,7 @@ namespace {
 
 namespace pt = platform::pasteboard_type;
 constexpr double temporaryFileLifetime = 86400;
-const char* const marker = clipboard::ClipboardHistoryStore::internalMarker;
+const char* const marker = pt::internalMarker;
 
 std::string fileUrl(const std::filesystem::path& path) {
   // Percent-encoded as a file URL must be; letters, digits and "/-._~" stay.
