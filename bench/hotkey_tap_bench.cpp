@@ -2,30 +2,11 @@
 // settings are read live, and the key ends at the typed-key callback.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_count.h"
 #include "app/defaults.h"
 #include "input/hotkey_tap.h"
 #include "platform/sim/sim_desktop.h"
 #include "switcher/switcher_engine.h"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -57,14 +38,15 @@ void BM_HotKeyTapOrdinaryKeyDown(benchmark::State& state) {
     return;
   }
   Event key = desktop.events.makeKeyboardEvent(0, true);
-  std::size_t before = allocations.load();
+  std::size_t before = orlune::bench::allocationCount();
   for (auto _ : state) {
     Event e = key;
     benchmark::DoNotOptimize(
         orlune::input::HotKeyTap::tapCallback(EventType::keyDown, e, tap.get()));
   }
-  state.counters["allocs/key"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/key"] =
+      benchmark::Counter(static_cast<double>(orlune::bench::allocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
   benchmark::DoNotOptimize(typed);
   tap->stop();
 }

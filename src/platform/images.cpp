@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -61,6 +62,23 @@ std::optional<Data> QtImageService::pngData(const Image& image) const {
 
 std::optional<Data> QtImageService::tiffData(const Image& image) const {
   return encode(image, "tiff");
+}
+
+Image QtImageService::thumbnail(const std::filesystem::path& file, int maxPixels) const {
+  if (maxPixels < 1) return {};
+  QImageReader reader(QString::fromStdString(file.string()));
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  if (image.width() > maxPixels || image.height() > maxPixels) {
+    // A long thin image keeps at least one pixel across.
+    double scale = double(maxPixels) / std::max(image.width(), image.height());
+    int width = std::max(1, int(std::lround(image.width() * scale)));
+    int height = std::max(1, int(std::lround(image.height() * scale)));
+    image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  image.setDevicePixelRatio(1.0);
+  return Image(std::make_shared<const QImage>(std::move(image)));
 }
 
 }  // namespace orlune::platform

@@ -3,6 +3,7 @@
 // platform's image classes do it.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 
@@ -24,6 +25,10 @@ class ImageService {
   // Absent for a null image or when encoding fails.
   virtual std::optional<Data> pngData(const Image& image) const = 0;
   virtual std::optional<Data> tiffData(const Image& image) const = 0;
+  // A small picture of the image file, made from the full image with its orientation
+  // applied: the larger side at most maxPixels, one point per pixel. A null image when
+  // the file cannot be read as an image. Safe from any thread.
+  virtual Image thumbnail(const std::filesystem::path& file, int maxPixels) const = 0;
 };
 
 // The implementation over Qt's image readers and writers, used on every desktop.
@@ -33,6 +38,7 @@ class QtImageService final : public ImageService {
   Size size(const Image& image) const override;
   std::optional<Data> pngData(const Image& image) const override;
   std::optional<Data> tiffData(const Image& image) const override;
+  Image thumbnail(const std::filesystem::path& file, int maxPixels) const override;
 };
 
 }  // namespace orlune::platform

@@ -85,11 +85,12 @@ class Pasteboard {
 
   bool setString(std::string_view text, std::string_view type);
   bool setPropertyList(const std::vector<std::string>& strings, std::string_view type);
-  // The first item's types.
-  std::vector<std::string> types() const;
+  // The first item's types. An implementation may answer these three without
+  // reading every representation.
+  virtual std::vector<std::string> types() const;
   // Readings of the first item holding the type.
-  std::optional<Data> data(std::string_view type) const;
-  std::optional<std::string> string(std::string_view type) const;
+  virtual std::optional<Data> data(std::string_view type) const;
+  virtual std::optional<std::string> string(std::string_view type) const;
 };
 
 }  // namespace orlune::platform

@@ -178,7 +178,10 @@ bool hasNumericType(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-std::string trimmed(std::string_view s) {
+namespace {
+
+template <class Predicate>
+std::string trimmedBy(std::string_view s, Predicate trims) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
   const auto length = static_cast<int32_t>(s.size());
   int32_t begin = 0;
@@ -186,7 +189,7 @@ std::string trimmed(std::string_view s) {
     int32_t next = begin;
     UChar32 c;
     U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+    if (c < 0 || !trims(static_cast<char32_t>(c))) break;
     begin = next;
   }
   int32_t end = length;
@@ -194,11 +197,25 @@ std::string trimmed(std::string_view s) {
     int32_t previous = end;
     UChar32 c;
     U8_PREV(bytes, begin, previous, c);
-    if (c < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+    if (c < 0 || !trims(static_cast<char32_t>(c))) break;
     end = previous;
   }
   return std::string(
       s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+}  // namespace
+
+bool isWhitespace(char32_t c) {
+  return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+std::string trimmed(std::string_view s) {
+  return trimmedBy(s, isWhitespaceOrNewline);
+}
+
+std::string trimmedWhitespace(std::string_view s) {
+  return trimmedBy(s, isWhitespace);
 }
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {

@@ -39,6 +39,10 @@ bool isAlphabetic(char32_t c);
 bool hasNumericType(char32_t c);
 // Trims white space and line breaks from both ends.
 std::string trimmed(std::string_view s);
+// Space separators (Zs) and the tab: white space that is not a line break.
+bool isWhitespace(char32_t c);
+// Trims white space but not line breaks from both ends.
+std::string trimmedWhitespace(std::string_view s);
 
 // Case-insensitive comparison in the current locale (case ignored, diacritics not):
 // <0, 0, >0.

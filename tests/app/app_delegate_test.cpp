@@ -7,10 +7,13 @@
 #include "app/caffeine_controller.h"
 #include "app/defaults.h"
 #include "app/ui/orlune_app.h"
+#include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
+#include "settings/ui/settings_window.h"
+#include "platform/windows.h"
 #include "support/sim_fixture.h"
 #include "support/temp_folder.h"
 #include "switcher/switcher_engine.h"
@@ -121,6 +124,24 @@ TEST_F(AppDelegateTest, UiTestingModeCreatesOnlyTheStatusItem) {
     delegate.reset();
     desktop.dispatch.runUntilIdle();
   }
+}
+
+TEST_F(AppDelegateTest, TheClipboardHistoryRecordsFromConstructionOnEvenInUiTesting) {
+  orlune::testing::ScopedEnv env(AppDelegate::uiTestingVariable, std::string("1"));
+  auto quill = desktop.workspace.find("Quill");
+  ASSERT_TRUE(quill);
+  desktop.pasteboard.copyText(*quill, "before start");
+  delegate = std::make_shared<AppDelegate>();
+  auto& history = delegate->clipboardHistory();
+  ASSERT_EQ(history.entries->size(), 1u);
+  EXPECT_EQ(history.entries->front().content, "before start");
+  // Its files are the simulated desktop's, never the user's.
+  EXPECT_EQ(history.persistenceURL().parent_path(), std::filesystem::path(desktop.folders.dataFolder()));
+
+  delegate->applicationDidFinishLaunching();
+  desktop.pasteboard.copyText(*quill, "after start");
+  desktop.dispatch.advance(clipboard::ClipboardHistoryStore::pollInterval);
+  EXPECT_EQ(history.entries->front().content, "after start");
 }
 
 TEST_F(AppDelegateTest, UntrustedLaunchPromptsOnceAndRetriesUntilTrusted) {
@@ -305,10 +326,13 @@ TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {
   commands[1].action();
   EXPECT_EQ(delegate->ownWindows().size(), 1u);
   EXPECT_TRUE(desktop.workspace.ownApplicationActive());
-  // No Settings window yet: the bridge falls back to the standard actions.
+  // The Settings window opens through its bridge, not the standard actions.
   commands[0].action();
-  EXPECT_EQ(desktop.appShell.sentActions,
-            (std::vector<std::string>{"showSettingsWindow:", "showPreferencesWindow:"}));
+  EXPECT_TRUE(desktop.appShell.sentActions.empty());
+  ASSERT_EQ(delegate->ownWindows().size(), 2u);
+  EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(delegate->settingsWindow()->window()->title(), "Settings");
 }
 
 }  // namespace

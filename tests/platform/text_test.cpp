@@ -106,6 +106,18 @@ TEST_F(TextTest, TrimmingRemovesWhitespaceAndLineBreaksAtBothEnds) {
   for (const auto& [in, out] : cases) EXPECT_EQ(text::trimmed(in), out);
 }
 
+TEST_F(TextTest, TrimmingWhitespaceKeepsLineBreaks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" \ta b\t ", "a b"},
+      {"\xC2\xA0\xE3\x80\x80x\xE3\x80\x80", "x"},  // no-break and ideographic spaces
+      {"\r\n x \n", "\r\n x \n"},
+      {" \n ", "\n"},
+      {"\xE2\x80\xA8x", "\xE2\x80\xA8x"},  // the line separator is a line break
+      {"   ", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(text::trimmedWhitespace(in), out);
+}
+
 TEST_F(TextTest, CaseInsensitiveCompareKeepsDiacritics) {
   EXPECT_EQ(text::localizedCaseInsensitiveCompare("Safari", "safari"), 0);
   EXPECT_LT(text::localizedCaseInsensitiveCompare("apple", "Banana"), 0);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/program/scenario_clipboard_verbs.h"
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
@@ -15,11 +16,13 @@
 #include "app/program/scenario_screenshot_verbs.h"
 #include "app/program/scenario_expansion_verbs.h"
 #include "app/program/scenario_service_verbs.h"
+#include "app/program/scenario_settings_verbs.h"
 #include "app/program/scenario_snippets_verbs.h"
 #include "app/program/scenario_window_verbs.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
 #include "app/window_bridges.h"
+#include "clipboard/clipboard_history_store.h"
 #include "platform/sim/sim_desktop.h"
 #include "switcher/ui/switcher_panel_controller.h"
 
@@ -47,6 +50,7 @@ class ScenarioProgram {
     state_ = State::running;
     runner_.emit("orlune started");
     delegate_ = std::make_shared<app::AppDelegate>();
+    historyWatch_ = watchClipboardHistory(runner_, delegate_->clipboardHistory());
     application_ = std::make_unique<app::OrluneApp>(delegate_);
     application_->body();
     delegate_->onAccessibilityRetry = [this](bool trusted) {
@@ -64,6 +68,7 @@ class ScenarioProgram {
     delegate_->applicationWillTerminate();
     runner_.settle();
     application_.reset();
+    historyWatch_.reset();
     delegate_.reset();
     runner_.settle();
     runner_.emit("orlune quit");
@@ -92,6 +97,7 @@ class ScenarioProgram {
   State state_ = State::notStarted;
   std::shared_ptr<app::AppDelegate> delegate_;
   std::unique_ptr<app::OrluneApp> application_;
+  platform::Subscription historyWatch_;
   std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };
 
@@ -106,14 +112,21 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
   });
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
   r.addAction("picture", [&r, &program, options](const ScenarioLine& l) {
-    expectArgCount(l, 2, 2);
-    if (l.args[0] != "switcher" && l.args[0] != "snippets")
-      badLine("pictures can be taken of: switcher, snippets");
+    expectArgCount(l, 2, 3);
+    if (l.args[0] != "switcher" && l.args[0] != "snippets" && l.args[0] != "settings")
+      badLine("pictures can be taken of: switcher, snippets, settings TAB");
+    if ((l.args[0] == "settings") != (l.args.size() == 3)) badLine("write: picture settings TAB FILE");
     auto& delegate = program.delegate();
-    std::filesystem::path path = l.args[1];
+    std::filesystem::path path = l.args.back();
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (l.args[0] == "settings") {
+      if (!writeSettingsPicture(delegate, l.args[1], path.string()))
+        expectationFailed("the Settings picture could not be written");
+      r.emit("picture written: " + path.string());
+      return;
+    }
     if (l.args[0] == "snippets") {
       if (!writeSnippetsPicture(delegate, path.string()))
         expectationFailed("the Snippets window is not open to take a picture of");
@@ -172,6 +185,13 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
 
   ScenarioProgram program(runner);
   addProgramVerbs(runner, program, options);
+  addClipboardVerbs(runner, [&program]() -> clipboard::ClipboardHistoryStore& {
+    return program.delegate().clipboardHistory();
+  });
+  addSettingsVerbs(
+      runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
+      options.picturesDir.empty() ? std::filesystem::path(options.scenarioPath).parent_path().string()
+                                  : options.picturesDir);
   addSnippetsVerbs(
       runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
       std::filesystem::path(options.scenarioPath).parent_path().string());

@@ -119,7 +119,7 @@ void addDesktopVerbs(ScenarioRunner& r) {
     expectArgCount(l, 1, 1);
     auto front = r.desktop().workspace.frontmostApplication();
     std::string name = front ? front->localizedName().value_or("") : "nothing";
-    if (name != l.args[0]) expectationFailed("frontmost is " + quoted(name));
+    if (name != l.args[0]) expectationFailed("frontmost is " + program::quoted(name));
   });
   r.addExpectation("setting", [&r](const ScenarioLine& l) {
     expectArgCount(l, 2, 2);

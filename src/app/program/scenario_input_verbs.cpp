@@ -146,7 +146,7 @@ void addInputVerbs(ScenarioRunner& r) {
     auto app = r.desktop().workspace.find(l.args[0]);
     if (!app) badLine("no running application called " + quoted(l.args[0]));
     std::string actual = platform::text::toUtf8(app->text);
-    if (actual != l.args[1]) expectationFailed(l.args[0] + " shows " + quoted(actual));
+    if (actual != l.args[1]) expectationFailed(l.args[0] + " shows " + program::quoted(actual));
   });
 }
 

@@ -10,6 +10,7 @@
 #include "app/status_bar_controller.h"
 #include "app/window_bridges.h"
 #include "app/window_chrome.h"
+#include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
 #include "snippets/snippet_expander.h"
 #include "platform/accessibility.h"
@@ -21,6 +22,7 @@
 #include "platform/workspace.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
+#include "settings/ui/settings_window.h"
 #include "switcher/switcher_engine.h"
 #include "switcher/ui/switcher_panel_controller.h"
 #include "windows/launcher_hotkey_registrar.h"
@@ -67,7 +69,8 @@ auto weakly(const std::weak_ptr<AppDelegate>& weak, F f) {
 
 AppDelegate::AppDelegate()
     : engine_(std::make_unique<switcher::SwitcherEngine>()),
-      windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())) {}
+      windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())),
+      clipboardHistory_(std::make_unique<clipboard::ClipboardHistoryStore>()) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -208,6 +211,11 @@ void AppDelegate::handleLauncherHotKey() {
 
 void AppDelegate::showSettings() {
   SettingsWindowBridge::shared().openSettings();
+}
+
+void AppDelegate::openSettingsWindow() {
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<settings::ui::SettingsWindow>();
+  settingsWindow_->open();
 }
 
 void AppDelegate::showSnippets() {

@@ -25,8 +25,14 @@ class WindowCommandHotKeyRegistrar;
 namespace orlune::input {
 class HotKeyTap;
 }
+namespace orlune::clipboard {
+class ClipboardHistoryStore;
+}
 namespace orlune::snippets::ui {
 class SnippetsView;
+}
+namespace orlune::settings::ui {
+class SettingsWindow;
 }
 
 namespace orlune::app {
@@ -38,7 +44,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr const char* uiTestingVariable = "ORLUNE_UI_TESTING";
   static constexpr double accessibilityRetryInterval = 1.5;
 
-  // Creates the switcher model and the window mover, which live as long as the process.
+  // Creates the switcher model, the window mover and the clipboard history (which
+  // starts polling at once); they live as long as the process.
   AppDelegate();
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
@@ -49,6 +56,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   void showSnippets();
   void showSettings();
+  // The Settings scene's own opening, which the settings bridge calls.
+  void openSettingsWindow();
+  settings::ui::SettingsWindow* settingsWindow() { return settingsWindow_.get(); }
   void handleLauncherHotKey();
 
   // The program's own windows (not panels) that are visible or minimised, in
@@ -57,6 +67,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   switcher::SwitcherEngine& engine() { return *engine_; }
   windows::WindowManager& windowManager() { return *windowManager_; }
+  clipboard::ClipboardHistoryStore& clipboardHistory() { return *clipboardHistory_; }
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
@@ -76,10 +87,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void bringOwnWindowsToFront();
   void closeOwnWindows();
 
-  // Made at construction. The application catalog and the clipboard history join
-  // them when those components exist.
+  // Made at construction. The application catalog joins them when it exists.
   std::unique_ptr<switcher::SwitcherEngine> engine_;
   std::unique_ptr<windows::WindowManager> windowManager_;
+  std::unique_ptr<clipboard::ClipboardHistoryStore> clipboardHistory_;
 
   // Made at launch. The launcher controller joins them when it exists.
   std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;
@@ -90,6 +101,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::Timer> accessibilityRetry_;
   std::unique_ptr<snippets::ui::SnippetsView> snippetsView_;  // before its window: goes last
   std::shared_ptr<platform::Window> snippetsWindow_;
+  std::unique_ptr<settings::ui::SettingsWindow> settingsWindow_;
   platform::Subscription defaultsObserver_;
   platform::Subscription settingsImportObserver_;
   bool didPromptForAccessibility_ = false;

@@ -7,6 +7,9 @@ namespace orlune::app {
 
 void OrluneApp::body() {
   std::weak_ptr<AppDelegate> weak = appDelegate_;
+  SettingsWindowBridge::shared().setOpenAction([weak] {
+    if (auto delegate = weak.lock()) delegate->openSettingsWindow();
+  });
   SnippetsWindowBridge::shared().setOpenAction([weak] {
     if (auto delegate = weak.lock()) delegate->showSnippets();
   });

@@ -24,9 +24,7 @@ class OrluneApp {
  public:
   explicit OrluneApp(std::shared_ptr<AppDelegate> delegate) : appDelegate_(std::move(delegate)) {}
 
-  // Stores the window-opening actions in the bridges. The Settings scene's own open
-  // action joins them when the Settings window exists; until then the bridge falls
-  // back to the standard settings actions.
+  // Stores the window-opening actions in the bridges.
   void body();
   // "Settings" (Command-,) and "Snippets" (Command-Shift-S), in this order.
   std::vector<MenuCommand> menuCommands() const;

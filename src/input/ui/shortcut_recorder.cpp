@@ -61,6 +61,12 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
   clear_->setToolTip(recorderClearToolTip);
   clear_->setFocusPolicy(Qt::NoFocus);
   clear_->setCursor(Qt::ArrowCursor);
+  if (clearable) {
+    // Recorders in a column stay aligned whether or not a shortcut is set.
+    auto policy = clear_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    clear_->setSizePolicy(policy);
+  }
   layout->addWidget(button_);
   layout->addWidget(clear_);
   connect(button_, &QPushButton::clicked, this, [this] {

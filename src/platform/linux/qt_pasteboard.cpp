@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
+
+#include "platform/text.h"
 
 namespace orlune::platform {
 
@@ -47,19 +50,46 @@ QByteArray toBytes(const Data& data) {
                     static_cast<qsizetype>(data.size()));
 }
 
-PasteboardItem readForeign(const QMimeData& mime) {
-  PasteboardItem item;
-  if (mime.hasText()) item.setString(mime.text().toStdString(), pasteboard_type::string);
+// The types another application's contents offer, in the order items() reads them.
+std::vector<std::string> foreignTypes(const QMimeData& mime) {
+  std::vector<std::string> types;
+  auto add = [&types](std::string type) {
+    if (std::find(types.begin(), types.end(), type) == types.end())
+      types.push_back(std::move(type));
+  };
+  if (mime.hasText()) add(pasteboard_type::string);
   for (const QString& format : mime.formats())
-    if (auto type = typeFor(format)) item.setData(toData(mime.data(format)), *type);
-  if (!item.hasType(pasteboard_type::png) && mime.hasImage()) {
+    if (auto type = typeFor(format)) add(*type);
+  if (mime.hasImage()) add(pasteboard_type::png);
+  if (mime.hasUrls()) add(pasteboard_type::fileURL);
+  return types;
+}
+
+std::optional<Data> readForeign(const QMimeData& mime, std::string_view type) {
+  if (type == pasteboard_type::string) {
+    if (!mime.hasText()) return std::nullopt;
+    auto text = mime.text().toUtf8();
+    return toData(text);
+  }
+  if (type == pasteboard_type::fileURL) {
+    if (!mime.hasUrls() || mime.urls().isEmpty()) return std::nullopt;
+    return toData(mime.urls().front().toString().toUtf8());
+  }
+  const QString format = mimeFor(type);
+  if (mime.hasFormat(format)) return toData(mime.data(format));
+  // An image offered only in other formats is handed over as PNG.
+  if (type == pasteboard_type::png && mime.hasImage()) {
     QByteArray png;
     QBuffer buffer(&png);
-    if (qvariant_cast<QImage>(mime.imageData()).save(&buffer, "PNG"))
-      item.setData(toData(png), pasteboard_type::png);
+    if (qvariant_cast<QImage>(mime.imageData()).save(&buffer, "PNG")) return toData(png);
   }
-  if (mime.hasUrls() && !mime.urls().isEmpty())
-    item.setString(mime.urls().front().toString().toStdString(), pasteboard_type::fileURL);
+  return std::nullopt;
+}
+
+PasteboardItem readForeign(const QMimeData& mime) {
+  PasteboardItem item;
+  for (const auto& type : foreignTypes(mime))
+    if (auto data = readForeign(mime, type)) item.setData(std::move(*data), type);
   return item;
 }
 
@@ -137,6 +167,30 @@ std::vector<PasteboardItem> QtPasteboard::items() const {
   auto item = readForeign(*mime);
   if (item.empty()) return {};
   return {std::move(item)};
+}
+
+}  // namespace orlune::platform
+
+namespace orlune::platform {
+
+std::vector<std::string> QtPasteboard::types() const {
+  if (ownsContents()) return items_.empty() ? std::vector<std::string>{} : items_.front().types();
+  const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+  return mime ? foreignTypes(*mime) : std::vector<std::string>{};
+}
+
+std::optional<Data> QtPasteboard::data(std::string_view type) const {
+  if (ownsContents()) return Pasteboard::data(type);
+  const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+  return mime ? readForeign(*mime, type) : std::nullopt;
+}
+
+std::optional<std::string> QtPasteboard::string(std::string_view type) const {
+  if (ownsContents()) return Pasteboard::string(type);
+  auto bytes = data(type);
+  if (!bytes) return std::nullopt;
+  return text::sanitizedUtf8(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace orlune::platform

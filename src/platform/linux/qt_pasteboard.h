@@ -29,6 +29,11 @@ class QtPasteboard final : public Pasteboard {
   bool writeItems(std::vector<PasteboardItem> items) override;
   bool setData(Data data, std::string_view type) override;
   std::vector<PasteboardItem> items() const override;
+  // Another application's contents are read one representation at a time: the types
+  // come from the list of formats alone, and only the asked-for data is fetched.
+  std::vector<std::string> types() const override;
+  std::optional<Data> data(std::string_view type) const override;
+  std::optional<std::string> string(std::string_view type) const override;
 
  private:
   void publish();

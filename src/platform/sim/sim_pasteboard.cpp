@@ -115,12 +115,14 @@ std::int64_t SimPasteboard::declareTypes(const std::vector<std::string>& types) 
 }
 
 bool SimPasteboard::writeItems(std::vector<PasteboardItem> items) {
+  if (refusesWrites) return false;
   for (auto& item : items) items_.push_back(std::move(item));
   changed();
   return true;
 }
 
 bool SimPasteboard::setData(Data data, std::string_view type) {
+  if (refusesWrites) return false;
   if (items_.empty()) items_.emplace_back();
   items_.front().setData(std::move(data), type);
   changed();
@@ -132,19 +134,31 @@ std::vector<PasteboardItem> SimPasteboard::items() const {
   return items_;
 }
 
+std::vector<std::string> SimPasteboard::types() const {
+  flush();
+  return items_.empty() ? std::vector<std::string>{} : items_.front().types();
+}
+
+std::optional<Data> SimPasteboard::data(std::string_view type) const {
+  flush();
+  for (const auto& item : items_)
+    if (auto bytes = item.data(type)) return bytes;
+  return std::nullopt;
+}
+
 void SimPasteboard::copyText(const SimApplication& app, std::string_view text) {
   PasteboardItem item;
   item.setString(text, pasteboard_type::string);
-  copied(app, std::move(item));
+  copyItem(app, std::move(item));
 }
 
 void SimPasteboard::copyImage(const SimApplication& app, Data bytes, std::string_view type) {
   PasteboardItem item;
   item.setData(std::move(bytes), type);
-  copied(app, std::move(item));
+  copyItem(app, std::move(item));
 }
 
-void SimPasteboard::copied(const SimApplication& app, PasteboardItem item) {
+void SimPasteboard::copyItem(const SimApplication& app, PasteboardItem item) {
   flush();
   items_.assign(1, std::move(item));
   ++changeCount_;

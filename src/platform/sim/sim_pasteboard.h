@@ -31,11 +31,20 @@ class SimPasteboard final : public Pasteboard {
   bool writeItems(std::vector<PasteboardItem> items) override;
   bool setData(Data data, std::string_view type) override;
   std::vector<PasteboardItem> items() const override;
+  // Without a copy of every item.
+  std::vector<std::string> types() const override;
+  std::optional<Data> data(std::string_view type) const override;
 
   // What an application does when the person presses Command-C in it.
   void copyText(const SimApplication& app, std::string_view text);
   void copyImage(const SimApplication& app, Data bytes,
                  std::string_view type = pasteboard_type::png);
+  // An item of several representations (an image with its text, say).
+  void copyItem(const SimApplication& app, PasteboardItem item);
+
+  // While set, writes of this program's (setting data, writing items) are refused
+  // and change nothing, as when the pasteboard's owner cannot take them.
+  bool refusesWrites = false;
 
   // What a text view inserts on Command-V: the plain text of the first item holding
   // one; otherwise an attachment character (U+FFFC) per image item; else nothing.
@@ -45,7 +54,6 @@ class SimPasteboard final : public Pasteboard {
   std::function<void(const std::string&)> onEffect;
 
  private:
-  void copied(const SimApplication& app, PasteboardItem item);
   void changed();
   void flush() const;
 

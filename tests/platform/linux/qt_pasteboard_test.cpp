@@ -65,5 +65,29 @@ TEST_F(QtPasteboardTest, AnotherApplicationsContentsReadAsOneItemAndMoveTheCount
   EXPECT_EQ(items[0].types().size(), 3u);
 }
 
+TEST_F(QtPasteboardTest, AnotherApplicationsContentsAreReadTypeByType) {
+  auto before = pasteboard.changeCount();
+  auto* mime = new QMimeData;
+  mime->setText("caption");
+  mime->setData("image/png", QByteArray("P"));
+  mime->setData("image/tiff", QByteArray("T"));
+  mime->setData(QString(QtPasteboard::customMimePrefix) + "com.example.mark", QByteArray());
+  clipboard->setMimeData(mime);
+
+  EXPECT_EQ(pasteboard.changeCount(), before + 1);
+  EXPECT_EQ(pasteboard.types(),
+            (std::vector<std::string>{pt::string, pt::png, pt::tiff, "com.example.mark"}));
+  EXPECT_EQ(pasteboard.data(pt::png), Data{'P'});
+  EXPECT_EQ(pasteboard.data(pt::tiff), Data{'T'});
+  EXPECT_EQ(pasteboard.data("com.example.mark"), Data{});
+  EXPECT_EQ(pasteboard.string(pt::string), "caption");
+  EXPECT_EQ(pasteboard.data(pt::jpeg), std::nullopt);
+  EXPECT_EQ(pasteboard.data(pt::fileURL), std::nullopt);
+  // The readings agree with the whole item.
+  auto items = pasteboard.items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].types(), pasteboard.types());
+}
+
 }  // namespace
 }  // namespace orlune::platform

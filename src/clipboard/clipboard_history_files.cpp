@@ -1,0 +1,168 @@
+// The history file and the images folder: reading at start-up, writing after every
+// change, the image files and their thumbnails.
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "clipboard/clipboard_history_file.h"
+#include "clipboard/clipboard_history_store.h"
+#include "clipboard/clipboard_image_work.h"
+#include "platform/atomic_file.h"
+#include "platform/images.h"
+#include "platform/paths.h"
+
+namespace orlune::clipboard {
+
+namespace {
+
+std::string_view asText(const platform::Data& data) {
+  return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+}  // namespace
+
+void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) {
+  if (folder.empty()) return;  // memory only
+  persistenceURL_ = folder / historyFileName;
+  imagesDirectoryURL_ = folder / imagesFolderName;
+  work_->folder = imagesDirectoryURL_;
+  // Failures show later as failed reads and writes, which the store ignores.
+  (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
+  // Writes of the history cut short by a killed process; those of image files go with
+  // the start-up sweep.
+  platform::removeLeftoverTemporaries(persistenceURL_);
+}
+
+ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {
+  if (persistenceURL_.empty()) return LoadOutcome::absent;
+  auto read = platform::readWholeFile(persistenceURL_);
+  if (read.status == platform::ReadStatus::absent) return LoadOutcome::absent;
+  if (read.status != platform::ReadStatus::ok) return LoadOutcome::unreadable;
+  auto records = decodeHistory(read.contents);
+  if (!records) return LoadOutcome::unreadable;
+  if (records->size() > maxEntries) records->resize(maxEntries);
+
+  std::vector<ClipboardEntry> list;
+  bool migrated = false;
+  bool failed = false;
+  for (auto& record : *records) {
+    if (record.imagePNGData) {
+      // Older files kept the image inline: it becomes a file named by the entry.
+      std::string name = imageFileName(record.entry.id);
+      if (!platform::writeFileAtomically(imagesDirectoryURL_ / name, asText(*record.imagePNGData))
+               .ok()) {
+        failed = true;
+        continue;
+      }
+      record.entry.imageFileName = name;
+      record.entry.imageHash = hash(*record.imagePNGData);
+      migrated = true;
+    }
+    list.push_back(std::move(record.entry));
+  }
+  publish(std::move(list));
+  migrationNeedsRetry_ = failed;
+  if (migrated && !failed) save();
+  return LoadOutcome::read;
+}
+
+// The unreadable file and the images it may name go aside together before anything
+// could be written over them, and a new, empty images folder takes their place. When
+// that cannot be done the file is left alone and never written over in this run.
+void ClipboardHistoryStore::setAsideUnreadable() {
+  std::error_code ec;
+  if (std::filesystem::exists(imagesDirectoryURL_, ec) &&
+      !platform::setAside(imagesDirectoryURL_).movedTo) {
+    saveBlocked_ = true;
+    return;
+  }
+  (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
+  if (!platform::setAside(persistenceURL_).movedTo) saveBlocked_ = true;
+}
+
+void ClipboardHistoryStore::sweepOrphanedImageFiles() {
+  if (work_->folder.empty()) return;
+  std::set<std::string> named;
+  for (const auto& e : entries.get())
+    if (e.imageFileName) named.insert(*e.imageFileName);
+  work_->queue->async([work = work_, named = std::move(named)] {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stray;
+    for (auto it = std::filesystem::directory_iterator(work->folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (!named.contains(it->path().filename().string())) stray.push_back(it->path());
+    }
+    for (const auto& path : stray) std::filesystem::remove_all(path, ec);
+  });
+}
+
+void ClipboardHistoryStore::save() {
+  if (migrationNeedsRetry_ || saveBlocked_ || persistenceURL_.empty()) return;
+  (void)platform::writeFileAtomically(persistenceURL_, encodeHistory(entries.get()));
+}
+
+void ClipboardHistoryStore::deleteImageFile(const std::string& name) {
+  if (work_->folder.empty()) return;
+  work_->queue->async([path = work_->folder / name] {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  });
+}
+
+bool ClipboardHistoryStore::imageFileIsReadable(const ClipboardEntry& entry) const {
+  if (!entry.imageFileName || work_->folder.empty()) return false;
+  auto path = work_->folder / *entry.imageFileName;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+         ::access(path.c_str(), R_OK) == 0;
+}
+
+std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(
+    const ClipboardEntry& entry) const {
+  if (!entry.imageFileName || work_->folder.empty()) return std::nullopt;
+  auto read = platform::readWholeFile(work_->folder / *entry.imageFileName);
+  if (read.status != platform::ReadStatus::ok) return std::nullopt;
+  return platform::Data(read.contents.begin(), read.contents.end());
+}
+
+std::string ClipboardHistoryStore::hash(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    return {};
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0xF];
+  }
+  return out;
+}
+
+platform::Image ClipboardHistoryStore::ImageWork::cached(const platform::Uuid& id) const {
+  std::lock_guard lock(mutex_);
+  auto it = thumbnails_.find(id);
+  return it == thumbnails_.end() ? platform::Image() : it->second;
+}
+
+void ClipboardHistoryStore::ImageWork::cache(const platform::Uuid& id,
+                                             const platform::Image& thumbnail) {
+  std::lock_guard lock(mutex_);
+  thumbnails_[id] = thumbnail;
+}
+
+void ClipboardHistoryStore::ImageWork::forget(const platform::Uuid& id) {
+  std::lock_guard lock(mutex_);
+  thumbnails_.erase(id);
+}
+
+platform::Image ClipboardHistoryStore::ImageWork::makeThumbnail(const std::string& fileName) const {
+  if (folder.empty()) return {};
+  return images->thumbnail(folder / fileName, thumbnailMaxPixels);
+}
+
+}  // namespace orlune::clipboard

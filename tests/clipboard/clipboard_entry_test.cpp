@@ -1,0 +1,86 @@
+#include "clipboard/clipboard_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace orlune::clipboard {
+namespace {
+
+ClipboardEntry text(std::string content) {
+  return {platform::Uuid::random(), std::move(content), std::nullopt, std::nullopt, 1.0};
+}
+
+ClipboardEntry image(std::string content = "Image") {
+  auto id = platform::Uuid::random();
+  return {id, std::move(content), imageFileName(id), std::string(64, 'a'), 1.0};
+}
+
+TEST(ClipboardEntry, PreviewIsOneTrimmedLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\r\nb\tc", "a b c"},
+      {"a\rb", "a\rb"},  // a lone carriage return stays
+      {" word ", "word"},
+      {"\n\nx\n", "x"},  // line feeds become spaces first, then are trimmed
+      {"\r\n\r\n", ""},
+      {"\ra\r", "\ra\r"},  // trimming leaves line breaks alone
+      {"\xC2\xA0"
+       "caf\xC3\xA9\xE3\x80\x80",
+       "caf\xC3\xA9"},  // no-break, ideographic space
+      {"a\r\r\nb", "a\r b"},
+  };
+  for (const auto& [content, preview] : cases)
+    EXPECT_EQ(text(content).preview(), preview) << content;
+}
+
+TEST(ClipboardEntry, ImagesPreviewTheirContentOrImage) {
+  EXPECT_EQ(image().preview(), "Image");
+  EXPECT_EQ(image("").preview(), "Image");
+  EXPECT_EQ(image(" a\tb ").preview(), " a\tb ");
+  EXPECT_TRUE(image().isImage());
+  EXPECT_FALSE(text("Image").isImage());
+}
+
+TEST(ClipboardEntry, MultilineMeansATextWithALineBreak) {
+  EXPECT_TRUE(text("a\nb").isMultiline());
+  EXPECT_TRUE(text("a\rb").isMultiline());
+  EXPECT_FALSE(text("a\tb").isMultiline());
+  EXPECT_FALSE(image("a\nb").isMultiline());
+}
+
+TEST(ClipboardEntry, EqualityAndHashingTakeEveryField) {
+  ClipboardEntry a = image();
+  std::unordered_set<ClipboardEntry> set{a};
+  ClipboardEntry b = a;
+  EXPECT_TRUE(set.contains(b));
+  b.createdAt += 1;
+  EXPECT_NE(a, b);
+  b = a;
+  b.imageHash.reset();
+  EXPECT_NE(a, b);
+  b = a;
+  b.content = "Picture";
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(set.contains(b));
+}
+
+TEST(ClipboardEntry, ImageFileNamesArePlainUuidNames) {
+  const std::pair<std::string, bool> cases[] = {
+      {"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png", true},
+      {"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.png", true},
+      {"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.PNG", false},
+      {"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.png.png", false},
+      {"../0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3.png", false},
+      {"/etc/passwd", false},
+      {"0A1B2C3D-4E5F-4A6B-8C7D/9E0F1A2B3C4D.png", false},
+      {std::string("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D\0png", 40), false},
+      {"", false},
+  };
+  for (const auto& [name, plain] : cases) EXPECT_EQ(isImageFileName(name), plain) << name;
+  auto id = platform::Uuid::random();
+  EXPECT_TRUE(isImageFileName(imageFileName(id)));
+  EXPECT_EQ(imageFileName(id), id.uuidString() + ".png");
+}
+
+}  // namespace
+}  // namespace orlune::clipboard

@@ -1,0 +1,184 @@
+// The history file and the images folder across starts.
+
+#include "clipboard/clipboard_history_file.h"
+#include "clipboard_store_fixture.h"
+#include "platform/base64.h"
+
+namespace orlune::clipboard {
+namespace {
+
+TEST_F(ClipboardStoreTest, ASecondStoreOverTheSameFolderHasTheSameHistory) {
+  std::vector<ClipboardEntry> before;
+  std::set<std::string> files;
+  {
+    auto store = openStore();
+    copyText("first");
+    copyImage(picture(Qt::red, 200, 100));
+    copyText("multi\r\nline");
+    copyImage(picture(Qt::blue));
+    before = store->entries.get();
+    files = imageFiles();
+  }
+  desktop.pasteboard.clearContents();
+  auto again = openStore();
+  EXPECT_EQ(again->entries.get(), before);
+  EXPECT_EQ(imageFiles(), files);
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& e : again->entries.get()) {
+    if (!e.isImage()) continue;
+    EXPECT_EQ(e.imageHash, ClipboardHistoryStore::hash([&] {
+                auto s = fileContents(imagesFolder() / *e.imageFileName);
+                return platform::Data(s.begin(), s.end());
+              }()));
+    // Start-up makes the thumbnails before anyone asks.
+    EXPECT_TRUE(again->cachedThumbnail(e));
+  }
+}
+
+TEST_F(ClipboardStoreTest, StartUpKeepsTheFilesOrderAndTheFirstHundredRecords) {
+  std::vector<ClipboardEntry> stored;
+  for (int i = 0; i < 105; ++i)
+    stored.push_back({platform::Uuid::random(), "t" + std::to_string(i), std::nullopt, std::nullopt,
+                      double(i % 3)});  // deliberately not sorted
+  fs::create_directories(folder.path());
+  writeFile(historyFile(), encodeHistory(stored));
+  auto store = openStore();
+  stored.resize(100);
+  EXPECT_EQ(store->entries.get(), stored);
+  // Nothing changed, so nothing was written: the file still has all 105.
+  EXPECT_EQ(decodeHistory(fileContents(historyFile()))->size(), 105u);
+}
+
+TEST_F(ClipboardStoreTest, StartUpRemovesStrayImageFilesAndCutShortWrites) {
+  auto id = platform::Uuid::random();
+  ClipboardEntry kept{id, "Image", imageFileName(id), "h", 1};
+  fs::create_directories(imagesFolder() / "a-folder");
+  writeFile(imagesFolder() / "a-folder" / "inside.png", "png");
+  writeFile(imagesFolder() / *kept.imageFileName, "png");
+  writeFile(imagesFolder() / "stray.txt", "x");
+  writeFile(imagesFolder() / imageFileName(platform::Uuid::random()), "png");
+  writeFile(historyFile(), encodeHistory({kept}));
+  writeFile(imagesFolder() / ("." + *kept.imageFileName + ".tmp-a1B2c3"), "cut short");
+  writeFile(folder / ".clipboard-history.json.tmp-Zz9y8X", "cut short");
+  auto store = openStore();
+  EXPECT_EQ(imageFiles(), std::set<std::string>{*kept.imageFileName});
+  EXPECT_FALSE(fs::exists(folder / ".clipboard-history.json.tmp-Zz9y8X"));
+}
+
+TEST_F(ClipboardStoreTest, AnUnreadableFileIsSetAsideWithItsImagesBeforeAnyWrite) {
+  auto id = platform::Uuid::random();
+  const std::string unreadable = "[{\"id\":\"" + id.uuidString() +
+                                 "\",\"content\":\"Image\",\"imageFileName\":\"" +
+                                 imageFileName(id) + "\"}]";  // no createdAt
+  fs::create_directories(imagesFolder());
+  writeFile(historyFile(), unreadable);
+  writeFile(imagesFolder() / imageFileName(id), "the picture");
+
+  auto store = openStore();
+  EXPECT_TRUE(store->entries->empty());
+  copyText("new");
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"new"});
+
+  // Both went aside together, untouched; the new images folder starts empty.
+  std::map<std::string, fs::path> aside;
+  for (const auto& e : fs::directory_iterator(folder.path())) {
+    auto name = e.path().filename().string();
+    if (name.starts_with("clipboard-history.json.unreadable-")) aside["file"] = e.path();
+    if (name.starts_with("clipboard-images.unreadable-")) aside["images"] = e.path();
+  }
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_EQ(fileContents(aside["file"]), unreadable);
+  EXPECT_EQ(fileContents(aside["images"] / imageFileName(id)), "the picture");
+  EXPECT_TRUE(imageFiles().empty());
+  EXPECT_EQ(testing::fileMode(imagesFolder()), 0700u);
+
+  // The next start reads the new file and sets nothing more aside.
+  store.reset();
+  auto again = openStore();
+  EXPECT_EQ(contents(again->entries.get()), std::vector<std::string>{"new"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
+}
+
+TEST_F(ClipboardStoreTest, AHistoryFileThatCannotBeReadIsSetAsideToo) {
+  fs::create_directories(historyFile());  // a folder cannot be read as the file
+  writeFile(historyFile() / "inside", "keep");
+  auto store = openStore();
+  copyText("new");
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"new"});
+  int found = 0;
+  for (const auto& e : fs::directory_iterator(folder.path()))
+    if (e.path().filename().string().starts_with("clipboard-history.json.unreadable-"))
+      found += fileContents(e.path() / "inside") == "keep";
+  EXPECT_EQ(found, 1);
+}
+
+TEST_F(ClipboardStoreTest, LegacyInlineImagesBecomeFilesAndTheFileIsRewritten) {
+  auto png = picture(Qt::green);
+  auto imageId = platform::Uuid::random();
+  std::string legacy = "[{\"id\":\"" + platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"a\",\"createdAt\":3},"
+                       "{\"id\":\"" +
+                       imageId.uuidString() + "\",\"content\":\"Image\",\"createdAt\":2," +
+                       "\"imagePNGData\":\"" + platform::base64Encode(png) +
+                       "\"},"
+                       "{\"id\":\"" +
+                       platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"b\",\"createdAt\":1}]";
+  fs::create_directories(folder.path());
+  writeFile(historyFile(), legacy);
+  auto store = openStore();
+
+  ASSERT_EQ(contents(store->entries.get()), (std::vector<std::string>{"a", "Image", "b"}));
+  const auto& image = store->entries->at(1);
+  EXPECT_EQ(image.id, imageId);
+  EXPECT_EQ(image.imageFileName, imageId.uuidString() + ".png");
+  EXPECT_EQ(image.imageHash, ClipboardHistoryStore::hash(png));
+  EXPECT_EQ(image.imageHash->size(), 64u);
+  EXPECT_EQ(fileContents(imagesFolder() / *image.imageFileName),
+            std::string(png.begin(), png.end()));
+  auto rewritten = fileContents(historyFile());
+  EXPECT_EQ(rewritten.find("imagePNGData"), std::string::npos);
+  EXPECT_EQ(decodeHistory(rewritten)->at(1).entry, image);
+  EXPECT_FALSE(store->migrationNeedsRetry());
+}
+
+TEST_F(ClipboardStoreTest, AFailedMigrationKeepsTheOldFileForTheNextStart) {
+  auto png = picture(Qt::green);
+  std::string legacy = "[{\"id\":\"" + platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"Image\",\"createdAt\":2,\"imagePNGData\":\"" +
+                       platform::base64Encode(png) + "\"},{\"id\":\"" +
+                       platform::Uuid::random().uuidString() +
+                       "\",\"content\":\"b\",\"createdAt\":1}]";
+  fs::create_directories(folder.path());
+  writeFile(historyFile(), legacy);
+  writeFile(imagesFolder(), "a file where the images folder should be");
+  {
+    auto store = openStore();
+    EXPECT_TRUE(store->migrationNeedsRetry());
+    EXPECT_EQ(contents(store->entries.get()), std::vector<std::string>{"b"});
+    copyText("c");
+    EXPECT_EQ(contents(store->entries.get()), (std::vector<std::string>{"c", "b"}));
+    for (int i = 0; i < 100; ++i) copyText(std::to_string(i));
+    EXPECT_EQ(fileContents(historyFile()), legacy);
+  }
+  fs::remove(imagesFolder());
+  desktop.pasteboard.clearContents();
+  auto again = openStore();
+  EXPECT_FALSE(again->migrationNeedsRetry());
+  EXPECT_EQ(contents(again->entries.get()), (std::vector<std::string>{"Image", "b"}));
+  EXPECT_EQ(imageFiles().size(), 1u);
+}
+
+TEST_F(ClipboardStoreTest, ImagesNamedBeyondTheImagesFolderMakeTheFileUnreadable) {
+  fs::create_directories(folder.path());
+  writeFile(folder / "secret", "not yours");
+  std::string file = "[{\"id\":\"" + platform::Uuid::random().uuidString() +
+                     "\",\"content\":\"Image\",\"imageFileName\":\"../secret\",\"createdAt\":1}]";
+  writeFile(historyFile(), file);
+  auto store = openStore();
+  EXPECT_TRUE(store->entries->empty());
+  EXPECT_EQ(fileContents(folder / "secret"), "not yours");
+}
+
+}  // namespace
+}  // namespace orlune::clipboard

@@ -1,0 +1,123 @@
+#include "settings/ui/settings_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/defaults.h"
+#include "input/ui/shortcut_recorder.h"
+#include "platform/defaults.h"
+#include "settings/ui/toggle_switch.h"
+#include "settings/ui/window_command_row.h"
+#include "support/sim_fixture.h"
+
+namespace orlune::settings::ui {
+namespace {
+
+class SettingsViewTest : public testing::SimDesktopTest {
+ protected:
+  SettingsViewTest() {
+    registerCmdTabDefaults();
+    view = std::make_unique<SettingsView>();
+    view->show();
+  }
+  template <class W>
+  W* find(SettingsTab tab, const char* name) {
+    for (auto* w : view->pane(tab)->findChildren<QWidget*>(QString::fromUtf8(name)))
+      if (auto* found = dynamic_cast<W*>(w)) return found;
+    return nullptr;
+  }
+  void selectTab(SettingsTab tab) {
+    auto* bar = view->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(static_cast<int>(tab)).center());
+  }
+  std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsViewTest, FixedSizeFiveTabsAndTabChangesAreHeard) {
+  EXPECT_EQ(view->size(), QSize(540, 420));
+  ASSERT_EQ(view->tabs()->count(), 5);
+  EXPECT_EQ(view->tabs()->tabText(3), "Window");
+  int changes = 0;
+  view->onTabChanged = [&] { ++changes; };
+  selectTab(SettingsTab::snippets);
+  EXPECT_EQ(view->selectedTab(), SettingsTab::snippets);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SettingsViewTest, SwitchesWriteAndFollowTheStore) {
+  selectTab(SettingsTab::switcher);
+  auto* enabled = find<ToggleSwitch>(SettingsTab::switcher, text::switcherTitle);
+  auto* scroll = find<ToggleSwitch>(SettingsTab::switcher, text::scrollTitle);
+  ASSERT_TRUE(enabled && scroll);
+  EXPECT_TRUE(enabled->isChecked());
+  QTest::mouseClick(enabled, Qt::LeftButton);
+  EXPECT_FALSE(switcherEnabled());
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(scroll->isEnabled());
+  // Another component's write shows at once.
+  desktop.defaults.set("switcherEnabled", true);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_TRUE(enabled->isChecked());
+  EXPECT_TRUE(scroll->isEnabled());
+}
+
+TEST_F(SettingsViewTest, TriggerPickerStoresRawValueAndDimsWithExpansionOff) {
+  selectTab(SettingsTab::snippets);
+  auto* picker = find<QComboBox>(SettingsTab::snippets, text::triggerPickerTitle);
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->count(), 5);
+  EXPECT_EQ(picker->itemText(1), "; (semicolon)");
+  picker->setFocus();
+  QTest::keyClick(picker, Qt::Key_Up);
+  EXPECT_EQ(desktop.defaults.string("snippetExpansionTrigger"), "off");
+  QTest::mouseClick(find<ToggleSwitch>(SettingsTab::snippets, text::expansionTitle), Qt::LeftButton);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(picker->isEnabled());
+}
+
+TEST_F(SettingsViewTest, WindowRowsRecordClearAndDisable) {
+  selectTab(SettingsTab::window);
+  std::vector<WindowCommandRow*> rows;
+  for (auto* w : view->pane(SettingsTab::window)->findChildren<QWidget*>())
+    if (auto* row = dynamic_cast<WindowCommandRow*>(w)) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 24u);
+  auto* row = rows[0];
+  EXPECT_EQ(row->command().title(), "Left Half");
+  QTest::mouseClick(row->recorder()->mainButton(), Qt::LeftButton);
+  QTest::keyClick(row->recorder(), Qt::Key_Left, Qt::MetaModifier | Qt::AltModifier);
+  EXPECT_EQ(row->command().shortcut(),
+            (input::LauncherHotKey{123, input::modifier::control | input::modifier::option}));
+  QTest::mouseClick(row->recorder()->clearButton(), Qt::LeftButton);
+  EXPECT_EQ(row->command().shortcut(), input::LauncherHotKey{});
+  QTest::mouseClick(row->enabledSwitch(), Qt::LeftButton);
+  EXPECT_FALSE(row->command().isEnabled());
+}
+
+TEST_F(SettingsViewTest, LauncherShortcutSavedAndReloadShowsStoredValues) {
+  selectTab(SettingsTab::launcher);
+  auto* recorder = find<input::ui::ShortcutRecorder>(SettingsTab::launcher, text::activationShortcut);
+  ASSERT_TRUE(recorder);
+  QTest::mouseClick(recorder->mainButton(), Qt::LeftButton);
+  QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(input::LauncherHotKey::current(), (input::LauncherHotKey{40, input::modifier::command}));
+
+  // As an import writes the store, then reloads the window.
+  input::LauncherHotKey{49, input::modifier::option}.save();
+  windows::WindowCommand::setShortcut(input::LauncherHotKey{124, input::modifier::command},
+                                      windows::WindowCommand::allCases()[1]);
+  view->reloadSettingsState();
+  EXPECT_EQ(view->selectedTab(), SettingsTab::launcher);
+  recorder = find<input::ui::ShortcutRecorder>(SettingsTab::launcher, text::activationShortcut);
+  EXPECT_EQ(recorder->mainButton()->text(), "⌥Space");
+  auto* right = find<input::ui::ShortcutRecorder>(SettingsTab::window, "Right Half");
+  EXPECT_EQ(right->mainButton()->text(), "⌘→");
+}
+
+}  // namespace
+}  // namespace orlune::settings::ui
