@@ -26,11 +26,6 @@ constexpr std::int64_t keypadEnterKey = 76;
 constexpr double returnResendDelay = 0.04;
 constexpr double restoreDelay = 0.25;
 
-std::shared_ptr<SnippetExpander>& sharedSlot() {
-  static std::shared_ptr<SnippetExpander> instance;
-  return instance;
-}
-
 // Code points of UTF-16 units, lone surrogates as they are.
 template <class F>
 void forEachScalar(const char16_t* units, std::size_t length, F f) {
@@ -60,14 +55,6 @@ void postKey(std::int64_t keyCode, std::optional<platform::EventFlags> setFlags)
 }
 
 }  // namespace
-
-std::shared_ptr<SnippetExpander> SnippetExpander::shared() {
-  auto& slot = sharedSlot();
-  if (!slot) slot = make(SnippetStore::shared(), platform::defaults());
-  return slot;
-}
-
-void SnippetExpander::resetShared() { sharedSlot().reset(); }
 
 std::shared_ptr<SnippetExpander> SnippetExpander::make(SnippetStore& store,
                                                        platform::UserDefaults& defaults,

@@ -50,10 +50,8 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   };
   using Replacement = std::function<void(const PendingExpansion&)>;
 
-  // Created on first use over the shared snippet store and the installed defaults.
-  static std::shared_ptr<SnippetExpander> shared();
-  static void resetShared();
-
+  // The program's one expander is made at launch and owned by the delegate, so that it
+  // never outlives the store, the settings or the services it listens to.
   static std::shared_ptr<SnippetExpander> make(SnippetStore& store, platform::UserDefaults& defaults,
                                                Replacement replacement = nullptr);
   ~SnippetExpander();

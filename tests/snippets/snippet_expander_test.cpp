@@ -31,14 +31,12 @@ class ExpanderTest : public testing::SimDesktopTest {
     platform::text::setCurrentLocale("en_US");
     settings::registerCmdTabDefaults();
     SnippetStore::resetShared();
-    SnippetExpander::resetShared();
     notes = desktop.workspace.launch(traits("Notes"));
     store().add("Signature", "sig", {Block::text("Best, Me")});
-    expander = SnippetExpander::shared();
+    expander = SnippetExpander::make(store(), desktop.defaults);
   }
   ~ExpanderTest() override {
     expander.reset();
-    SnippetExpander::resetShared();
     SnippetStore::resetShared();
   }
   static platform::sim::AppTraits traits(std::string name) {

@@ -12,7 +12,6 @@
 #include "app/window_chrome.h"
 #include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
-#include "snippets/snippet_expander.h"
 #include "platform/accessibility.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
@@ -20,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/windows.h"
 #include "platform/workspace.h"
+#include "snippets/snippet_expander.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
 #include "settings/ui/settings_window.h"
@@ -124,9 +124,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     auto self = weak.lock();
     return !self || !self->windowHotKeys_ || !self->windowHotKeys_->isRegistered(command);
   };
-  // These three feed the snippet expander itself, not the delegate: typing expands
-  // whether or not anything else of the program is still there.
-  auto expander = snippets::SnippetExpander::shared();
+  // These three hold the expander itself, not the delegate, so they never outlive it.
+  expander_ = snippets::SnippetExpander::make(snippets::SnippetStore::shared(), platform::defaults());
+  auto expander = expander_;
   hotKeyTap_->onTypedKeyDown = [expander](const platform::Event& event, std::int64_t keyCode) {
     return expander->record(event, keyCode);
   };
@@ -204,7 +204,7 @@ void AppDelegate::promptForAccessibilityIfNeeded() {
 }
 
 void AppDelegate::handleLauncherHotKey() {
-  snippets::SnippetExpander::shared()->resetBuffer();
+  if (expander_) expander_->resetBuffer();
   // The launcher's toggle joins here once it exists; every route to the launcher comes
   // through this one call.
 }
