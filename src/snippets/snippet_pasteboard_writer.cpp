@@ -83,7 +83,7 @@ platform::PasteboardItem imagePasteboardItem(const SnippetImagePayload& image, b
 std::optional<platform::Data> richTextData(const TextSnippet& snippet) {
   auto document = attributedString(snippet.content, UndecodableImages::leaveOut);
   if (!document || document->characterCount() <= 1) return std::nullopt;  // only the end mark
-  QByteArray html = htmlWithEmbeddedImages(*document).toUtf8();
+  QByteArray html = htmlWithEmbeddedImagesUtf8(*document);
   return platform::Data(html.begin(), html.end());
 }
 
