@@ -4,9 +4,11 @@
 
 #include <random>
 
+#include "platform/linux/file_defaults.h"
 #include "platform/sim/sim_desktop.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_store.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -44,6 +46,26 @@ void BM_SnippetLibraryLoad(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_SnippetLibraryLoad)->Unit(benchmark::kMillisecond);
+
+// The same library at start as the program meets it: the settings file is read and
+// decoded, then the library under its key.
+void BM_SnippetLibraryStartUp(benchmark::State& state) {
+  orlune::platform::sim::SimDesktop desktop;
+  desktop.install();
+  orlune::testing::TempFolder folder;
+  using orlune::platform::linux_platform::FileDefaultsPersistence;
+  FileDefaultsPersistence(folder / "defaults.json")
+      .save({{std::string(SnippetStore::defaultsKey), encodeLibrary(largeLibrary())}});
+  for (auto _ : state) {
+    orlune::platform::UserDefaults defaults(
+        desktop.notifications, std::make_unique<FileDefaultsPersistence>(folder / "defaults.json"));
+    SnippetStore store(defaults);
+    benchmark::DoNotOptimize(store.snippets.get().size());
+  }
+  state.counters["MB"] =
+      static_cast<double>(std::filesystem::file_size(folder / "defaults.json")) / 1e6;
+}
+BENCHMARK(BM_SnippetLibraryStartUp)->Unit(benchmark::kMillisecond);
 
 // One change: the whole library is encoded and written under its key.
 void BM_SnippetLibrarySave(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +120,9 @@ WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_
   return {};
 }
 
+// Settings and history files run to tens of megabytes: they are read straight into a
+// buffer of the file's size, asking for one byte more so that the end shows without
+// growing it (it grows only for a file that grows while it is read).
 ReadResult readWholeFile(const std::filesystem::path& path) {
   ReadResult result;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -127,18 +131,25 @@ ReadResult readWholeFile(const std::filesystem::path& path) {
     result.error = lastError();
     return result;
   }
-  char buf[65536];
+  struct stat info {};
+  const std::size_t expected =
+      ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0;
+  std::string& contents = result.contents;
+  contents.resize(expected + 1);
+  std::size_t filled = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (filled == contents.size()) contents.resize(filled + std::max<std::size_t>(filled, 65536));
+    ssize_t n = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       result.error = lastError();
-      result.contents.clear();
+      contents.clear();
       return result;
     }
-    result.contents.append(buf, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  contents.resize(filled);
   result.status = ReadStatus::ok;
   return result;
 }

@@ -18,7 +18,7 @@ enum class ProcessOutput {
   discard,  // /dev/null
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
   std::string executable;              // a path; no search of PATH
   std::vector<std::string> arguments;  // passed one by one, unchanged
   ProcessOutput standardOutput = ProcessOutput::inherit;
@@ -62,7 +62,7 @@ class Processes {
  public:
   virtual ~Processes() = default;
   // A process ready to launch; nothing starts yet.
-  virtual std::shared_ptr<ChildProcess> makeProcess(ProcessSpec spec) = 0;
+  virtual std::shared_ptr<ChildProcess> makeProcess(ProcessRequest request) = 0;
 };
 
 }  // namespace orlune::platform

@@ -30,6 +30,8 @@ class Processes;
 class WindowList;
 class Alerts;
 class ProgramFolders;
+class FileSystem;
+class LocalEventMonitors;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -70,6 +72,12 @@ struct Services {
 
   // Where the program's files go; the user's folders when absent (see folders.h).
   ProgramFolders* folders = nullptr;
+
+  // Folders and application bundles:
+  FileSystem* fileSystem = nullptr;
+
+  // The program's own local event monitors:
+  LocalEventMonitors* localMonitors = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -30,6 +30,11 @@ struct WindowStyle {
   bool hidesOnDeactivate = false;
   bool ignoresMouseEvents = false;
   bool becomesKeyOnlyIfNeeded = false;
+  // An untitled window or panel takes the keyboard only when it says so; a panel never
+  // becomes the main window unless it says so.
+  bool canBecomeKey = false;
+  bool canBecomeMain = false;
+  bool movableByWindowBackground = false;
   unsigned collectionBehavior = 0;
 };
 
@@ -42,7 +47,15 @@ struct TitleBarView {
 
 class Window {
  public:
+  // What a window tells its owner, on the main thread: its origin changed (whether the
+  // person or the program moved it), and it stopped being the key window.
+  struct Delegate {
+    std::function<void()> windowDidMove;
+    std::function<void()> windowDidResignKey;
+  };
+
   virtual ~Window() = default;
+  void setDelegate(Delegate delegate) { delegate_ = std::move(delegate); }
 
   virtual Rect frame() const = 0;
   virtual void setFrame(const Rect& frame, bool display) = 0;
@@ -82,6 +95,18 @@ class Window {
   // in the title bar.
   virtual void addCenteredTitleLabel(std::string identifier, std::string text) = 0;
   virtual void removeTitleBarSubview(std::size_t index) = 0;
+
+ protected:
+  // Copies first: the owner may replace its delegate from inside the call.
+  void notifyDidMove() {
+    if (auto f = delegate_.windowDidMove) f();
+  }
+  void notifyDidResignKey() {
+    if (auto f = delegate_.windowDidResignKey) f();
+  }
+
+ private:
+  Delegate delegate_;
 };
 
 class WindowServer {

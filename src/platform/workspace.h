@@ -58,6 +58,9 @@ class Workspace {
   virtual RunningApplicationPtr runningApplication(ProcessID pid) const = 0;
   // The generic icon of an application bundle.
   virtual Image genericApplicationIcon() const = 0;
+  // The icon the desktop shows for the file, folder or application bundle at the path;
+  // null when it has none.
+  virtual Image iconForFile(const std::string& path) const = 0;
 
   // This program's own process.
   virtual ProcessID ownProcessIdentifier() const = 0;
@@ -69,6 +72,9 @@ class Workspace {
   // Opening things on behalf of the user; false when the platform refused.
   virtual bool openURL(const std::string& url) = 0;
   virtual bool openFile(const std::string& path) = 0;
+  // Launches the application bundle at the path, or brings it forward when it runs,
+  // activating it when asked; false when the platform refused at once.
+  virtual bool openApplication(const std::string& bundlePath, bool activates) = 0;
 };
 
 }  // namespace orlune::platform

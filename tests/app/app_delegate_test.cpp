@@ -10,6 +10,7 @@
 #include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
+#include "launcher/ui/launcher_controller.h"
 #include "snippets/snippet_expander.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
@@ -216,7 +217,9 @@ TEST_F(AppDelegateTest, TypingThroughTheEventTapExpandsSnippets) {
   desktop.events.click();
   type("g ");
   type(";si");
-  delegate->handleLauncherHotKey();
+  delegate->handleLauncherHotKey();  // shows the launcher
+  delegate->handleLauncherHotKey();  // and hides it again
+  desktop.dispatch.runUntilIdle();
   type("g ");
   EXPECT_EQ(quill->text, u"Best;;sig ;sig ");
 }
@@ -335,6 +338,25 @@ TEST_F(AppDelegateTest, ClosingOwnWindowsAsksEachFirstThenClosesItAnyway) {
     EXPECT_FALSE(snippets->isMiniaturized());
     EXPECT_TRUE(delegate->ownWindows().empty());
   }
+}
+
+TEST_F(AppDelegateTest, TheStatusMenuAndTheShortcutBothToggleTheLauncher) {
+  launch();
+  auto* launcher = delegate->launcherController();
+  ASSERT_NE(launcher, nullptr);
+  EXPECT_EQ(delegate->launcherEngine(), &launcher->engine());
+  ASSERT_TRUE(desktop.statusBar.item()->choose("Open Launcher"));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_TRUE(launcher->isVisible());
+  EXPECT_TRUE(desktop.workspace.ownApplicationActive());
+
+  // Option-Space, through its system hot key.
+  desktop.events.pressKey(input::keycode::leftOption);
+  desktop.events.typeKey(input::keycode::space);
+  desktop.events.releaseKey(input::keycode::leftOption);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(launcher->isVisible());
+  EXPECT_EQ(desktop.workspace.frontmostApplication()->localizedName(), "Quill");
 }
 
 TEST_F(AppDelegateTest, MenuCommandsOpenTheWindowsThroughTheBridges) {

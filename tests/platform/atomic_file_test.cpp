@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include "support/temp_folder.h"
 
@@ -40,6 +42,16 @@ TEST(AtomicFile, WritesAndReplacesWholeFilesPrivately) {
   EXPECT_EQ(contentsOf(file), "");
   EXPECT_EQ(orlune::testing::fileMode(file), 0600u);
   EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"store.json"});
+}
+
+// Files of the system report no size; the read must go on to the end all the same.
+TEST(AtomicFile, ReadsFilesThatReportNoSizeToTheirEnd) {
+  const std::filesystem::path file = "/proc/self/cmdline";
+  std::ifstream in(file, std::ios::binary);
+  const std::string expected{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  EXPECT_EQ(contentsOf(file), expected);
 }
 
 TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {

@@ -108,5 +108,127 @@ TEST_F(SimWindowsTest, MinimiseRestoreAndCloseAreRecorded) {
                                              "window w minimised", "window w hidden"}));
 }
 
+TEST_F(SimWindowsTest, TheDelegateHearsMovesOfTheOriginAndTheLossOfKeyStatus) {
+  auto a = open("a", {0, 0, 100, 100});
+  auto b = open("b", {200, 0, 100, 100});
+  std::vector<std::string> heard;
+  a->setDelegate({[&] { heard.push_back("a moved"); }, [&] { heard.push_back("a resigned"); }});
+
+  a->setFrame({0, 0, 100, 300}, true);  // taller, same origin
+  a->setFrame({10, 0, 100, 300}, true);
+  a->setFrame({10, 0, 100, 300}, true);  // the same frame again
+  a->makeKeyAndOrderFront();
+  a->makeKeyAndOrderFront();  // already key
+  b->makeKeyAndOrderFront();
+  a->makeKeyAndOrderFront();
+  a->orderOut();
+  a->makeKeyAndOrderFront();
+  a->miniaturize();
+  EXPECT_EQ(heard, (std::vector<std::string>{"a moved", "a resigned", "a resigned", "a resigned"}));
+}
+
+TEST_F(SimWindowsTest, AnotherApplicationComingForwardOrAClickElsewhereTakesTheKeyStatus) {
+  auto panel = open("panel", {100, 100, 200, 100});
+  int resigned = 0;
+  panel->setDelegate({nullptr, [&] { ++resigned; }});
+  auto activateProgram = [&] {
+    desktop.workspace.activateOwnApplication();
+    panel->makeKeyAndOrderFront();
+  };
+
+  activateProgram();
+  desktop.workspace.activate(desktop.workspace.find("Atlas")->processIdentifier());
+  EXPECT_EQ(resigned, 1);
+  EXPECT_FALSE(panel->isKeyWindow());
+
+  activateProgram();
+  desktop.events.click(MouseButton::left, {150, 150});  // on the panel: it stays key
+  EXPECT_EQ(resigned, 1);
+  desktop.events.click(MouseButton::left, {900, 700});
+  EXPECT_EQ(resigned, 2);
+  EXPECT_FALSE(panel->isKeyWindow());
+
+  desktop.workspace.activate(desktop.workspace.find("Atlas")->processIdentifier());
+  EXPECT_EQ(resigned, 2) << "nothing was key";
+  panel->makeKeyAndOrderFront();  // key, but the program is not the active one
+  desktop.events.click(MouseButton::left, {900, 700});
+  EXPECT_EQ(resigned, 2) << "a click in the active application changes nothing";
+}
+
+TEST_F(SimWindowsTest, KeysGoToTheMonitorsThenTheKeyWindowWhileTheProgramIsActive) {
+  std::vector<std::string> seen;
+  desktop.windows.deliverKey = [&](SimOwnWindow& w, const Event& e) {
+    seen.push_back(w.name() + (e.type == EventType::keyDown ? " down " : " up ") +
+                   std::to_string(e.keyCode));
+  };
+  auto monitor = desktop.monitors.addLocalMonitor(
+      eventMaskBit(EventType::keyDown), [&](const Event& e) -> std::optional<Event> {
+        seen.push_back("monitor " + std::to_string(e.keyCode));
+        if (e.keyCode == 53) return std::nullopt;  // Escape is swallowed
+        return e;
+      });
+  ASSERT_TRUE(monitor);
+  auto atlas = desktop.workspace.find("Atlas");
+
+  desktop.events.typeKey(0);  // Atlas is active: the program sees nothing
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(atlas->text, u"a");
+
+  auto panel = open("panel", {0, 0, 10, 10});
+  desktop.workspace.activateOwnApplication();
+  panel->makeKeyAndOrderFront();
+  desktop.events.typeKey(1);
+  desktop.events.typeKey(53);
+  EXPECT_EQ(seen, (std::vector<std::string>{"monitor 1", "panel down 1", "panel up 1", "monitor 53",
+                                            "panel up 53"}));
+  EXPECT_EQ(atlas->text, u"a");
+
+  seen.clear();
+  desktop.monitors.removeMonitor(*monitor);
+  desktop.events.typeKey(2);
+  panel->orderOut();  // no key window: the keys go to the active application as before
+  desktop.events.typeKey(3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"panel down 2", "panel up 2"}));
+}
+
+TEST_F(SimWindowsTest, AMonitorRemovedByAnEarlierOneSeesNothingMore) {
+  std::vector<int> calls;
+  std::optional<LocalEventMonitors::Token> second;
+  auto first = desktop.monitors.addLocalMonitor(eventMaskBit(EventType::keyDown), [&](const Event& e) {
+    calls.push_back(1);
+    desktop.monitors.removeMonitor(*second);
+    return std::optional<Event>(e);
+  });
+  second = desktop.monitors.addLocalMonitor(eventMaskBit(EventType::keyDown), [&](const Event& e) {
+    calls.push_back(2);
+    return std::optional<Event>(e);
+  });
+  desktop.monitors.addLocalMonitor(eventMaskBit(EventType::keyUp), [&](const Event&) {
+    calls.push_back(3);
+    return std::optional<Event>();
+  });
+  Event down;
+  down.type = EventType::keyDown;
+  EXPECT_TRUE(desktop.monitors.dispatch(down));
+  EXPECT_EQ(calls, std::vector<int>{1});
+  EXPECT_FALSE(desktop.monitors.addLocalMonitor(eventMaskBit(EventType::keyDown), nullptr));
+  (void)first;
+}
+
+TEST_F(SimWindowsTest, OpeningAnApplicationBundleLaunchesItOrBringsItForward) {
+  desktop.files.installApplication("Ledger", std::string("com.example.ledger"), "/Applications");
+  EXPECT_TRUE(desktop.workspace.openApplication("/Applications/Ledger.app", true));
+  auto ledger = desktop.workspace.find("Ledger");
+  ASSERT_TRUE(ledger);
+  EXPECT_EQ(ledger->bundleIdentifier(), "com.example.ledger");
+  EXPECT_TRUE(ledger->isActive());
+
+  desktop.workspace.activate(desktop.workspace.find("Atlas")->processIdentifier());
+  EXPECT_TRUE(desktop.workspace.openApplication("/Applications/Ledger.app", true));
+  EXPECT_TRUE(ledger->isActive()) << "the running one comes forward; no second copy";
+  EXPECT_EQ(desktop.workspace.runningApplications().size(), 3u);  // orlune, Atlas, Ledger
+  EXPECT_FALSE(desktop.workspace.openApplication("/Applications/Missing.app", true));
+}
+
 }  // namespace
 }  // namespace orlune::platform::sim

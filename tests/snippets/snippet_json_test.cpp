@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,127 @@ TEST(SnippetJson, OneMalformedRecordMakesTheLibraryUnreadable) {
   EXPECT_FALSE(read(R"({"id":"11111111-2222-4333-8444-555555555555","title":"t"})"));
   EXPECT_FALSE(read("[" + good));
   EXPECT_FALSE(read(""));
+}
+
+// The reader takes members one by one as they come, so order and repetition must not
+// change what a record says.
+TEST(SnippetJson, MembersReadInAnyOrderAndTheFirstOfARepeatedKeyCounts) {
+  const SnippetImagePayload gif{gifBytes, "x", std::nullopt};
+  const struct {
+    std::string members;
+    SnippetContent content;
+  } cases[] = {
+      {R"("content":[{"text":"a","kind":"text"},)"
+       R"({"image":{"typeIdentifier":"x","data":"R0lGODlh"},"kind":"image"}])",
+       {Block::text("a"), Block::image(gif)}},
+      {R"("image":{"data":"!!"},"images":7,"content":[{"kind":"text","text":"c"}])",
+       {Block::text("c")}},
+      {R"("images":[7],"image":{"data":"R0lGODlh","typeIdentifier":"x"},"text":"t")",
+       {Block::text("t"), Block::image(gif)}},
+      {R"("content":null,"content":[{"kind":"text","text":"no"}],"text":"legacy")",
+       {Block::text("legacy")}},
+      {R"("content":[{"kind":"text","text":"a","image":5,"kind":"image"}])", {Block::text("a")}},
+      {R"("content":[{"text":5,"image":{"data":"R0lGODlh","typeIdentifier":"x"},"kind":"image"}])",
+       {Block::image(gif)}},
+      // Escapes in keys and in Base64 read as what they stand for.
+      {R"("\u0063ontent":[{"kind":"image","image":{"data":"R0lG\/\/\/\/","typeIdentifier":"x"}}])",
+       {Block::image({Data{'G', 'I', 'F', 0xFF, 0xFF, 0xFF}, "x", std::nullopt})}},
+  };
+  for (const auto& c : cases) {
+    auto library = read(R"([{"id":"11111111-2222-4333-8444-555555555555","title":"T",)" +
+                        c.members + R"(,"title":"second"}])");
+    ASSERT_TRUE(library) << c.members;
+    EXPECT_EQ((*library)[0].title, "T");
+    EXPECT_EQ((*library)[0].content, c.content) << c.members;
+  }
+}
+
+TEST(SnippetJson, TimesReadAsTheNumbersTheJsonHolds) {
+  const struct {
+    std::string number;
+    std::optional<TimePoint> time;  // absent: the library is unreadable
+  } cases[] = {
+      {"-0", 0.0},
+      {"1E5", 1e5},
+      {"1000000000123456789012345678901234.0", 1.0000000001234568e33},
+      {"9007199254740993", 9007199254740992.0},
+      {"0.200000000000000000020000001", 0.2},
+      {"0.0e-3200000000007000000000000000001", 0.0},
+      {"1e-400", 0.0},
+      {"123456789012345678901234", std::nullopt},
+      {"1e400", std::nullopt},
+      {"0.200000000000000000020000001e320", std::nullopt},
+      {"01", std::nullopt},
+      {"1.", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto library = read(R"([{"id":"11111111-2222-4333-8444-555555555555","title":"T",)"
+                        R"("createdAt":)" +
+                        c.number + "}]");
+    ASSERT_EQ(library.has_value(), c.time.has_value()) << c.number;
+    if (!library) continue;
+    EXPECT_EQ((*library)[0].createdAt, *c.time) << c.number;
+    EXPECT_FALSE(std::signbit((*library)[0].createdAt)) << c.number;
+  }
+}
+
+// Parts of the text that no snippet uses are still JSON that must be well formed, as a
+// full parse demands: a damaged file is set aside, not half read.
+TEST(SnippetJson, JsonThatIsNotWellFormedAnywhereMakesTheLibraryUnreadable) {
+  const std::string bad[] = {
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      R"({"a" 1})",
+      R"({"a":1,})",
+      R"({1:2})",
+      "tru",
+      "nul",
+      "falsey",
+      "01",
+      "-",
+      "1e400",
+      "123456789012345678901234",
+      R"("\x")",
+      R"("\ud800")",
+      "\"a\x01\"",
+      "\"\xFF\"",
+      R"({"\ud800":1})",
+  };
+  const std::string id = R"("id":"11111111-2222-4333-8444-555555555555","title":"T")";
+  const auto places = [&](const std::string& v) {
+    return std::vector<std::string>{
+        "[{" + id + R"(,"note":)" + v + "}]",
+        "[{" + id + R"(,"content":[],"images":[)" + v + "]}]",
+        "[{" + id + R"(,"content":[{"kind":"text","text":"a","note":)" + v + "}]}]",
+    };
+  };
+  for (const auto& json : places(R"({"a":[1,-0.5e3,true,false,null,"\u00e9\/"]})"))
+    EXPECT_TRUE(read(json)) << json;
+  for (const auto& v : bad)
+    for (const auto& json : places(v)) EXPECT_FALSE(read(json)) << json;
+  EXPECT_TRUE(decodeBlockArray(R"([{"kind":"text","text":"a","note":[{}]}])"));
+  EXPECT_FALSE(decodeBlockArray(R"([{"kind":"text","text":"a","note":[1,]}])"));
+
+  for (const std::string tail : {" x", "]", " []", ","}) {
+    EXPECT_FALSE(read("[{" + id + "}]" + tail)) << tail;
+    EXPECT_FALSE(decodeBlockArray("[]" + tail)) << tail;
+  }
+  EXPECT_TRUE(read("[{" + id + "}] \n"));
+}
+
+TEST(SnippetJson, NestingIsLimitedAsAFullParseLimitsIt) {
+  const auto nested = [](int depth) {
+    return std::string(depth, '[') + "1" + std::string(depth, ']');
+  };
+  const auto record = [](const std::string& note) {
+    return R"([{"id":"11111111-2222-4333-8444-555555555555","title":"T","note":)" + note + "}]";
+  };
+  // The record and the library's array hold the note: 1,024 containers in all refuse it.
+  EXPECT_TRUE(read(record(nested(1021))));
+  EXPECT_FALSE(read(record(nested(1022))));
+  EXPECT_FALSE(read(record(nested(100000))));
+  EXPECT_FALSE(read(record(std::string(100000, '['))));
 }
 
 TEST(SnippetJson, TextThatIsNotUtf8IsWrittenReadably) {

@@ -11,6 +11,7 @@
 #include "app/program/scenario_clipboard_verbs.h"
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
+#include "app/program/scenario_launcher_verbs.h"
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
@@ -23,6 +24,7 @@
 #include "app/ui/orlune_app.h"
 #include "app/window_bridges.h"
 #include "clipboard/clipboard_history_store.h"
+#include "launcher/ui/launcher_controller.h"
 #include "platform/sim/sim_desktop.h"
 #include "switcher/ui/switcher_panel_controller.h"
 
@@ -113,8 +115,9 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
   // picture switcher FILE: a PNG of the switcher panel as it is shown now.
   r.addAction("picture", [&r, &program, options](const ScenarioLine& l) {
     expectArgCount(l, 2, 3);
-    if (l.args[0] != "switcher" && l.args[0] != "snippets" && l.args[0] != "settings")
-      badLine("pictures can be taken of: switcher, snippets, settings TAB");
+    if (l.args[0] != "switcher" && l.args[0] != "snippets" && l.args[0] != "settings" &&
+        l.args[0] != "launcher")
+      badLine("pictures can be taken of: switcher, launcher, snippets, settings TAB");
     if ((l.args[0] == "settings") != (l.args.size() == 3)) badLine("write: picture settings TAB FILE");
     auto& delegate = program.delegate();
     std::filesystem::path path = l.args.back();
@@ -130,6 +133,13 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
     if (l.args[0] == "snippets") {
       if (!writeSnippetsPicture(delegate, path.string()))
         expectationFailed("the Snippets window is not open to take a picture of");
+      r.emit("picture written: " + path.string());
+      return;
+    }
+    if (l.args[0] == "launcher") {
+      auto* launcher = delegate.launcherController();
+      if (!launcher || !launcher->writePicture(path.string()))
+        expectationFailed("no launcher is shown to take a picture of");
       r.emit("picture written: " + path.string());
       return;
     }
@@ -195,6 +205,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addSnippetsVerbs(
       runner, [&program]() -> app::AppDelegate& { return program.delegate(); },
       std::filesystem::path(options.scenarioPath).parent_path().string());
+  addLauncherVerbs(runner, [&program]() -> app::AppDelegate& { return program.delegate(); });
   // "Quit orlune" asks the system to end the program: its shut-down runs once the
   // line that asked has settled.
   bool quitRequested = false;

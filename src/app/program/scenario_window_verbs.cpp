@@ -4,6 +4,7 @@
 
 #include "app/program/scenario_runner.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/ui/sim_keys.h"
 #include "platform/ui/sim_mouse.h"
 
 namespace orlune::program {
@@ -29,6 +30,7 @@ void addWindowVerbs(ScenarioRunner& r) {
     r.emit(platform::sim::describe(rec));
   };
   platform::qt::deliverMouseToContentViews(desktop.windows);
+  platform::qt::deliverKeysToContentViews(desktop.windows);
   desktop.statusBar.onRecord = [&r](const std::string& s) { r.emit("status item: " + s); };
   desktop.accessibility.onEffect = emit;
   desktop.hotKeys.onEffect = emit;

@@ -12,6 +12,9 @@
 #include "app/window_chrome.h"
 #include "clipboard/clipboard_history_store.h"
 #include "input/hotkey_tap.h"
+#include "launcher/app_catalog.h"
+#include "launcher/launcher_engine.h"
+#include "launcher/ui/launcher_controller.h"
 #include "platform/accessibility.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
@@ -69,6 +72,7 @@ auto weakly(const std::weak_ptr<AppDelegate>& weak, F f) {
 
 AppDelegate::AppDelegate()
     : engine_(std::make_unique<switcher::SwitcherEngine>()),
+      appCatalog_(std::make_unique<launcher::AppCatalog>()),
       windowManager_(std::make_unique<windows::WindowManager>(platformDisplays())),
       clipboardHistory_(std::make_unique<clipboard::ClipboardHistoryStore>()) {}
 
@@ -96,6 +100,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   engine_->closeOrluneUtilityWindows = weakly(weak, [](AppDelegate& d) { d.closeOwnWindows(); });
 
   panelController_ = std::make_unique<switcher::ui::SwitcherPanelController>(*engine_);
+  launcherController_ = std::make_unique<launcher::ui::LauncherController>(
+      *appCatalog_, *windowManager_, *clipboardHistory_,
+      weakly(weak, [](AppDelegate& d) { d.showSettings(); }),
+      weakly(weak, [](AppDelegate& d) { d.showSnippets(); }));
 
   launcherHotKeys_ = std::make_unique<windows::LauncherHotKeyRegistrar>(
       weakly(weak, [](AppDelegate& d) { d.handleLauncherHotKey(); }));
@@ -204,9 +212,13 @@ void AppDelegate::promptForAccessibilityIfNeeded() {
 }
 
 void AppDelegate::handleLauncherHotKey() {
+  // Every route to the launcher comes through here; the typed word starts afresh.
   if (expander_) expander_->resetBuffer();
-  // The launcher's toggle joins here once it exists; every route to the launcher comes
-  // through this one call.
+  if (launcherController_) launcherController_->toggle();
+}
+
+launcher::LauncherEngine* AppDelegate::launcherEngine() {
+  return launcherController_ ? &launcherController_->engine() : nullptr;
 }
 
 void AppDelegate::showSettings() {

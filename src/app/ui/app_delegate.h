@@ -37,6 +37,13 @@ class SnippetsView;
 namespace orlune::settings::ui {
 class SettingsWindow;
 }
+namespace orlune::launcher {
+class AppCatalog;
+class LauncherEngine;
+namespace ui {
+class LauncherController;
+}
+}  // namespace orlune::launcher
 
 namespace orlune::app {
 
@@ -47,8 +54,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static constexpr const char* uiTestingVariable = "ORLUNE_UI_TESTING";
   static constexpr double accessibilityRetryInterval = 1.5;
 
-  // Creates the switcher model, the window mover and the clipboard history (which
-  // starts polling at once); they live as long as the process.
+  // Creates the switcher model, the application catalog, the window mover and the
+  // clipboard history (which starts polling at once); they live as long as the process.
   AppDelegate();
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
@@ -71,6 +78,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   switcher::SwitcherEngine& engine() { return *engine_; }
   windows::WindowManager& windowManager() { return *windowManager_; }
   clipboard::ClipboardHistoryStore& clipboardHistory() { return *clipboardHistory_; }
+  launcher::AppCatalog& appCatalog() { return *appCatalog_; }
+  // The launcher panel's owner and its model, made at launch.
+  launcher::ui::LauncherController* launcherController() { return launcherController_.get(); }
+  launcher::LauncherEngine* launcherEngine();
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
@@ -91,13 +102,15 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void bringOwnWindowsToFront();
   void closeOwnWindows();
 
-  // Made at construction. The application catalog joins them when it exists.
+  // Made at construction.
   std::unique_ptr<switcher::SwitcherEngine> engine_;
+  std::unique_ptr<launcher::AppCatalog> appCatalog_;  // scans at once
   std::unique_ptr<windows::WindowManager> windowManager_;
   std::unique_ptr<clipboard::ClipboardHistoryStore> clipboardHistory_;
 
-  // Made at launch. The launcher controller joins them when it exists.
+  // Made at launch.
   std::unique_ptr<switcher::ui::SwitcherPanelController> panelController_;
+  std::unique_ptr<launcher::ui::LauncherController> launcherController_;
   std::unique_ptr<windows::LauncherHotKeyRegistrar> launcherHotKeys_;
   std::unique_ptr<windows::WindowCommandHotKeyRegistrar> windowHotKeys_;
   std::shared_ptr<snippets::SnippetExpander> expander_;

@@ -1,17 +1,12 @@
 #include "platform/linux/file_defaults.h"
 
-#include <simdjson.h>
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/base64.h"
 #include "platform/feedback.h"
+#include "platform/json_reading.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/value_json.h"
@@ -22,73 +17,80 @@ namespace {
 constexpr std::string_view formatName = "orlune-defaults";
 constexpr std::int64_t formatVersion = 1;
 
-// A nesting limit keeps a crafted file from exhausting the stack; a file
-// deeper than anything the store writes is unreadable.
+using namespace json;
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+// A nesting limit keeps a crafted file from exhausting the stack; a file deeper than
+// anything the store writes is unreadable. JSON nesting, in parts of the file that are
+// not read, is held to a little more than any file the store writes (two levels per
+// nested value).
+constexpr int maxJsonDepth = 2 * UserDefaults::maxNesting + 8;
 
-std::optional<Value> decode(element j, int depth);
+Value decode(value v, int depth);
 
-std::optional<Dictionary> decodeObject(element j, int depth) {
-  simdjson::dom::object object;
-  if (j.get(object) != simdjson::SUCCESS) return std::nullopt;
+// `depth` counts the tagged values around the dictionary.
+Dictionary decodeObject(value v, int depth) {
   Dictionary out;
-  for (auto [k, e] : object) {
-    auto v = decode(e, depth);
-    if (!v) return std::nullopt;
-    out.emplace(std::string(k), std::move(*v));
+  for (auto member : got<object>(v.get_object())) {
+    auto field = got<simdjson::ondemand::field>(std::move(member));
+    std::string key(got<std::string_view>(field.unescaped_key()));
+    Value decoded = decode(field.value(), depth);
+    out.emplace(std::move(key), std::move(decoded));  // the first of a repeated key counts
   }
   return out;
 }
 
-std::optional<Value> decode(element j, int depth) {
-  if (depth > UserDefaults::maxNesting) return std::nullopt;
-  simdjson::dom::object object;
-  if (j.get(object) != simdjson::SUCCESS || object.size() != 1) return std::nullopt;
-  auto [tag, v] = *object.begin();
-  const element_type type = v.type();
-  if (tag == "bool" && type == element_type::BOOL) return Value(v.get_bool().value_unsafe());
-  if (tag == "int") {
-    if (type == element_type::INT64) return Value(v.get_int64().value_unsafe());
-    return std::nullopt;
-  }
-  if (tag == "real") {
-    if (type == element_type::DOUBLE || type == element_type::INT64 || type == element_type::UINT64)
-      return Value(v.get_double().value_unsafe());
-    if (type != element_type::STRING) return std::nullopt;
-    std::string_view s = v.get_string().value_unsafe();
-    if (s == "nan") return Value(std::numeric_limits<double>::quiet_NaN());
-    if (s == "inf") return Value(std::numeric_limits<double>::infinity());
-    if (s == "-inf") return Value(-std::numeric_limits<double>::infinity());
-    return std::nullopt;
-  }
-  if (type == element_type::STRING) {
-    std::string_view s = v.get_string().value_unsafe();
-    if (tag == "string") return Value(std::string(s));
-    if (tag == "stringBytes" || tag == "data") {
-      auto bytes = base64Decode(s);
-      if (!bytes) return std::nullopt;
-      if (tag == "data") return Value(std::move(*bytes));
-      return Value(std::string(bytes->begin(), bytes->end()));
-    }
-    return std::nullopt;
-  }
-  if (tag == "array" && type == element_type::ARRAY) {
-    simdjson::dom::array list = v.get_array().value_unsafe();
+// A tagged value: an object of exactly one member. Large strings and Base64 are read
+// from the text where they lie, so a library of many megabytes is copied only once, into
+// its value.
+Value decode(value v, int depth) {
+  if (depth > UserDefaults::maxNesting || typeOf(v) != json_type::object) throw Malformed{};
+  object tagged = got<object>(v.get_object());
+  auto members = tagged.begin();
+  if (members == tagged.end()) throw Malformed{};
+  auto field = got<simdjson::ondemand::field>(*members);
+  const std::string_view tag = got<std::string_view>(field.unescaped_key());
+  value& content = field.value();
+  const json_type type = typeOf(content);
+  Value result;
+  if (tag == "bool" && type == json_type::boolean) {
+    result = got<bool>(content.get_bool());
+  } else if (tag == "int" && type == json_type::number) {
+    auto number = got<simdjson::ondemand::number>(content.get_number());
+    if (!number.is_int64()) throw Malformed{};
+    result = number.get_int64();
+  } else if (tag == "real" && type == json_type::number) {
+    result = numberOf(content);
+  } else if (tag == "real" && type == json_type::string) {
+    const std::string_view s = stringOf(content);
+    if (s == "nan")
+      result = std::numeric_limits<double>::quiet_NaN();
+    else if (s == "inf")
+      result = std::numeric_limits<double>::infinity();
+    else if (s == "-inf")
+      result = -std::numeric_limits<double>::infinity();
+    else
+      throw Malformed{};
+  } else if (tag == "string" && type == json_type::string) {
+    result = std::string(stringOf(content));
+  } else if ((tag == "stringBytes" || tag == "data") && type == json_type::string) {
+    auto bytes = base64Decode(stringOf(content));
+    if (!bytes) throw Malformed{};
+    if (tag == "data")
+      result = std::move(*bytes);
+    else
+      result = std::string(bytes->begin(), bytes->end());
+  } else if (tag == "array" && type == json_type::array) {
     Array out;
-    out.reserve(list.size());
-    for (element e : list) {
-      auto d = decode(e, depth + 1);
-      if (!d) return std::nullopt;
-      out.push_back(std::move(*d));
-    }
-    return Value(std::move(out));
+    for (auto element : got<array>(content.get_array()))
+      out.push_back(decode(got<value>(element), depth + 1));
+    result = std::move(out);
+  } else if (tag == "dictionary" && type == json_type::object) {
+    result = decodeObject(content, depth + 1);
+  } else {
+    throw Malformed{};
   }
-  if (tag == "dictionary") {
-    if (auto d = decodeObject(v, depth + 1)) return Value(std::move(*d));
-  }
-  return std::nullopt;
+  if (++members != tagged.end()) throw Malformed{};
+  return result;
 }
 
 }  // namespace
@@ -108,26 +110,30 @@ std::string encodeDefaults(const Dictionary& values) {
 }
 
 std::optional<Dictionary> decodeDefaults(std::string_view text) {
-  if (text.empty()) return std::nullopt;  // and the reader never sees a null buffer
-  const simdjson::padded_string padded(text);
-  // A little deeper than any file the store writes (two levels per nested value).
-  constexpr std::size_t maxDepth = 2 * static_cast<std::size_t>(UserDefaults::maxNesting) + 8;
-  simdjson::dom::parser parser;
-  if (parser.allocate(std::max<std::size_t>(padded.size(), 64), maxDepth) != simdjson::SUCCESS)
-    return std::nullopt;
-  element root;
-  if (parser.parse(padded).get(root) != simdjson::SUCCESS) return std::nullopt;
-  simdjson::dom::object object;
-  if (root.get(object) != simdjson::SUCCESS) return std::nullopt;
-  std::string_view format;
-  std::int64_t version = 0;
-  element values;
-  if (object["format"].get(format) != simdjson::SUCCESS || format != formatName)
-    return std::nullopt;
-  if (object["version"].get(version) != simdjson::SUCCESS || version != formatVersion)
-    return std::nullopt;
-  if (object["values"].get(values) != simdjson::SUCCESS) return std::nullopt;
-  return decodeObject(values, 0);
+  return parse<Dictionary>(text, maxJsonDepth, [](document& root) {
+    bool format = false, version = false;
+    std::optional<Dictionary> values;
+    // Other members are only checked; of a repeated one, the first counts.
+    for (auto member : got<object>(root.get_object())) {
+      auto field = got<simdjson::ondemand::field>(std::move(member));
+      const std::string_view key = got<std::string_view>(field.unescaped_key());
+      value& v = field.value();
+      if (key == "format" && !std::exchange(format, true)) {
+        if (typeOf(v) != json_type::string || stringOf(v) != formatName) throw Malformed{};
+      } else if (key == "version" && !std::exchange(version, true)) {
+        if (typeOf(v) != json_type::number) throw Malformed{};
+        auto number = got<simdjson::ondemand::number>(v.get_number());
+        if (!number.is_int64() || number.get_int64() != formatVersion) throw Malformed{};
+      } else if (key == "values" && !values) {
+        if (typeOf(v) != json_type::object) throw Malformed{};
+        values = decodeObject(v, 0);
+      } else {
+        check(v, 1, maxJsonDepth);
+      }
+    }
+    if (!format || !version || !values) throw Malformed{};
+    return std::move(*values);
+  });
 }
 
 std::filesystem::path FileDefaultsPersistence::defaultFile() {

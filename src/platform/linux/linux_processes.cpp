@@ -47,7 +47,7 @@ int addOutput(posix_spawn_file_actions_t& actions, ProcessOutput output, int tar
 
 class LinuxChildProcess final : public ChildProcess {
  public:
-  explicit LinuxChildProcess(ProcessSpec spec) : spec_(std::move(spec)) {}
+  explicit LinuxChildProcess(ProcessRequest request) : request_(std::move(request)) {}
   ~LinuxChildProcess() override;
 
   bool launch(std::string* error) override;
@@ -68,7 +68,7 @@ class LinuxChildProcess final : public ChildProcess {
   }
   bool spawn(std::string* error);
 
-  const ProcessSpec spec_;
+  const ProcessRequest request_;
   mutable std::mutex mutex_;
   State state_ = State::ready;
   pid_t pid_ = 0;
@@ -95,7 +95,7 @@ bool LinuxChildProcess::launch(std::string* error) {
 }
 
 bool LinuxChildProcess::spawn(std::string* error) {
-  bool piped = spec_.standardOutput == ProcessOutput::pipe;
+  bool piped = request_.standardOutput == ProcessOutput::pipe;
   int pipeFds[2] = {-1, -1};
   if (piped && ::pipe2(pipeFds, O_CLOEXEC) != 0)
     return fail(error, std::string("pipe: ") + std::strerror(errno));
@@ -106,10 +106,10 @@ bool LinuxChildProcess::spawn(std::string* error) {
   posix_spawnattr_init(&attr);
 
   int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (rc == 0) rc = addOutput(actions, spec_.standardOutput, STDOUT_FILENO, pipeFds[1]);
+  if (rc == 0) rc = addOutput(actions, request_.standardOutput, STDOUT_FILENO, pipeFds[1]);
   // Standard error never shares the output pipe: a pipe asked for it is treated as discard.
   ProcessOutput errorOutput =
-      spec_.standardError == ProcessOutput::pipe ? ProcessOutput::discard : spec_.standardError;
+      request_.standardError == ProcessOutput::pipe ? ProcessOutput::discard : request_.standardError;
   if (rc == 0) rc = addOutput(actions, errorOutput, STDERR_FILENO, -1);
   // The child gets the three standard streams and nothing else of ours.
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -127,20 +127,20 @@ bool LinuxChildProcess::spawn(std::string* error) {
   if (rc == 0) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;
-  argv.reserve(spec_.arguments.size() + 2);
-  argv.push_back(const_cast<char*>(spec_.executable.c_str()));
-  for (const auto& a : spec_.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.reserve(request_.arguments.size() + 2);
+  argv.push_back(const_cast<char*>(request_.executable.c_str()));
+  for (const auto& a : request_.arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (rc == 0) rc = ::posix_spawn(&pid, spec_.executable.c_str(), &actions, &attr, argv.data(),
+  if (rc == 0) rc = ::posix_spawn(&pid, request_.executable.c_str(), &actions, &attr, argv.data(),
                                   environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   closeQuietly(pipeFds[1]);
   if (rc != 0) {
     closeQuietly(pipeFds[0]);
-    return fail(error, spec_.executable + ": " + std::strerror(rc));
+    return fail(error, request_.executable + ": " + std::strerror(rc));
   }
   pid_ = pid;
   outputFd_ = pipeFds[0];
@@ -213,8 +213,8 @@ void LinuxChildProcess::terminate() {
 
 }  // namespace
 
-std::shared_ptr<ChildProcess> LinuxProcesses::makeProcess(ProcessSpec spec) {
-  return std::make_shared<LinuxChildProcess>(std::move(spec));
+std::shared_ptr<ChildProcess> LinuxProcesses::makeProcess(ProcessRequest request) {
+  return std::make_shared<LinuxChildProcess>(std::move(request));
 }
 
 }  // namespace orlune::platform::linux_desktop

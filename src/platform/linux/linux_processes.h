@@ -8,7 +8,7 @@ namespace orlune::platform::linux_desktop {
 
 class LinuxProcesses final : public Processes {
  public:
-  std::shared_ptr<ChildProcess> makeProcess(ProcessSpec spec) override;
+  std::shared_ptr<ChildProcess> makeProcess(ProcessRequest request) override;
 };
 
 }  // namespace orlune::platform::linux_desktop

@@ -4,6 +4,10 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPixmap>
 #include <QUrl>
 
 namespace orlune::platform::linux_desktop {
@@ -65,6 +69,19 @@ void LinuxWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
   self_->policy = policy;
 }
 
+Image LinuxWorkspace::iconForFile(const std::string& path) const {
+  if (path.empty()) return {};
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+  QIcon icon = QIcon::fromTheme(type.iconName());
+  if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+  if (icon.isNull()) return {};
+  // Drawn at twice the pixels of the largest size a view shows (32 points).
+  QImage image = icon.pixmap(64, 64).toImage();
+  if (image.isNull()) return {};
+  image.setDevicePixelRatio(2);
+  return Image(std::make_shared<QImage>(std::move(image)));
+}
+
 bool LinuxWorkspace::openURL(const std::string& url) {
   QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
   return parsed.isValid() && !parsed.scheme().isEmpty() && QDesktopServices::openUrl(parsed);
@@ -73,6 +90,11 @@ bool LinuxWorkspace::openURL(const std::string& url) {
 bool LinuxWorkspace::openFile(const std::string& path) {
   if (path.empty()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool LinuxWorkspace::openApplication(const std::string& bundlePath, bool activates) {
+  (void)activates;
+  return openFile(bundlePath);
 }
 
 }  // namespace orlune::platform::linux_desktop

@@ -26,6 +26,8 @@ class LinuxWorkspace final : public Workspace {
   RunningApplicationPtr frontmostApplication() const override;
   RunningApplicationPtr runningApplication(ProcessID pid) const override;
   Image genericApplicationIcon() const override { return {}; }
+  // The icon theme's picture for the file's type.
+  Image iconForFile(const std::string& path) const override;
   ProcessID ownProcessIdentifier() const override;
   std::optional<std::string> mainBundleIdentifier() const override { return applicationIdentifier; }
   Image ownApplicationIcon() const override { return {}; }
@@ -34,6 +36,8 @@ class LinuxWorkspace final : public Workspace {
   void activateOwnApplication() override {}
   bool openURL(const std::string& url) override;
   bool openFile(const std::string& path) override;
+  // The desktop's opener decides what the bundle path starts; activation is its own.
+  bool openApplication(const std::string& bundlePath, bool activates) override;
 
  private:
   class OwnApplication;

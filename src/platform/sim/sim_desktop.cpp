@@ -7,12 +7,51 @@ SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
   // Key presses the taps let through go to the system hot keys before any application.
   events.setSystemHotKeyHook(
       [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
-  // Clicks reach the program's own windows and panels before any application.
-  events.setOwnWindowHook([this](const Event& e) { return windows.takeMouse(e); });
+  // Clicks reach the program's own windows and panels before any application; a press
+  // elsewhere while the program is active leaves its key window behind.
+  events.setOwnWindowHook([this](const Event& e) {
+    if (windows.takeMouse(e)) return true;
+    bool down = e.type == EventType::leftMouseDown || e.type == EventType::rightMouseDown ||
+                e.type == EventType::otherMouseDown;
+    if (down && workspace.ownApplicationActive()) windows.resignKeyWindow();
+    return false;
+  });
+  // While the program is active, its key window gets the keyboard: its local monitors
+  // first, then the window's content with what they passed on.
+  events.setOwnKeyHook([this](const Event& e) {
+    if (!workspace.ownApplicationActive() || !windows.keyWindow()) return false;
+    std::optional<Event> passed = e;
+    if (e.type == EventType::keyDown) passed = monitors.dispatch(e);
+    if (passed) windows.takeKey(*passed);
+    return true;
+  });
+  // Another application coming forward takes the key status from the program's window.
+  workspace.onFrontChanged = [this](ProcessID previous, ProcessID now) {
+    if (previous == SimWorkspace::ownPid && now != SimWorkspace::ownPid) windows.resignKeyWindow();
+  };
+  // Opening an installed bundle launches the application it holds.
+  workspace.installedApplication = [this](const std::string& path) -> std::optional<AppTraits> {
+    auto bundle = files.bundle(path);
+    if (!bundle) return std::nullopt;
+    AppTraits traits;
+    for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
+      const Value* v = bundle->infoValue(key);
+      const std::string* text = v ? v->get<std::string>() : nullptr;
+      if (text && traits.name.empty()) traits.name = *text;
+    }
+    if (traits.name.empty()) {
+      std::string file = path.substr(path.find_last_of('/') + 1);
+      traits.name = file.ends_with(".app") ? file.substr(0, file.size() - 4) : file;
+    }
+    traits.bundleIdentifier = bundle->identifier();
+    return traits;
+  };
   // Command-V in an application pastes what the general pasteboard holds.
   events.setPasteSource([this] { return pasteboard.pastedText(); });
   // The system's screen-capture tool: it takes no picture here, its arguments are recorded.
   processes.installTool(captureToolPath, [](const std::vector<std::string>&) { return SimToolRun{}; });
+  // The file search tool answers from the simulated file index.
+  fileIndex.installSearchTool(processes);
   // Accessibility coordinates hang from the top of the display at the origin.
   accessibility.primaryMaxY = [this] {
     for (const auto& s : screens.screens())
@@ -69,7 +108,11 @@ Services SimDesktop::services() {
   s.windowList = &windowList;
   s.alerts = &alerts;
 
+  // Folders and installed application bundles:
+  s.fileSystem = &files;
+
   s.folders = &folders;
+  s.localMonitors = &monitors;
   return s;
 }
 

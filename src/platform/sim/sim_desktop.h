@@ -11,8 +11,11 @@
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_alerts.h"
 #include "platform/sim/sim_dispatch.h"
+#include "platform/sim/sim_event_monitors.h"
 #include "platform/sim/sim_events.h"
 #include "platform/sim/sim_feedback.h"
+#include "platform/sim/sim_file_index.h"
+#include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_folders.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
@@ -84,8 +87,17 @@ class SimDesktop {
   SimWindowList windowList{workspace, accessibility};
   SimAlerts alerts;
 
+  // Folders and installed application bundles:
+  SimFileSystem files;
+  // What the file search tool finds (files with their contents):
+  SimFileIndex fileIndex;
+
   // The program's files: a private folder of this desktop's own.
   SimFolders folders;
+
+  // The program's local monitors: they see key events while one of its windows is key
+  // and the program is active, before that window's content.
+  SimLocalEventMonitors monitors;
 
  private:
   bool installed_ = false;

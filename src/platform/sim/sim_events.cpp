@@ -237,6 +237,9 @@ void SimEventPipeline::pass(const Event& original, TapLocation location) {
   } else if (isMouseButton(event.type) && ownWindowHook_ && ownWindowHook_(event)) {
     return;
   }
+  if ((event.type == EventType::keyDown || event.type == EventType::keyUp) && ownKeyHook_ &&
+      ownKeyHook_(event))
+    return;
   toApplication(event);
 }
 

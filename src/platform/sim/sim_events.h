@@ -31,6 +31,8 @@ class SimTap;
 using SystemHotKeyHook = std::function<bool(const Event&)>;
 // Answers true when one of the program's own windows takes the mouse event.
 using OwnWindowHook = std::function<bool(const Event&)>;
+// Answers true when the program takes the key event (it is active with a key window).
+using OwnKeyHook = std::function<bool(const Event&)>;
 
 struct DeliveredEvent {
   ProcessID pid = 0;  // 0: no application was frontmost
@@ -83,6 +85,9 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   void setSystemHotKeyHook(SystemHotKeyHook hook);
   // Mouse events reach the program's own windows before any application.
   void setOwnWindowHook(OwnWindowHook hook) { ownWindowHook_ = std::move(hook); }
+  // Key events reach the program, when it takes them, instead of the frontmost
+  // application (main thread only).
+  void setOwnKeyHook(OwnKeyHook hook) { ownKeyHook_ = std::move(hook); }
   // What the frontmost application inserts on Command-V (main thread only).
   void setPasteSource(std::function<std::u16string()> source) { pasteSource_ = std::move(source); }
 
@@ -118,6 +123,7 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::vector<std::pair<std::weak_ptr<SimTap>, EventType>> pendingNotices_;
   SystemHotKeyHook hotKeyHook_;
   OwnWindowHook ownWindowHook_;  // main thread only
+  OwnKeyHook ownKeyHook_;        // main thread only
   std::function<std::u16string()> pasteSource_;
   std::atomic<EventFlags> hidFlags_{0};
   std::atomic<bool> tapsAllowed_{true}, hidTapsAllowed_{true}, creationFails_{false};

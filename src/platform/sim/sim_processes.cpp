@@ -24,30 +24,30 @@ bool SimChildProcess::launch(std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     ++owner_->failedStarts;
-    owner_->effect("process " + spec_.executable + " could not start: " + why);
+    owner_->effect("process " + request_.executable + " could not start: " + why);
     return false;
   };
   if (state_ == State::cancelled) return fail("terminated before launch");
   if (state_ != State::ready) return fail("already launched");
-  auto tool = owner_->tools_.find(spec_.executable);
+  auto tool = owner_->tools_.find(request_.executable);
   if (tool == owner_->tools_.end()) return fail("no such file or directory");
-  if (auto f = owner_->failsToStart_.find(spec_.executable);
+  if (auto f = owner_->failsToStart_.find(request_.executable);
       f != owner_->failsToStart_.end() && f->second)
     return fail("permission denied");
 
   pid_ = owner_->nextPid_++;
-  run_ = tool->second(spec_.arguments);
+  run_ = tool->second(request_.arguments);
   state_ = State::running;
-  owner_->launches_.push_back({spec_.executable, spec_.arguments});
-  owner_->effect("process " + spec_.executable + " started with " +
-                 describeArguments(spec_.arguments));
+  owner_->launches_.push_back({request_.executable, request_.arguments});
+  owner_->effect("process " + request_.executable + " started with " +
+                 describeArguments(request_.arguments));
   if (owner_->whileRunning) owner_->whileRunning(*this);
   return true;
 }
 
 Data SimChildProcess::readStandardOutputToEnd() {
   // A stopped tool wrote nothing that anyone will use.
-  if (spec_.standardOutput != ProcessOutput::pipe || outputRead_ || terminated_) return {};
+  if (request_.standardOutput != ProcessOutput::pipe || outputRead_ || terminated_) return {};
   if (state_ != State::running && state_ != State::collected) return {};
   outputRead_ = true;
   return run_.standardOutput;
@@ -65,11 +65,11 @@ void SimChildProcess::terminate() {
   if (state_ != State::running || terminated_) return;
   terminated_ = true;
   ++owner_->terminations;
-  owner_->effect("process " + spec_.executable + " terminated");
+  owner_->effect("process " + request_.executable + " terminated");
 }
 
-std::shared_ptr<ChildProcess> SimProcesses::makeProcess(ProcessSpec spec) {
-  return std::make_shared<SimChildProcess>(*this, std::move(spec));
+std::shared_ptr<ChildProcess> SimProcesses::makeProcess(ProcessRequest request) {
+  return std::make_shared<SimChildProcess>(*this, std::move(request));
 }
 
 void SimProcesses::installTool(std::string path, Tool tool) {

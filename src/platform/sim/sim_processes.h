@@ -27,7 +27,7 @@ class SimProcesses;
 
 class SimChildProcess final : public ChildProcess {
  public:
-  SimChildProcess(SimProcesses& owner, ProcessSpec spec) : owner_(&owner), spec_(std::move(spec)) {}
+  SimChildProcess(SimProcesses& owner, ProcessRequest request) : owner_(&owner), request_(std::move(request)) {}
 
   bool launch(std::string* error) override;
   ProcessID processIdentifier() const override { return pid_; }
@@ -36,13 +36,13 @@ class SimChildProcess final : public ChildProcess {
   ProcessExit waitUntilExit() override;
   void terminate() override;
 
-  const ProcessSpec& spec() const { return spec_; }
+  const ProcessRequest& request() const { return request_; }
   bool wasTerminated() const { return terminated_; }
 
  private:
   enum class State { ready, cancelled, running, collected };
   SimProcesses* owner_;
-  ProcessSpec spec_;
+  ProcessRequest request_;
   State state_ = State::ready;
   ProcessID pid_ = 0;
   SimToolRun run_;
@@ -54,7 +54,7 @@ class SimProcesses final : public Processes {
  public:
   using Tool = std::function<SimToolRun(const std::vector<std::string>& arguments)>;
 
-  std::shared_ptr<ChildProcess> makeProcess(ProcessSpec spec) override;
+  std::shared_ptr<ChildProcess> makeProcess(ProcessRequest request) override;
 
   // The executable at path exists and behaves as tool.
   void installTool(std::string path, Tool tool);

@@ -44,9 +44,11 @@ SimOwnWindow::~SimOwnWindow() {
 
 void SimOwnWindow::setFrame(const Rect& frame, bool display) {
   (void)display;
+  const bool moved = frame.origin != frame_.origin;
   frame_ = frame;
   ++frameChanges;
   server_->record({name_, WindowRecord::Kind::frame, frame_});
+  if (moved) notifyDidMove();
 }
 
 void SimOwnWindow::orderFrontRegardless() {
@@ -60,24 +62,24 @@ void SimOwnWindow::orderFrontRegardless() {
 void SimOwnWindow::makeKeyAndOrderFront() {
   orderFrontRegardless();
   if (server_->key_ != this) {
-    server_->key_ = this;
     server_->record({name_, WindowRecord::Kind::key, frame_});
+    server_->setKey(this);
   }
 }
 
 void SimOwnWindow::orderOut() {
-  if (server_->key_ == this) server_->key_ = nullptr;
-  if (!visible_ && !minimised_) return;
+  const bool wasShown = visible_ || minimised_;
   visible_ = minimised_ = false;
-  server_->record({name_, WindowRecord::Kind::hidden, frame_});
+  if (wasShown) server_->record({name_, WindowRecord::Kind::hidden, frame_});
+  if (server_->key_ == this) server_->setKey(nullptr);
 }
 
 void SimOwnWindow::miniaturize() {
   if (!visible_) return;
-  if (server_->key_ == this) server_->key_ = nullptr;
   visible_ = false;
   minimised_ = true;
   server_->record({name_, WindowRecord::Kind::minimised, frame_});
+  if (server_->key_ == this) server_->setKey(nullptr);
 }
 
 void SimOwnWindow::deminiaturize() {
@@ -157,6 +159,21 @@ SimOwnWindow* SimWindowServer::find(const std::string& name) const {
   auto it = std::find_if(windows_.begin(), windows_.end(),
                          [&](const SimOwnWindow* w) { return w->name() == name; });
   return it == windows_.end() ? nullptr : *it;
+}
+
+void SimWindowServer::setKey(SimOwnWindow* window) {
+  SimOwnWindow* previous = std::exchange(key_, window);
+  if (previous && previous != window) previous->notifyDidResignKey();
+}
+
+void SimWindowServer::resignKeyWindow() {
+  setKey(nullptr);
+}
+
+bool SimWindowServer::takeKey(const Event& event) {
+  if (!key_) return false;
+  if (deliverKey) deliverKey(*key_, event);
+  return true;
 }
 
 void SimWindowServer::record(WindowRecord r) {

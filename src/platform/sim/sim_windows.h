@@ -64,6 +64,7 @@ class SimOwnWindow final : public Window {
   int frameChanges = 0;
 
  private:
+  friend class SimWindowServer;
   SimWindowServer* server_;
   std::string name_;
   WindowStyle style_;
@@ -87,6 +88,8 @@ class SimWindowServer final : public WindowServer {
   std::vector<SimOwnWindow*> windows() const { return windows_; }
   SimOwnWindow* find(const std::string& name) const;
   const SimOwnWindow* keyWindow() const { return key_; }
+  // The program was deactivated, or a click went elsewhere: the key window resigns.
+  void resignKeyWindow();
   // The visible window that a click at the point reaches: the highest level first,
   // then the front-most; none when the point is outside them all.
   SimOwnWindow* windowAt(Point point) const;
@@ -96,12 +99,18 @@ class SimWindowServer final : public WindowServer {
   // Hands a mouse event to a window's content, at a point in the content's own
   // coordinates (origin top-left, y down); set by the views' side.
   std::function<void(SimOwnWindow&, const Event&, Point local)> deliverMouse;
+  // A key event for the program: the key window's content gets it; false without one.
+  bool takeKey(const Event& event);
+  // Hands a key event to a window's content; set by the views' side.
+  std::function<void(SimOwnWindow&, const Event&)> deliverKey;
 
   std::vector<WindowRecord> records;
   std::function<void(const WindowRecord&)> onRecord;
 
  private:
   friend class SimOwnWindow;
+  // Tells a window that loses the key status.
+  void setKey(SimOwnWindow* window);
   SimOwnWindow* pressed_ = nullptr;
   void record(WindowRecord r);
   std::vector<SimOwnWindow*> windows_;

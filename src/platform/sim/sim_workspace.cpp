@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/sim/sim_dispatch.h"
 
@@ -115,6 +116,46 @@ Image SimWorkspace::genericApplicationIcon() const {
   return genericIcon_;
 }
 
+Image SimWorkspace::iconForFile(const std::string& path) const {
+  const std::filesystem::path file(path);
+  if (file.extension() == ".app") return generatedIcon(file.stem().string());
+  const int size = 64;
+  auto image = std::make_shared<QImage>(size, size, QImage::Format_ARGB32_Premultiplied);
+  image->fill(Qt::transparent);
+  QPainter p(image.get());
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF sheet(size * 0.18, size * 0.06, size * 0.64, size * 0.88);
+  const double fold = size * 0.18;
+  QPainterPath outline;
+  outline.moveTo(sheet.topLeft());
+  outline.lineTo(sheet.right() - fold, sheet.top());
+  outline.lineTo(sheet.right(), sheet.top() + fold);
+  outline.lineTo(sheet.bottomRight());
+  outline.lineTo(sheet.bottomLeft());
+  outline.closeSubpath();
+  p.fillPath(outline, QColor(250, 250, 252));
+  p.setPen(QPen(QColor(170, 170, 180), 1.5));
+  p.drawPath(outline);
+  std::string extension = file.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  const QString label = QString::fromStdString(extension).toUpper().left(4);
+  if (!label.isEmpty()) {
+    const std::size_t hash = std::hash<std::string>{}(extension);
+    const QRectF band(size * 0.1, size * 0.56, size * 0.8, size * 0.24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv(static_cast<int>(hash % 360), 170, 200));
+    p.drawRoundedRect(band, size * 0.04, size * 0.04);
+    QFont font;
+    font.setPixelSize(size / 6);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(band, Qt::AlignCenter, label);
+  }
+  p.end();
+  return Image(std::move(image));
+}
+
 Image SimWorkspace::ownApplicationIcon() const {
   return own_->icon();
 }
@@ -132,6 +173,20 @@ bool SimWorkspace::openURL(const std::string& url) {
 bool SimWorkspace::openFile(const std::string& path) {
   openedFiles_.push_back(path);
   effect("open file: " + path);
+  return true;
+}
+
+bool SimWorkspace::openApplication(const std::string& bundlePath, bool activates) {
+  effect("open application: " + bundlePath);
+  for (const auto& a : apps_) {
+    if (a->terminated_ || a->traits_.bundlePath != bundlePath) continue;
+    if (activates) activate(a->pid_);
+    return true;
+  }
+  auto traits = installedApplication ? installedApplication(bundlePath) : std::nullopt;
+  if (!traits) return false;
+  traits->bundlePath = bundlePath;
+  launch(*traits, activates);
   return true;
 }
 
@@ -164,6 +219,7 @@ bool SimWorkspace::activate(ProcessID pid) {
 void SimWorkspace::setFront(ProcessID pid) {
   if (frontPid_ == pid) return;
   auto previous = runningApplication(frontPid_);
+  const ProcessID previousPid = frontPid_;
   frontPid_ = pid;
   std::erase(recency_, pid);
   recency_.insert(recency_.begin(), pid);
@@ -172,6 +228,7 @@ void SimWorkspace::setFront(ProcessID pid) {
     postLater(Workspace::didActivateApplication, app);
   }
   if (previous) postLater(Workspace::didDeactivateApplication, previous);
+  if (onFrontChanged) onFrontChanged(previousPid, pid);
 }
 
 std::shared_ptr<SimApplication> SimWorkspace::appWithPid(ProcessID pid) const {

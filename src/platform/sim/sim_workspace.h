@@ -68,6 +68,9 @@ class SimWorkspace final : public Workspace {
   RunningApplicationPtr frontmostApplication() const override;
   RunningApplicationPtr runningApplication(ProcessID pid) const override;
   Image genericApplicationIcon() const override;
+  // A bundle shows its application's drawn icon, any other file a page marked with its
+  // extension.
+  Image iconForFile(const std::string& path) const override;
   ProcessID ownProcessIdentifier() const override { return ownPid; }
   std::optional<std::string> mainBundleIdentifier() const override { return ownBundleIdentifier; }
   Image ownApplicationIcon() const override;
@@ -75,6 +78,7 @@ class SimWorkspace final : public Workspace {
   void activateOwnApplication() override;
   bool openURL(const std::string& url) override;
   bool openFile(const std::string& path) override;
+  bool openApplication(const std::string& bundlePath, bool activates) override;
 
   // Desktop actions (what a person or the rest of the system does).
   std::shared_ptr<SimApplication> launch(AppTraits traits, bool activate = true);
@@ -92,6 +96,10 @@ class SimWorkspace final : public Workspace {
 
   // Called for every effect, so a scenario can print what happened.
   std::function<void(const std::string&)> onEffect;
+  // Hears every change of the frontmost application, as it happens.
+  std::function<void(ProcessID previous, ProcessID now)> onFrontChanged;
+  // What an installed bundle launches as; absent when no application is there.
+  std::function<std::optional<AppTraits>(const std::string& bundlePath)> installedApplication;
 
  private:
   friend class SimApplication;

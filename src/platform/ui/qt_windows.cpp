@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_geometry.h"
@@ -13,7 +15,8 @@ Qt::WindowFlags flagsFor(const WindowStyle& s) {
   Qt::WindowFlags flags = s.panel ? Qt::Tool : Qt::Window;
   if (!s.titled) flags |= Qt::FramelessWindowHint;
   if (s.floating || s.level > 0) flags |= Qt::WindowStaysOnTopHint;
-  if (s.nonActivating) flags |= Qt::WindowDoesNotAcceptFocus;
+  // A non-activating panel that takes the keyboard still needs the focus on these desktops.
+  if (s.nonActivating && !s.canBecomeKey) flags |= Qt::WindowDoesNotAcceptFocus;
   if (!s.hasShadow) flags |= Qt::NoDropShadowWindowHint;
   if (s.titled && !s.miniaturizable) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (s.titled && s.closable) flags |= Qt::WindowCloseButtonHint;
@@ -24,14 +27,34 @@ Qt::WindowFlags flagsFor(const WindowStyle& s) {
 }  // namespace
 
 // The close button (and performClose) send a close event; the owner's query may keep
-// the window open.
+// the window open. Moves and the loss of activation go to the window's delegate.
 class QtWindow::CloseFilter final : public QObject {
  public:
   explicit CloseFilter(QtWindow& window) : window_(window) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && window_.shouldClose_ && !window_.shouldClose_()) {
-      event->ignore();
-      return true;
+    switch (event->type()) {
+      case QEvent::Close:
+        if (window_.shouldClose_ && !window_.shouldClose_()) {
+          event->ignore();
+          return true;
+        }
+        break;
+      case QEvent::Move:
+        if (watched == window_.host_.get()) window_.notifyDidMove();
+        break;
+      case QEvent::WindowDeactivate:
+        if (watched == window_.host_.get()) window_.notifyDidResignKey();
+        break;
+      case QEvent::MouseButtonPress:
+        // A press that no control of the content took drags the whole window.
+        if (watched == window_.content_ && window_.style_.movableByWindowBackground &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+          if (auto* handle = window_.host_->windowHandle()) handle->startSystemMove();
+          return true;
+        }
+        break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -56,7 +79,10 @@ QtWindow::QtWindow(std::string name, const WindowStyle& style)
 
 QtWindow::~QtWindow() {
   // The content belongs to whoever made it.
-  if (content_) content_->setParent(nullptr);
+  if (content_) {
+    content_->removeEventFilter(closeFilter_.get());
+    content_->setParent(nullptr);
+  }
 }
 
 Rect QtWindow::frame() const {
@@ -104,10 +130,14 @@ void QtWindow::setContentView(QWidget* view) {
   if (content_ == view) return;
   if (content_) {
     host_->layout()->removeWidget(content_);
+    content_->removeEventFilter(closeFilter_.get());
     content_->setParent(nullptr);
   }
   content_ = view;
-  if (view) host_->layout()->addWidget(view);
+  if (view) {
+    host_->layout()->addWidget(view);
+    if (style_.movableByWindowBackground) view->installEventFilter(closeFilter_.get());
+  }
 }
 
 void QtWindow::setTitle(std::string title) {

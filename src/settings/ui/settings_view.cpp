@@ -20,7 +20,7 @@
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "settings/backup_actions.h"
-#include "settings/ui/symbol_icon.h"
+#include "platform/ui/symbol_icon.h"
 #include "settings/ui/toggle_switch.h"
 #include "settings/ui/window_command_row.h"
 
@@ -160,7 +160,7 @@ void SettingsView::buildPanes() {
       case SettingsTab::snippets: page = snippetsPane(); break;
     }
     page->setObjectName(qs(tabLabel(tab)));
-    tabs_->addTab(page, QIcon(symbolPixmap(tabSymbol(tab), 16, palette().color(QPalette::WindowText))),
+    tabs_->addTab(page, QIcon(platform::qt::symbolPixmap(tabSymbol(tab), 16, palette().color(QPalette::WindowText))),
                   qs(tabLabel(tab)));
   }
   tabs_->setCurrentIndex(selected);

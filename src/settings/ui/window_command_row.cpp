@@ -5,7 +5,7 @@
 
 #include "input/ui/shortcut_recorder.h"
 #include "settings/settings_window_model.h"
-#include "settings/ui/symbol_icon.h"
+#include "platform/ui/symbol_icon.h"
 #include "settings/ui/toggle_switch.h"
 
 namespace orlune::settings::ui {
@@ -24,7 +24,7 @@ WindowCommandRow::WindowCommandRow(windows::WindowCommand command, QWidget* pare
   auto* icon = new QLabel(this);
   icon->setFixedWidth(18);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(symbolPixmap(command.symbol(), 16, palette().color(QPalette::PlaceholderText)));
+  icon->setPixmap(platform::qt::symbolPixmap(command.symbol(), 16, palette().color(QPalette::PlaceholderText)));
   layout->addWidget(icon);
   layout->addWidget(new QLabel(title, this));
   layout->addStretch(1);

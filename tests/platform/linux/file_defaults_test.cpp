@@ -163,6 +163,46 @@ TEST(DefaultsFileForm, RefusesAnythingOutsideTheForm) {
   for (const auto& text : bad) EXPECT_FALSE(decodeDefaults(text)) << text;
 }
 
+// The reader takes members one by one as they come: order, repetition and escapes must
+// not change what the file says, and parts it does not use must still be well-formed JSON.
+TEST(DefaultsFileForm, ReadsMembersInAnyOrderAndOnlyWellFormedJson) {
+  const struct {
+    std::string text;
+    Dictionary values;
+  } good[] = {
+      {R"({"values": {"k": {"int": 1}}, "zz": [{"a": null}, true, -0.5e3], "version": 1,)"
+       R"( "format": "orlune-defaults"})",
+       {{"k", 1}}},
+      {R"({"format": "orlune-defaults", "version": 1, "values": {"k": {"int": 1}, "k": {"int": 2}},)"
+       R"( "values": 5, "format": "other"})",
+       {{"k", 1}}},
+      {R"({"\u0066ormat": "orlune-\u0064efaults", "version": 1, "values": {"k\u00e9":)"
+       R"( {"\u0064ata": "Zm9v\/w=="}}})",
+       {{"k\u00e9", Data{'f', 'o', 'o', 0xFF}}}},
+      {R"({"format": "orlune-defaults", "version": 1, "values": {"k": {"real": )"
+       R"(0.200000000000000000020000001}, "n": {"real": -0}, "m": {"real": 18446744073709551615}}})",
+       {{"k", 0.2}, {"n", 0.0}, {"m", 18446744073709551615.0}}},
+  };
+  for (const auto& c : good) {
+    auto values = decodeDefaults(c.text);
+    ASSERT_TRUE(values) << c.text;
+    EXPECT_EQ(*values, c.values) << c.text;
+  }
+  EXPECT_FALSE(std::signbit(*decodeDefaults(good[3].text)->at("n").get<double>()))
+      << "-0 is the integer 0";
+
+  const std::string bad[] = {"[1,]", "tru", "01", "1e400", R"("\x")", R"({"a" 1})", "\"\xFF\""};
+  for (const auto& v : bad) {
+    const std::string text =
+        R"({"format": "orlune-defaults", "version": 1, "values": {}, "zz": )" + v + "}";
+    EXPECT_FALSE(decodeDefaults(text)) << text;
+  }
+  for (const std::string tail : {" x", "}", " {}"})
+    EXPECT_FALSE(
+        decodeDefaults(R"({"format": "orlune-defaults", "version": 1, "values": {}})" + tail))
+        << tail;
+}
+
 namespace {
 
 Value nested(int levels) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
+#include <QWindow>
 
+#include "platform/ui/qt_event_monitors.h"
 #include "platform/ui/qt_geometry.h"
 #include "platform/ui/qt_screens.h"
 #include "platform/ui/qt_status_item.h"
@@ -69,6 +74,57 @@ TEST(QtWindows, MinimiseRestoreAndACloseTheOwnerMayRefuse) {
   EXPECT_TRUE(window->isVisible());
   window.reset();
   EXPECT_TRUE(server.appWindows().empty());
+}
+
+TEST(QtWindows, TheDelegateHearsMoves) {
+  QtWindowServer server;
+  WindowStyle style;
+  style.panel = style.nonActivating = style.canBecomeKey = true;
+  auto window = server.makeWindow("launcher", style);
+  int moves = 0;
+  window->setDelegate({[&] { ++moves; }, nullptr});
+  window->setFrame(Rect{100, 100, 640, 60}, true);
+  window->orderFrontRegardless();
+  QApplication::processEvents();
+  moves = 0;
+  window->setFrame(Rect{140, 100, 640, 60}, true);
+  QApplication::processEvents();
+  EXPECT_GE(moves, 1);
+  auto* host = static_cast<QtWindow&>(*window).host();
+  EXPECT_FALSE(host->windowFlags() & Qt::WindowDoesNotAcceptFocus) << "the panel takes the keyboard";
+}
+
+// A key typed at the window passes the monitors before the focused field sees it.
+TEST(QtLocalMonitors, SeeKeysAtTheWindowAndMaySwallowThem) {
+  QLineEdit field;
+  field.show();
+  field.setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(field.windowHandle());
+  auto type = [&](Qt::Key key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(field.windowHandle(), &press);
+  };
+
+  QtLocalEventMonitors monitors;
+  std::vector<std::string> seen;
+  auto token = monitors.addLocalMonitor(eventMaskBit(EventType::keyDown), [&](const Event& e) {
+    seen.push_back(std::to_string(e.keyCode) + "/" + std::to_string(e.flags));
+    return e.keyCode == 1 && e.flags == 0x120000 ? std::nullopt : std::optional<Event>(e);
+  });
+  ASSERT_TRUE(token);
+  type(Qt::Key_A, "a");
+  type(Qt::Key_S, "S", Qt::ControlModifier | Qt::ShiftModifier);  // Command-Shift-S: swallowed
+  EXPECT_EQ(field.text(), "a");
+  EXPECT_EQ(seen, (std::vector<std::string>{"0/0", "1/1179648"}));
+
+  monitors.removeMonitor(*token);
+  type(Qt::Key_B, "b");
+  EXPECT_EQ(field.text(), "ab");
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(monitors.addLocalMonitor(eventMaskBit(EventType::keyUp), [](const Event& e) {
+    return std::optional<Event>(e);
+  })) << "only key-downs can be watched";
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The installed applications the launcher offers: application bundles in six folders
+// and, one level down, in their plain sub-folders; one entry per bundle identifier,
+// sorted by name. Also hosts the scoring of names against a query.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/launcher_types.h"
+
+namespace orlune::launcher {
+
+class AppCatalog {
+ public:
+  // In the order that decides which copy of an application wins: "/Applications",
+  // "/Applications/Utilities", "/System/Applications", "/System/Applications/Utilities",
+  // "/System/Library/CoreServices/Applications", then "Applications" in the home folder.
+  static std::vector<std::string> defaultSearchRoots();
+
+  // Scans the default roots at once.
+  AppCatalog();
+  // Scans these roots at once.
+  explicit AppCatalog(std::vector<std::string> searchRoots);
+  AppCatalog(const AppCatalog&) = delete;
+  AppCatalog& operator=(const AppCatalog&) = delete;
+
+  // Rescans every root and replaces the list. Main thread.
+  void reload();
+
+  const std::vector<LaunchableApp>& apps() const { return apps_; }
+  const std::vector<std::string>& searchRoots() const { return searchRoots_; }
+  // Counts the scans, so holders of prepared forms of the list know when it changed.
+  std::uint64_t revision() const { return revision_; }
+
+  // Both arguments already lower-cased. The score table, retried without full stops
+  // when neither matched as typed.
+  static std::optional<int> score(std::string_view name, std::string_view query);
+  static std::optional<int> scoreExactCharacters(std::string_view name, std::string_view query);
+  static bool isSubsequence(std::string_view needle, std::string_view haystack);
+
+ private:
+  std::vector<LaunchableApp> apps_;
+  std::vector<std::string> searchRoots_;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace orlune::launcher
