@@ -18,6 +18,7 @@
 #include "platform/dispatch.h"
 #include "platform/image.h"
 #include "platform/observable.h"
+#include "platform/pasteboard.h"
 #include "platform/value.h"
 
 namespace orlune::platform {
@@ -33,7 +34,7 @@ class ClipboardHistoryStore {
   static constexpr int thumbnailMaxPixels = 96;
   // Written with empty data beside everything the program puts on the pasteboard for
   // pasting; the poll does not record contents that carry it.
-  static constexpr const char* internalMarker = "com.orlune.clipboard-internal";
+  static constexpr const char* internalMarker = platform::pasteboard_type::internalMarker;
   static constexpr const char* processingQueueLabel = "com.orlune.clipboard-images";
   static constexpr const char* historyFileName = "clipboard-history.json";
   static constexpr const char* imagesFolderName = "clipboard-images";

@@ -23,6 +23,9 @@ inline constexpr const char* jpeg = "public.jpeg";
 inline constexpr const char* fileURL = "public.file-url";
 // The legacy list of file names: a property list (an array of paths).
 inline constexpr const char* filenames = "NSFilenamesPboardType";
+// The program's private marker, with empty data, beside everything it puts on the
+// pasteboard itself, so the clipboard history can tell it from the user's copies.
+inline constexpr const char* internalMarker = "com.orlune.clipboard-internal";
 
 bool isImage(std::string_view type);
 }  // namespace pasteboard_type

@@ -262,9 +262,10 @@ SnippetContent contentFrom(const QTextDocument& document) {
   return TextSnippet::normalizedContent(std::move(blocks));
 }
 
-QString htmlWithEmbeddedImages(const QTextDocument& document) {
+QByteArray htmlWithEmbeddedImagesUtf8(const QTextDocument& document) {
   std::unique_ptr<QTextDocument> copy(document.clone());
   QTextCursor cursor(copy.get());
+  std::vector<std::pair<QByteArray, QByteArray>> images;  // MIME type, base64
   // Walk backwards so that removing a placeholder leaves the positions ahead valid.
   for (int position = copy->characterCount() - 1; position >= 0; --position) {
     if (copy->characterAt(position) != QChar::ObjectReplacementCharacter) continue;
@@ -280,7 +281,7 @@ QString htmlWithEmbeddedImages(const QTextDocument& document) {
     }
     // Pages show PNG, JPEG and GIF; anything else goes as PNG.
     QByteArray bytes = toBytes(payload->data);
-    QString mime;
+    QByteArray mime;
     if (payload->typeIdentifier == types::png) mime = "image/png";
     if (payload->typeIdentifier == types::jpeg) mime = "image/jpeg";
     if (payload->typeIdentifier == types::gif) mime = "image/gif";
@@ -293,11 +294,42 @@ QString htmlWithEmbeddedImages(const QTextDocument& document) {
       bytes = toBytes(*png);
       mime = "image/png";
     }
+    // A short stand-in while the document turns into HTML: that copies every image name
+    // several times over, and a picture's data can run to megabytes.
     QTextImageFormat image = format.toImageFormat();
-    image.setName("data:" + mime + ";base64," + QString::fromLatin1(bytes.toBase64()));
+    image.setName(QStringLiteral("orlune-embedded-image:%1").arg(images.size()));
+    images.emplace_back(mime, bytes.toBase64());
     cursor.setCharFormat(image);
   }
-  return copy->toHtml();
+  QByteArray html = copy->toHtml().toUtf8();
+  if (images.empty()) return html;
+  // Text in the HTML has its quotes escaped, so only an image's source reads src="...".
+  // The stand-ins come in reverse document order; the output is built once, in order.
+  qsizetype size = html.size();
+  for (const auto& [mime, base64] : images) size += mime.size() + base64.size() + 16;
+  QByteArray out;
+  out.reserve(size);
+  qsizetype from = 0;
+  for (;;) {
+    qsizetype at = html.indexOf("src=\"orlune-embedded-image:", from);
+    if (at < 0) break;
+    qsizetype numberStart = at + qsizetype(sizeof("src=\"orlune-embedded-image:") - 1);
+    qsizetype quote = html.indexOf('"', numberStart);
+    if (quote < 0) break;
+    bool ok = false;
+    std::size_t index = html.mid(numberStart, quote - numberStart).toULongLong(&ok);
+    if (!ok || index >= images.size()) break;
+    out.append(html.constData() + from, at - from);
+    out.append("src=\"data:").append(images[index].first).append(";base64,");
+    out.append(images[index].second).append('"');
+    from = quote + 1;
+  }
+  out.append(html.constData() + from, html.size() - from);
+  return out;
+}
+
+QString htmlWithEmbeddedImages(const QTextDocument& document) {
+  return QString::fromUtf8(htmlWithEmbeddedImagesUtf8(document));
 }
 
 }  // namespace orlune::snippets

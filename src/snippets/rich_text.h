@@ -69,5 +69,7 @@ std::optional<SnippetImagePayload> imagePayload(const TextAttachment& attachment
 // The rich text as HTML whose images are embedded as data URLs, for the clipboard.
 // Placeholders of undecodable images are left out.
 QString htmlWithEmbeddedImages(const QTextDocument& document);
+// The same as UTF-8, as the pasteboard carries it, made without a copy per step.
+QByteArray htmlWithEmbeddedImagesUtf8(const QTextDocument& document);
 
 }  // namespace orlune::snippets

@@ -11,6 +11,7 @@
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
 #include "launcher/ui/launcher_controller.h"
+#include "snippets/snippet_expander.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
 #include "settings/ui/settings_window.h"
@@ -193,6 +194,34 @@ TEST_F(AppDelegateTest, AbsentEventTapsAreNotARefusedPermission) {
     delegate->applicationWillTerminate();
     delegate.reset();
   }
+}
+
+TEST_F(AppDelegateTest, TypingThroughTheEventTapExpandsSnippets) {
+  launch();
+  snippets::SnippetStore::shared().add("Signature", "sig", {snippets::SnippetContentBlock::text("Best")});
+  auto quill = desktop.workspace.find("Quill");
+  ASSERT_TRUE(quill);
+  auto type = [&](std::string_view keys) {
+    // US key codes of ";", "s", "i", "g" and the space.
+    for (char c : keys) desktop.events.typeKey(c == ';' ? 41 : c == 's' ? 1 : c == 'i' ? 34 : c == 'g' ? 5 : 49);
+    desktop.dispatch.runUntilIdle();
+  };
+
+  // The trigger ends the word and is sent again, marked: the tap lets it by unrecorded.
+  type(";sig;");
+  EXPECT_EQ(quill->text, u"Best;");
+  EXPECT_EQ(delegate->expander()->currentWordText(), "");
+
+  // A mouse-down and the launcher shortcut each start the word afresh.
+  type(";si");
+  desktop.events.click();
+  type("g ");
+  type(";si");
+  delegate->handleLauncherHotKey();  // shows the launcher
+  delegate->handleLauncherHotKey();  // and hides it again
+  desktop.dispatch.runUntilIdle();
+  type("g ");
+  EXPECT_EQ(quill->text, u"Best;;sig ;sig ");
 }
 
 TEST_F(AppDelegateTest, TurningTheSwitcherOffCancelsASwitchInProgress) {

@@ -198,6 +198,14 @@ TEST_F(RichTextTest, HtmlEmbedsTheImagesAsDataUrls) {
   EXPECT_EQ(imageFormats(*document).size(), 2u);
 }
 
+TEST_F(RichTextTest, TextThatLooksLikeAnImageSourceStaysText) {
+  const QString typed = "src=\"orlune-embedded-image:0\"";
+  auto document = attributedString({Block::text(typed.toStdString()), Block::image(pngPayload("a.png"))});
+  QString html = htmlWithEmbeddedImages(*document);
+  EXPECT_EQ(html.count("data:image/png;base64,"), 1);
+  EXPECT_TRUE(html.contains("src=&quot;orlune-embedded-image:0&quot;"));
+}
+
 TEST_F(RichTextTest, ContentInsertedIntoAnotherDocumentKeepsItsImages) {
   auto a = pngPayload("a.png");
   auto b = pngPayload("b.png", 2, 2, Qt::red);

@@ -15,6 +15,7 @@
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
+#include "app/program/scenario_expansion_verbs.h"
 #include "app/program/scenario_service_verbs.h"
 #include "app/program/scenario_settings_verbs.h"
 #include "app/program/scenario_snippets_verbs.h"
@@ -190,6 +191,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   addServiceVerbs(runner);
   addPasteboardVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
   addScreenshotVerbs(runner);
+  addExpansionVerbs(runner, std::filesystem::path(options.scenarioPath).parent_path().string());
 
   ScenarioProgram program(runner);
   addProgramVerbs(runner, program, options);

@@ -22,6 +22,7 @@
 #include "platform/services.h"
 #include "platform/windows.h"
 #include "platform/workspace.h"
+#include "snippets/snippet_expander.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
 #include "settings/ui/settings_window.h"
@@ -131,8 +132,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     auto self = weak.lock();
     return !self || !self->windowHotKeys_ || !self->windowHotKeys_->isRegistered(command);
   };
-  // The typed-key, mouse-down and global-command callbacks feed the snippet expander,
-  // which joins here when it exists.
+  // These three hold the expander itself, not the delegate, so they never outlive it.
+  expander_ = snippets::SnippetExpander::make(snippets::SnippetStore::shared(), platform::defaults());
+  auto expander = expander_;
+  hotKeyTap_->onTypedKeyDown = [expander](const platform::Event& event, std::int64_t keyCode) {
+    return expander->record(event, keyCode);
+  };
+  hotKeyTap_->onMouseDown = [expander] { expander->resetBuffer(); };
+  hotKeyTap_->onGlobalCommandFired = [expander] { expander->resetBuffer(); };
 
   auto reconcile = weakly(weak, [](AppDelegate& d, const platform::Notification&) {
     d.reconcileSettingsBackedServices();
@@ -205,8 +212,8 @@ void AppDelegate::promptForAccessibilityIfNeeded() {
 }
 
 void AppDelegate::handleLauncherHotKey() {
-  // Every route to the launcher comes through here. The snippet expander's typed word is
-  // reset first, once the expander exists: SnippetExpander::shared()->resetBuffer().
+  // Every route to the launcher comes through here; the typed word starts afresh.
+  if (expander_) expander_->resetBuffer();
   if (launcherController_) launcherController_->toggle();
 }
 

@@ -28,9 +28,12 @@ class HotKeyTap;
 namespace orlune::clipboard {
 class ClipboardHistoryStore;
 }
-namespace orlune::snippets::ui {
+namespace orlune::snippets {
+class SnippetExpander;
+namespace ui {
 class SnippetsView;
 }
+}  // namespace orlune::snippets
 namespace orlune::settings::ui {
 class SettingsWindow;
 }
@@ -82,6 +85,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   switcher::ui::SwitcherPanelController* panelController() { return panelController_.get(); }
   StatusBarController* statusBar() { return statusBar_.get(); }
   input::HotKeyTap* hotKeyTap() { return hotKeyTap_.get(); }
+  snippets::SnippetExpander* expander() { return expander_.get(); }
   windows::LauncherHotKeyRegistrar* launcherHotKeys() { return launcherHotKeys_.get(); }
   windows::WindowCommandHotKeyRegistrar* windowHotKeys() { return windowHotKeys_.get(); }
   // The Snippets window's content, once the window exists.
@@ -109,6 +113,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<launcher::ui::LauncherController> launcherController_;
   std::unique_ptr<windows::LauncherHotKeyRegistrar> launcherHotKeys_;
   std::unique_ptr<windows::WindowCommandHotKeyRegistrar> windowHotKeys_;
+  std::shared_ptr<snippets::SnippetExpander> expander_;
   std::shared_ptr<input::HotKeyTap> hotKeyTap_;
   std::unique_ptr<StatusBarController> statusBar_;
   std::shared_ptr<platform::Timer> accessibilityRetry_;

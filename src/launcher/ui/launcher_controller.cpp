@@ -12,6 +12,7 @@
 #include "platform/screens.h"
 #include "platform/services.h"
 #include "screenshot/screenshot_performer.h"
+#include "snippets/snippet_pasteboard_writer.h"
 #include "snippets/snippet_store.h"
 #include "windows/window_manager.h"
 
@@ -48,13 +49,6 @@ void beep() {
   if (auto* beeper = platform::services().beeper) beeper->beep();
 }
 
-// The snippet's text with the private marker, until the snippet writer with its images
-// and rich text takes over. False when the pasteboard refused it.
-bool writeSnippet(const snippets::TextSnippet& snippet, platform::Pasteboard& pasteboard) {
-  pasteboard.declareTypes({platform::pasteboard_type::string, clipboard::ClipboardHistoryStore::internalMarker});
-  return pasteboard.setString(snippet.text(), platform::pasteboard_type::string) &&
-         pasteboard.setData({}, clipboard::ClipboardHistoryStore::internalMarker);
-}
 
 }  // namespace
 
@@ -338,7 +332,7 @@ void LauncherController::paste(const clipboard::ClipboardEntry& entry) {
 void LauncherController::copyAndPaste(const snippets::TextSnippet& snippet) {
   auto* pasteboard = platform::services().pasteboard;
   // A paste after a failed write would put in whatever the pasteboard held before.
-  if (!pasteboard || !writeSnippet(snippet, *pasteboard)) {
+  if (!pasteboard || !snippets::writeToPasteboard(snippet, *pasteboard, /*includeInternalMarker=*/true)) {
     beep();
     return;
   }

@@ -19,9 +19,12 @@ struct MimeMapping {
   const char* mime;
 };
 
-// Plain text and file URLs go through QMimeData's own text and URL forms.
+// Plain text and file URLs go through QMimeData's own text and URL forms. The
+// program's rich text with pictures is HTML with the images embedded, the one rich
+// form that applications on this desktop paste.
 constexpr MimeMapping kMimeTypes[] = {
-    {pasteboard_type::rtf, "text/rtf"},    {pasteboard_type::png, "image/png"},
+    {pasteboard_type::rtf, "text/rtf"},    {pasteboard_type::rtfd, "text/html"},
+    {pasteboard_type::png, "image/png"},
     {pasteboard_type::tiff, "image/tiff"}, {pasteboard_type::gif, "image/gif"},
     {pasteboard_type::jpeg, "image/jpeg"},
 };

@@ -259,7 +259,9 @@ void SimEventPipeline::toApplication(const Event& event) {
       char16_t first = event.unicodeLength > 0 ? event.unicode[0] : 0;
       if (event.keyCode == deleteKey) {
         if (!app->text.empty()) app->text.pop_back();
-      } else if (first >= 0x20 || first == u'\r' || first == u'\t') {
+      } else if (first == u'\r') {
+        app->text.push_back(u'\n');  // a text field breaks the line at Return
+      } else if (first >= 0x20 || first == u'\t') {
         app->text.append(event.unicodeString());
       }
     }

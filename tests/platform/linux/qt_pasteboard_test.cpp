@@ -89,5 +89,19 @@ TEST_F(QtPasteboardTest, AnotherApplicationsContentsAreReadTypeByType) {
   EXPECT_EQ(items[0].types(), pasteboard.types());
 }
 
+TEST_F(QtPasteboardTest, RichTextWithPicturesTravelsAsHtml) {
+  const std::string html = "<p>Hi <img src=\"data:image/png;base64,iVBO\"></p>";
+  pasteboard.clearContents();
+  pasteboard.setString(html, pt::rtfd);
+  EXPECT_EQ(clipboard->mimeData()->html(), QString::fromStdString(html));
+
+  // Another application's HTML comes back under the same type, so it can be put back.
+  auto* mime = new QMimeData;
+  mime->setHtml("<b>theirs</b>");
+  clipboard->setMimeData(mime);
+  EXPECT_EQ(pasteboard.types(), (std::vector<std::string>{pt::rtfd}));
+  EXPECT_EQ(pasteboard.string(pt::rtfd), "<b>theirs</b>");
+}
+
 }  // namespace
 }  // namespace orlune::platform

@@ -1,0 +1,352 @@
+#include "snippets/snippet_expander.h"
+
+#include <unicode/uchar.h>
+
+#include "app/defaults.h"
+#include "input/synthetic_event.h"
+#include "platform/defaults.h"
+#include "platform/keyboard_layout.h"
+#include "platform/pasteboard.h"
+#include "platform/services.h"
+#include "platform/text.h"
+#include "platform/workspace.h"
+#include "snippets/snippet_pasteboard_writer.h"
+#include "snippets/snippet_store.h"
+
+namespace orlune::snippets {
+
+namespace {
+
+namespace flags = platform::eventflags;
+
+constexpr std::int64_t deleteKey = 51;
+constexpr std::int64_t vKey = 9;
+constexpr std::int64_t returnKey = 36;
+constexpr std::int64_t keypadEnterKey = 76;
+constexpr double returnResendDelay = 0.04;
+constexpr double restoreDelay = 0.25;
+
+// Code points of UTF-16 units, lone surrogates as they are.
+template <class F>
+void forEachScalar(const char16_t* units, std::size_t length, F f) {
+  for (std::size_t i = 0; i < length;) {
+    char32_t c = units[i++];
+    if (c >= 0xD800 && c <= 0xDBFF && i < length && units[i] >= 0xDC00 && units[i] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00);
+    if (!f(c)) return;
+  }
+}
+
+// Continues the cluster begun before it (combining marks, joiners, spacing marks).
+bool extendsCluster(char32_t c) {
+  auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+  return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
+}
+
+void postKey(std::int64_t keyCode, std::optional<platform::EventFlags> setFlags) {
+  auto* poster = platform::services().eventPoster;
+  if (!poster) return;
+  for (bool down : {true, false}) {
+    platform::Event event = poster->makeKeyboardEvent(keyCode, down);
+    if (setFlags) event.flags = *setFlags;
+    input::OrluneSyntheticEvent::mark(&event);
+    poster->post(event, platform::TapLocation::hid);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<SnippetExpander> SnippetExpander::make(SnippetStore& store,
+                                                       platform::UserDefaults& defaults,
+                                                       Replacement replacement) {
+  std::shared_ptr<SnippetExpander> expander(
+      new SnippetExpander(store, defaults, std::move(replacement)));
+  expander->start();
+  return expander;
+}
+
+SnippetExpander::SnippetExpander(SnippetStore& store, platform::UserDefaults& defaults,
+                                 Replacement replacement)
+    : store_(store), defaults_(defaults), replacement_(std::move(replacement)) {}
+
+SnippetExpander::~SnippetExpander() {
+  if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
+}
+
+void SnippetExpander::start() {
+  std::weak_ptr<SnippetExpander> weak = weak_from_this();
+  bag_.push_back(store_.snippets.subscribe([weak](const std::vector<TextSnippet>& list) {
+    if (auto self = weak.lock()) self->reload(&list);
+  }));
+  auto reloadFromStore = [weak](const platform::Notification&) {
+    if (auto self = weak.lock()) self->reload(nullptr);
+  };
+  auto& center = platform::notifications();
+  using Delivery = platform::NotificationCenter::Delivery;
+  bag_.push_back(center.addObserver(std::string(platform::UserDefaults::didChangeNotification),
+                                    nullptr, Delivery::mainQueue, reloadFromStore));
+  bag_.push_back(center.addObserver(std::string(settings::orluneSettingsImported), nullptr,
+                                    Delivery::mainQueue, reloadFromStore));
+  // A word typed in one application or space does not continue in another.
+  auto reset = [weak](const platform::Notification&) {
+    if (auto self = weak.lock()) self->resetBuffer();
+  };
+  auto& workspaceCenter = platform::workspace().notificationCenter();
+  for (auto name : {platform::Workspace::didActivateApplication,
+                    platform::Workspace::didDeactivateApplication,
+                    platform::Workspace::activeSpaceDidChange})
+    bag_.push_back(workspaceCenter.addObserver(std::string(name), nullptr, Delivery::mainQueue, reset));
+  reload(nullptr);
+}
+
+bool SnippetExpander::isCursorMovementKey(std::int64_t keyCode) {
+  switch (keyCode) {
+    case 53: case 115: case 116: case 117: case 119: case 121: case 123: case 124: case 125: case 126:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<SnippetExpander::Character> SnippetExpander::typedCharacter(
+    const platform::Event& event, std::int64_t keyCode) {
+  std::u16string_view typed = event.unicodeString();
+  std::u16string translated;
+  if (typed.empty() || typed[0] == 0) {
+    auto* layout = platform::services().keyboardLayout;
+    if (!layout) return std::nullopt;
+    auto text = layout->translate(keyCode, event.flags & flags::shift, event.flags & flags::capsLock);
+    if (!text || text->empty()) return std::nullopt;
+    translated = std::move(*text);
+    typed = translated;
+  }
+  // The first user-perceived character: a code point and what continues its cluster.
+  Character c;
+  std::size_t taken = 0;
+  bool first = true;
+  forEachScalar(typed.data(), std::min<std::size_t>(typed.size(), 4), [&](char32_t scalar) {
+    if (!first && !extendsCluster(scalar)) return false;
+    std::size_t units = scalar >= 0x10000 ? 2 : 1;
+    if (taken + units > c.units.size()) return false;
+    for (std::size_t k = 0; k < units; ++k) c.units[taken + k] = typed[taken + k];
+    taken += units;
+    first = false;
+    return true;
+  });
+  c.length = static_cast<std::uint8_t>(taken);
+  if (c.length == 0) return std::nullopt;
+  return c;
+}
+
+bool SnippetExpander::isWordCharacter(const Character& c) {
+  bool all = true;
+  forEachScalar(c.units.data(), c.length, [&](char32_t scalar) {
+    all = scalar == '-' || scalar == '_' || platform::text::isAlphanumeric(scalar);
+    return all;
+  });
+  return all;
+}
+
+bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode) {
+  platform::EventFlags eventFlags = event.flags;
+  if (eventFlags & (flags::command | flags::control | flags::option)) {
+    resetBuffer();
+    return false;
+  }
+  if (isCursorMovementKey(keyCode)) {
+    resetBuffer();
+    return false;
+  }
+  if (keyCode == deleteKey) {
+    std::lock_guard lock(stateLock_);
+    if (wordLength_) --wordLength_;
+    return false;
+  }
+  auto character = typedCharacter(event, keyCode);
+  if (!character) {
+    resetBuffer();
+    return false;
+  }
+
+  std::optional<PendingExpansion> pending;
+  {
+    std::lock_guard lock(stateLock_);
+    if (!trigger_) return false;
+    if (!isTrigger(*character)) {
+      if (isWordCharacter(*character)) {
+        if (wordLength_ == maxWordLength) {
+          std::move(word_.begin() + 1, word_.end(), word_.begin());
+          --wordLength_;
+        }
+        word_[wordLength_++] = *character;
+        return false;
+      }
+      pending = makePendingExpansion(keyCode, eventFlags);
+      wordLength_ = 0;
+    } else {
+      pending = makePendingExpansion(keyCode, eventFlags);
+      wordLength_ = 0;
+      if (!pending) word_[wordLength_++] = *character;
+    }
+  }
+  if (!pending) return false;
+  return performReplacement(*pending);
+}
+
+void SnippetExpander::resetBuffer() {
+  std::lock_guard lock(stateLock_);
+  wordLength_ = 0;
+}
+
+std::string SnippetExpander::currentWordText() const {
+  std::lock_guard lock(stateLock_);
+  std::u16string text;
+  for (std::size_t i = 0; i < wordLength_; ++i) text.append(word_[i].units.data(), word_[i].length);
+  return platform::text::toUtf8(text);
+}
+
+std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExpansion(
+    std::int64_t keyCode, platform::EventFlags eventFlags) {
+  if (!trigger_ || wordLength_ < 2 || !isTrigger(word_[0])) return std::nullopt;
+  // The key without allocating when it is plain ASCII, as shortcuts mostly are.
+  char ascii[4 * maxWordLength];
+  std::size_t asciiLength = 0;
+  bool isAscii = true;
+  for (std::size_t i = 1; i < wordLength_ && isAscii; ++i) {
+    for (std::size_t k = 0; k < word_[i].length; ++k) {
+      char16_t u = word_[i].units[k];
+      if (u >= 0x80) {
+        isAscii = false;
+        break;
+      }
+      char c = static_cast<char>(u);
+      ascii[asciiLength++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  decltype(index_)::const_iterator found;
+  if (isAscii) {
+    found = index_.find(std::string_view(ascii, asciiLength));
+  } else {
+    std::u16string rest;
+    for (std::size_t i = 1; i < wordLength_; ++i) rest.append(word_[i].units.data(), word_[i].length);
+    found = index_.find(platform::text::nfc(platform::text::lowercased(platform::text::toUtf8(rest))));
+  }
+  if (found == index_.end()) return std::nullopt;
+  return PendingExpansion{static_cast<int>(wordLength_), found->second.snippet, keyCode, eventFlags,
+                          found->second.id};
+}
+
+void SnippetExpander::reload(const std::vector<TextSnippet>* snippets) {
+  const auto& list = snippets ? *snippets : store_.snippets.get();
+  std::optional<char16_t> newTrigger;
+  if (defaults_.boolean(settings::keys::snippetExpansionEnabled.key)) {
+    if (auto c = settings::snippetExpansionTrigger().character()) newTrigger = static_cast<char16_t>(*c);
+  }
+  std::map<std::string, Entry, std::less<>> newIndex;
+  for (const auto& snippet : list) {
+    auto key = snippet.canonicalShortcut();
+    if (key.empty()) continue;
+    auto it = newIndex.find(key);
+    // Of two snippets with one shortcut, the later update wins; on a tie, the later one.
+    if (it != newIndex.end() && it->second.id != snippet.id() &&
+        it->second.snippet.updatedAt > snippet.updatedAt)
+      continue;
+    newIndex.insert_or_assign(std::move(key), Entry{snippet.id(), snippet});
+  }
+  std::lock_guard lock(stateLock_);
+  if (newTrigger != trigger_) wordLength_ = 0;
+  trigger_ = newTrigger;
+  index_ = std::move(newIndex);
+}
+
+SnippetExpander::ClipboardSnapshot SnippetExpander::snapshotPasteboard(
+    const platform::Pasteboard& pasteboard) {
+  std::vector<std::map<std::string, platform::Data>> items;
+  for (const auto& item : pasteboard.items()) {
+    std::map<std::string, platform::Data> byType;
+    for (const auto& rep : item.representations())
+      if (rep.data) byType.emplace(rep.type, *rep.data);
+    if (!byType.empty()) items.push_back(std::move(byType));
+  }
+  if (items.empty()) return {};
+  return {std::move(items)};
+}
+
+void SnippetExpander::restorePasteboard(platform::Pasteboard& pasteboard,
+                                        const ClipboardSnapshot& snapshot) {
+  pasteboard.clearContents();
+  if (!snapshot.items) return;
+  std::vector<platform::PasteboardItem> items;
+  for (const auto& byType : *snapshot.items) {
+    platform::PasteboardItem item;
+    for (const auto& [type, bytes] : byType) item.setData(bytes, type);
+    items.push_back(std::move(item));
+  }
+  pasteboard.writeItems(std::move(items));
+}
+
+void SnippetExpander::clearPendingRestore() {
+  if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
+  pendingRestoreWorkItem_.reset();
+  pendingOriginalSnapshot_.reset();
+  pendingSnippetChangeCount_.reset();
+}
+
+bool SnippetExpander::performReplacement(const PendingExpansion& pending) {
+  if (replacement_) {
+    replacement_(pending);
+    return true;
+  }
+  auto* pasteboard = platform::services().pasteboard;
+  if (!pasteboard) return false;
+  if (pendingSnippetChangeCount_ && *pendingSnippetChangeCount_ != pasteboard->changeCount())
+    clearPendingRestore();
+  if (!pendingOriginalSnapshot_) pendingOriginalSnapshot_ = snapshotPasteboard(*pasteboard);
+
+  if (!writeToPasteboard(pending.snippet, *pasteboard, /*includeInternalMarker=*/true)) {
+    // Nothing is typed over: the user's contents go back now and the key passes.
+    restorePasteboard(*pasteboard, *pendingOriginalSnapshot_);
+    clearPendingRestore();
+    return false;
+  }
+  std::int64_t changeCount = pasteboard->changeCount();
+  pendingSnippetChangeCount_ = changeCount;
+
+  for (int i = 0; i < pending.backspaces; ++i) postKey(deleteKey, std::nullopt);
+  postKey(vKey, flags::command);
+  auto& dispatch = platform::dispatch();
+  if (pending.trailingKeyCode == returnKey || pending.trailingKeyCode == keypadEnterKey) {
+    dispatch.asyncAfter(returnResendDelay, [keyCode = pending.trailingKeyCode,
+                                            trailing = pending.trailingFlags] {
+      postKey(keyCode, trailing);
+    });
+  } else {
+    postKey(pending.trailingKeyCode, pending.trailingFlags);
+  }
+
+  if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
+  std::weak_ptr<SnippetExpander> weak = weak_from_this();
+  pendingRestoreWorkItem_ = dispatch.asyncAfter(restoreDelay, [weak, pasteboard, changeCount] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (pasteboard->changeCount() == changeCount && self->pendingOriginalSnapshot_)
+      restorePasteboard(*pasteboard, *self->pendingOriginalSnapshot_);
+    self->pendingOriginalSnapshot_.reset();
+    self->pendingRestoreWorkItem_.reset();
+    self->pendingSnippetChangeCount_.reset();
+  });
+
+  dispatch.async([weak, id = pending.snippetID] {
+    auto self = weak.lock();
+    if (!self) return;
+    for (const auto& snippet : self->store_.snippets.get()) {
+      if (snippet.id() == id) {
+        self->store_.recordUse(snippet);
+        return;
+      }
+    }
+  });
+  return true;
+}
+
+}  // namespace orlune::snippets

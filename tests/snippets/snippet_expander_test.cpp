@@ -1,0 +1,296 @@
+#include "snippets/snippet_expander.h"
+
+#include <gtest/gtest.h>
+
+#include "app/defaults.h"
+#include "input/synthetic_event.h"
+#include "platform/pasteboard.h"
+#include "platform/text.h"
+#include "snippets/snippet_store.h"
+#include "support/sim_fixture.h"
+
+namespace orlune::snippets {
+namespace {
+
+namespace flags = platform::eventflags;
+using Block = SnippetContentBlock;
+
+// US layout key codes.
+constexpr std::int64_t semicolon = 41, space = 49, returnKey = 36, deleteKey = 51, leftArrow = 123,
+                       vKey = 9, xKey = 7, aKey = 0;
+
+std::int64_t keyFor(char c) {
+  static const std::string letters = "asdfhgzxcv?bqweryt123465=97-80]ou[ip?lj'k;\\,/nm.";
+  auto lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return static_cast<std::int64_t>(letters.find(lower));
+}
+
+class ExpanderTest : public testing::SimDesktopTest {
+ protected:
+  ExpanderTest() {
+    platform::text::setCurrentLocale("en_US");
+    settings::registerCmdTabDefaults();
+    SnippetStore::resetShared();
+    notes = desktop.workspace.launch(traits("Notes"));
+    store().add("Signature", "sig", {Block::text("Best, Me")});
+    expander = SnippetExpander::make(store(), desktop.defaults);
+  }
+  ~ExpanderTest() override {
+    expander.reset();
+    SnippetStore::resetShared();
+  }
+  static platform::sim::AppTraits traits(std::string name) {
+    platform::sim::AppTraits t;
+    t.name = std::move(name);
+    return t;
+  }
+  SnippetStore& store() { return SnippetStore::shared(); }
+
+  // One key as typed: the event the keyboard makes, with the flags held.
+  bool key(std::int64_t keyCode, platform::EventFlags held = 0) {
+    auto event = desktop.events.makeKeyboardEvent(keyCode, true);
+    event.flags = held;
+    return expander->record(event, keyCode);
+  }
+  // Types the text; answers what the last key returned.
+  bool type(const std::string& text) {
+    bool last = false;
+    for (char c : text) {
+      bool upper = std::isupper(static_cast<unsigned char>(c));
+      auto event = desktop.events.makeKeyboardEvent(c == ' ' ? space : keyFor(c), true);
+      if (upper) {
+        char16_t u = static_cast<char16_t>(c);
+        event.setUnicodeString(std::u16string_view(&u, 1));
+        event.flags = flags::shift;
+      }
+      last = expander->record(event, event.keyCode);
+    }
+    return last;
+  }
+  // The key codes the program posted (key-downs), each checked for the marker.
+  std::vector<std::pair<std::int64_t, platform::EventFlags>> postedKeyDowns() {
+    std::vector<std::pair<std::int64_t, platform::EventFlags>> out;
+    for (const auto& d : desktop.events.delivered()) {
+      if (d.event.type != platform::EventType::keyDown) continue;
+      EXPECT_TRUE(input::OrluneSyntheticEvent::isMarked(d.event)) << d.event.keyCode;
+      out.emplace_back(d.event.keyCode, d.event.flags);
+    }
+    return out;
+  }
+  std::vector<std::int64_t> postedKeys() {
+    std::vector<std::int64_t> out;
+    for (auto& [code, f] : postedKeyDowns()) out.push_back(code);
+    return out;
+  }
+
+  std::shared_ptr<platform::sim::SimApplication> notes;
+  std::shared_ptr<SnippetExpander> expander;
+};
+
+TEST_F(ExpanderTest, TriggerShortcutAndSpaceExpandAndThePasteboardComesBack) {
+  desktop.pasteboard.copyText(*notes, "copied before");
+  EXPECT_FALSE(type(";si"));
+  EXPECT_TRUE(type("g "));
+  auto posted = postedKeyDowns();
+  ASSERT_EQ(posted.size(), 6u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(posted[i], std::make_pair(deleteKey, platform::EventFlags{0}));
+  EXPECT_EQ(posted[4], std::make_pair(vKey, flags::command));
+  EXPECT_EQ(posted[5].first, space);
+  EXPECT_EQ(notes->text, u"Best, Me ");
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "Best, Me");
+
+  desktop.dispatch.advance(0.24);
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "Best, Me");
+  desktop.dispatch.advance(0.02);
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "copied before");
+  EXPECT_FALSE(desktop.pasteboard.types().empty());
+  EXPECT_NE(desktop.pasteboard.types().back(), "com.orlune.clipboard-internal");
+  EXPECT_TRUE(store().snippets.get()[0].lastUsedAt.has_value());
+}
+
+TEST_F(ExpanderTest, WhatDoesAndDoesNotExpand) {
+  struct Case {
+    std::string typed;
+    bool expands;
+  };
+  const std::vector<Case> cases = {
+      {";sig ", true},   {";SIG ", true},  {"sig ", false},  {"; ", false},
+      {";x;sig ", true},  // a failed lookup ended by the trigger starts a new word
+      {";sig;", true},    // the trigger ends a word too
+      {"x;sig ", true},   // the trigger starts a word after any letters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    expander->resetBuffer();
+    desktop.events.clearDelivered();
+    type(c.typed);
+    EXPECT_EQ(!postedKeys().empty(), c.expands);
+    desktop.dispatch.advance(1);
+  }
+}
+
+TEST_F(ExpanderTest, DeleteCursorKeysAndCommandsEditOrClearTheWord) {
+  type(";sig");
+  key(deleteKey);
+  EXPECT_EQ(expander->currentWordText(), ";si");
+  EXPECT_FALSE(type(" "));
+
+  for (auto clear : std::vector<std::pair<std::int64_t, platform::EventFlags>>{
+           {leftArrow, 0}, {53, 0}, {deleteKey, flags::option}, {aKey, flags::command},
+           {aKey, flags::control}}) {
+    type(";sig");
+    key(clear.first, clear.second);
+    EXPECT_EQ(expander->currentWordText(), "") << clear.first;
+  }
+  type(";sig");
+  desktop.workspace.launch(traits("Mail"));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(expander->currentWordText(), "");
+}
+
+TEST_F(ExpanderTest, ThirtyTwoLetterShortcutsAreTheLongestThatExpand) {
+  std::string longest(32, 'a');
+  store().add("Long", longest, {Block::text("L")});
+  EXPECT_TRUE(type(";" + longest + " "));
+  desktop.dispatch.advance(1);
+  desktop.events.clearDelivered();
+  EXPECT_FALSE(type(";a" + longest + " "));  // the trigger fell off the front
+  EXPECT_TRUE(postedKeys().empty());
+}
+
+TEST_F(ExpanderTest, BackspacesCountTheWordWithItsTrigger) {
+  store().add("Addr", "addr", {Block::text("1 Main St")});
+  type(";addr ");
+  auto keys = postedKeys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), deleteKey), 5);
+}
+
+TEST_F(ExpanderTest, ReturnIsSentAgainAfterADelayWithItsFlags) {
+  type(";sig");
+  EXPECT_TRUE(key(returnKey, flags::shift));
+  EXPECT_EQ(postedKeys(), (std::vector<std::int64_t>{deleteKey, deleteKey, deleteKey, deleteKey, vKey}));
+  desktop.dispatch.advance(0.039);
+  EXPECT_EQ(postedKeys().size(), 5u);
+  desktop.dispatch.advance(0.002);
+  auto posted = postedKeyDowns();
+  ASSERT_EQ(posted.size(), 6u);
+  EXPECT_EQ(posted[5], std::make_pair(returnKey, flags::shift));
+}
+
+TEST_F(ExpanderTest, TheResentTriggerIsMarkedSoTheWordStaysEmpty) {
+  // Through the real tap path the re-sent ";" would come back; marked, it never does.
+  type(";sig;");
+  for (const auto& d : desktop.events.delivered()) EXPECT_TRUE(input::OrluneSyntheticEvent::isMarked(d.event));
+  EXPECT_EQ(expander->currentWordText(), "");
+}
+
+TEST_F(ExpanderTest, TwoExpansionsInAQuarterSecondRestoreTheFirstContents) {
+  desktop.pasteboard.copyText(*notes, "original");
+  type(";sig ");
+  desktop.dispatch.advance(0.1);
+  type(";sig ");
+  desktop.dispatch.advance(0.2);  // 0.3 s after the first, 0.2 s after the second
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "Best, Me");
+  desktop.dispatch.advance(0.06);
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "original");
+}
+
+TEST_F(ExpanderTest, ACopyWithinTheQuarterSecondKeepsTheNewContents) {
+  desktop.pasteboard.copyText(*notes, "original");
+  type(";sig ");
+  desktop.dispatch.advance(0.1);
+  desktop.pasteboard.copyText(*notes, "newer");
+  desktop.dispatch.advance(0.5);
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "newer");
+}
+
+TEST_F(ExpanderTest, AnEmptyPasteboardIsEmptyAgainAfterTheRestore) {
+  desktop.pasteboard.clearContents();
+  type(";sig ");
+  desktop.dispatch.advance(0.3);
+  EXPECT_TRUE(desktop.pasteboard.items().empty());
+}
+
+TEST_F(ExpanderTest, OffDisabledAndTriggerChanges) {
+  desktop.defaults.set("snippetExpansionTrigger", "off");
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(type(";sig "));
+  desktop.defaults.set("snippetExpansionTrigger", "/");
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(type(";sig "));
+  EXPECT_TRUE(type("/sig "));
+  desktop.dispatch.advance(1);
+
+  type("/si");
+  desktop.defaults.set("snippetExpansionTrigger", ";");
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(expander->currentWordText(), "");  // a new trigger starts afresh
+
+  desktop.defaults.set("snippetExpansionEnabled", false);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(type(";sig "));
+  EXPECT_EQ(expander->currentWordText(), "");
+}
+
+TEST_F(ExpanderTest, OfTwoEqualShortcutsTheLaterUpdateWins) {
+  auto older = TextSnippet(platform::Uuid::random(), "Old", "dup", {Block::text("old")}, 10, 10);
+  auto newer = TextSnippet(platform::Uuid::random(), "New", "DUP", {Block::text("new")}, 10, 20);
+  // Only data the store never validated can hold both; the library is replaced whole.
+  desktop.defaults.set("snippets", platform::Data{});
+  std::vector<SnippetExpander::PendingExpansion> seen;
+  auto probe = SnippetExpander::make(store(), desktop.defaults,
+                                     [&](const SnippetExpander::PendingExpansion& p) { seen.push_back(p); });
+  store().snippets.set({newer, older});
+  auto event = desktop.events.makeKeyboardEvent(semicolon, true);
+  probe->record(event, semicolon);
+  for (char c : std::string("dup")) {
+    auto e = desktop.events.makeKeyboardEvent(keyFor(c), true);
+    probe->record(e, e.keyCode);
+  }
+  auto end = desktop.events.makeKeyboardEvent(space, true);
+  EXPECT_TRUE(probe->record(end, space));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].snippet.title, "New");
+  EXPECT_EQ(seen[0].backspaces, 4);
+}
+
+// The simulated pasteboard, refusing typed writes on request (a text snippet is written
+// that way; the restore writes whole items).
+class RefusingPasteboard final : public platform::Pasteboard {
+ public:
+  explicit RefusingPasteboard(platform::Pasteboard& inner) : inner_(inner) {}
+  std::int64_t changeCount() const override { return inner_.changeCount(); }
+  std::int64_t clearContents() override { return inner_.clearContents(); }
+  std::int64_t declareTypes(const std::vector<std::string>& types) override { return inner_.declareTypes(types); }
+  bool writeItems(std::vector<platform::PasteboardItem> items) override {
+    return inner_.writeItems(std::move(items));
+  }
+  bool setData(platform::Data data, std::string_view type) override {
+    if (refuse) return false;
+    return inner_.setData(std::move(data), type);
+  }
+  std::vector<platform::PasteboardItem> items() const override { return inner_.items(); }
+  bool refuse = false;
+
+ private:
+  platform::Pasteboard& inner_;
+};
+
+TEST_F(ExpanderTest, AFailedWriteTypesNothingAndPutsTheContentsBack) {
+  desktop.pasteboard.copyText(*notes, "keep me");
+  RefusingPasteboard refusing(desktop.pasteboard);
+  auto services = desktop.services();
+  services.pasteboard = &refusing;
+  platform::install(services);
+  refusing.refuse = true;
+  EXPECT_FALSE(type(";sig "));  // the space passes to the application
+  EXPECT_TRUE(postedKeys().empty());
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "keep me");
+  desktop.dispatch.advance(1);
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "keep me");
+  EXPECT_FALSE(store().snippets.get()[0].lastUsedAt.has_value());
+  desktop.install();
+}
+
+}  // namespace
+}  // namespace orlune::snippets
