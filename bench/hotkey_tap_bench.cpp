@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
+#include "bench_fixtures.h"
 #include "app/defaults.h"
 #include "input/hotkey_tap.h"
 #include "platform/sim/sim_desktop.h"
@@ -18,13 +19,7 @@ void BM_HotKeyTapOrdinaryKeyDown(benchmark::State& state) {
   orlune::platform::sim::SimDesktop desktop;
   desktop.install();
   orlune::settings::registerCmdTabDefaults();
-  orlune::platform::Dictionary shortcuts;
-  const char* names[] = {"leftHalf", "rightHalf", "maximize", "center", "restore", "nextDisplay"};
-  for (std::int64_t i = 0; i < state.range(0); ++i)
-    shortcuts.emplace(names[i],
-                      orlune::platform::Array{std::int64_t{123} + i % 4, std::int64_t{0xC0000}});
-  if (!shortcuts.empty())
-    desktop.defaults.set(orlune::settings::keys::windowCommandShortcuts.key, shortcuts);
+  orlune::bench::storeWindowShortcuts(desktop, state.range(0));
   desktop.threads.setThreadCreationFails(true);  // the main tap handles everything
   orlune::switcher::SwitcherEngine engine;
   auto tap = std::make_shared<orlune::input::HotKeyTap>(engine);

@@ -7,18 +7,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
-#include <random>
 
-#include "app/defaults.h"
-#include "clipboard/clipboard_history_store.h"
-#include "launcher/app_catalog.h"
-#include "launcher/launcher_engine.h"
+#include "bench_fixtures.h"
 #include "launcher/ui/launcher_result_list.h"
 #include "launcher/ui/launcher_search_field.h"
 #include "launcher/ui/launcher_view.h"
-#include "platform/sim/sim_desktop.h"
 #include "platform/ui/qt_startup.h"
-#include "snippets/snippet_store.h"
 
 namespace {
 
@@ -33,37 +27,10 @@ void ensureApplication() {
   static QApplication app(argc, argv);
 }
 
-const std::vector<std::string> words{
-    "Visual", "Studio", "Code",     "Mail",     "Notes",    "Photo",    "Editor",   "Pro",
-    "Music",  "Terminal", "Calendar", "Preview", "Files",   "Maps",     "Books",    "News",
-    "Weather", "Clock", "Reminder", "Console",  "Activity", "Monitor",  "Disk",     "Utility",
-    "Font",   "Color",  "Sync",     "Capture",  "Screen",   "Sharing",  "Remote",   "Desktop",
-    "Cloud",  "Drive",  "Office",   "Word",     "Player",   "Recorder", "Converter", "Manager"};
-
-struct Setup {
-  platform::sim::SimDesktop desktop;
-  std::unique_ptr<clipboard::ClipboardHistoryStore> clipboard;
-  std::unique_ptr<snippets::SnippetStore> snippets;
-  std::unique_ptr<launcher::AppCatalog> catalog;
-  std::unique_ptr<launcher::LauncherEngine> engine;
+struct Setup : bench::LauncherSetup {
   std::unique_ptr<launcher::ui::LauncherView> view;
 
-  explicit Setup(int apps) {
-    ensureApplication();
-    desktop.install();
-    settings::registerCmdTabDefaults();
-    std::mt19937 random(11);
-    std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
-    for (int i = 0; i < apps; ++i) {
-      std::string name = words[pick(random)];
-      if (i % 3 != 0) name += " " + words[pick(random)];
-      if (i % 7 == 0) name += " " + std::to_string(i % 24);
-      desktop.files.installApplication(name, "com.example.app" + std::to_string(i), "/Applications");
-    }
-    clipboard = std::make_unique<clipboard::ClipboardHistoryStore>(std::filesystem::path());
-    snippets = std::make_unique<snippets::SnippetStore>(desktop.defaults);
-    catalog = std::make_unique<launcher::AppCatalog>();
-    engine = std::make_unique<launcher::LauncherEngine>(*catalog, *clipboard, *snippets);
+  explicit Setup(int apps) : LauncherSetup((ensureApplication(), apps), 0) {
     view = std::make_unique<launcher::ui::LauncherView>(*engine, [] {}, [] {});
     engine->prepareForShow();
     view->show();

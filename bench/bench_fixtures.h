@@ -1,0 +1,36 @@
+#pragma once
+// Set-ups that several benchmarks share: stored window-command shortcuts for the tap's
+// key-down path, and a launcher engine over a catalog of generated application names.
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "clipboard/clipboard_history_store.h"
+#include "launcher/app_catalog.h"
+#include "launcher/launcher_engine.h"
+#include "platform/sim/sim_desktop.h"
+#include "snippets/snippet_store.h"
+
+namespace orlune::bench {
+
+// Stores `count` (0 to 6) window-command shortcuts that no ordinary letter matches.
+void storeWindowShortcuts(platform::sim::SimDesktop& desktop, std::int64_t count);
+
+// A plausible application name of one to three words; the same seed gives the same list.
+std::string randomAppName(std::mt19937& random, int i);
+
+// The launcher's model on the simulated desktop, shown once, with `apps` installed
+// applications and `snippets` snippets among its candidates.
+struct LauncherSetup {
+  platform::sim::SimDesktop desktop;
+  std::unique_ptr<clipboard::ClipboardHistoryStore> clipboard;
+  std::unique_ptr<snippets::SnippetStore> snippets;
+  std::unique_ptr<launcher::AppCatalog> catalog;
+  std::unique_ptr<launcher::LauncherEngine> engine;
+
+  LauncherSetup(int apps, int snippetCount);
+};
+
+}  // namespace orlune::bench
