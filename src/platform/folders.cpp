@@ -8,6 +8,7 @@ namespace orlune::platform {
 std::string XdgFolders::configFolder() { return paths::configFolder().string(); }
 std::string XdgFolders::dataFolder() { return paths::dataFolder().string(); }
 std::string XdgFolders::cacheFolder() { return paths::cacheFolder().string(); }
+std::string XdgFolders::temporaryFolder() { return paths::temporaryFolder().string(); }
 
 ProgramFolders& folders() {
   if (auto* installed = services().folders) return *installed;

@@ -15,6 +15,8 @@ class ProgramFolders {
   virtual std::string configFolder() = 0;
   virtual std::string dataFolder() = 0;
   virtual std::string cacheFolder() = 0;
+  // Scratch files that need not outlive the session.
+  virtual std::string temporaryFolder() = 0;
 };
 
 // The user's folders (platform/paths.h).
@@ -23,6 +25,7 @@ class XdgFolders final : public ProgramFolders {
   std::string configFolder() override;
   std::string dataFolder() override;
   std::string cacheFolder() override;
+  std::string temporaryFolder() override;
 };
 
 // The installed folders; the user's folders when none are installed, as in a live run.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/feedback.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/processes.h"
 #include "platform/services.h"
@@ -128,7 +129,7 @@ void ScreenshotPerformer::cancelTimedCapture() {
 }
 
 std::optional<std::string> ScreenshotPerformer::placeholderFilePath() {
-  auto folder = platform::paths::temporaryFolder();
+  std::filesystem::path folder = platform::folders().temporaryFolder();
   if (folder.empty() || platform::paths::ensurePrivateFolder(folder) ||
       !isOwnPrivateFolder(folder))
     return std::nullopt;

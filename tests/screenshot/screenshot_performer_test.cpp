@@ -18,8 +18,6 @@ using Args = std::vector<std::string>;
 using C = ScreenshotCommand::Case;
 using platform::sim::SimDesktop;
 using orlune::testing::fileMode;
-using orlune::testing::ScopedEnv;
-using orlune::testing::TempFolder;
 
 class ScreenshotTest : public orlune::testing::SimDesktopTest {
  protected:
@@ -31,13 +29,10 @@ class ScreenshotTest : public orlune::testing::SimDesktopTest {
   }
   platform::StatusButton& button() { return *desktop.statusBar.item()->button(); }
   std::vector<Args> captures() const { return desktop.processes.argumentsOf(SimDesktop::captureToolPath); }
-  std::string placeholder() const {
-    return (runtime.path() / "orlune" / ScreenshotPerformer::placeholderFileName).string();
-  }
+  std::filesystem::path tmp() { return desktop.folders.temporaryFolder(); }
+  std::string placeholder() { return (tmp() / ScreenshotPerformer::placeholderFileName).string(); }
   void advance(double seconds) { desktop.dispatch.advance(seconds); }
 
-  TempFolder runtime;
-  ScopedEnv runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().string()};
   app::CaffeineController caffeine;
   std::unique_ptr<app::StatusBarController> status;
 };
@@ -57,7 +52,7 @@ TEST_F(ScreenshotTest, ImmediateActionsStartTheToolAtOnceWithThePlaceholderLast)
     EXPECT_EQ(runs[i], expected);
   }
   // The placeholder's folder is this user's alone; the file itself is never made.
-  EXPECT_EQ(fileMode(runtime.path() / "orlune"), 0700u);
+  EXPECT_EQ(fileMode(tmp()), 0700u);
   EXPECT_FALSE(std::filesystem::exists(placeholder()));
 }
 
@@ -160,19 +155,19 @@ TEST_F(ScreenshotTest, AToolThatCannotStartBeeps) {
 
 TEST_F(ScreenshotTest, NoCaptureWithoutAPrivateFolderForThePlaceholder) {
   // A file where the folder should be: the shared temporary folder is never the fallback.
-  std::ofstream(runtime / "orlune") << "x";
+  std::ofstream(tmp()) << "x";
   ScreenshotPerformer::perform(C::area);
   EXPECT_TRUE(captures().empty());
   EXPECT_EQ(desktop.beeper.count, 1);
   EXPECT_EQ(ScreenshotPerformer::placeholderFilePath(), std::nullopt);
 
   // A folder others can enter is narrowed first.
-  std::filesystem::remove(runtime / "orlune");
-  std::filesystem::create_directory(runtime / "orlune");
-  std::filesystem::permissions(runtime / "orlune", std::filesystem::perms(0755));
+  std::filesystem::remove(tmp());
+  std::filesystem::create_directory(tmp());
+  std::filesystem::permissions(tmp(), std::filesystem::perms(0755));
   ScreenshotPerformer::perform(C::area);
   EXPECT_EQ(captures(), (std::vector<Args>{{"-i", "-u", placeholder()}}));
-  EXPECT_EQ(fileMode(runtime / "orlune"), 0700u);
+  EXPECT_EQ(fileMode(tmp()), 0700u);
 }
 
 }  // namespace

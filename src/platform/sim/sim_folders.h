@@ -20,6 +20,7 @@ class SimFolders final : public ProgramFolders {
   std::string configFolder() override { return under("config"); }
   std::string dataFolder() override { return under("data"); }
   std::string cacheFolder() override { return under("cache"); }
+  std::string temporaryFolder() override { return under("tmp"); }
 
   // The folder that holds the three; empty when it could not be made.
   std::string root();
