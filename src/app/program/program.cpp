@@ -26,6 +26,7 @@
 #include "clipboard/clipboard_history_store.h"
 #include "launcher/ui/launcher_controller.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/ui/qt_startup.h"
 #include "switcher/ui/switcher_panel_controller.h"
 
 namespace orlune::program {
@@ -184,6 +185,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   // Settings live in memory: a scenario never touches the user's stored data.
   platform::sim::SimDesktop desktop;
   desktop.install();
+  platform::qt::keepQtSettingsIn(desktop.folders.configFolder());
   ScenarioRunner runner(desktop, out);
   addDesktopVerbs(runner);
   addInputVerbs(runner);

@@ -1,5 +1,6 @@
 #include "platform/ui/qt_startup.h"
 
+#include <QSettings>
 #include <QString>
 #include <QtGlobal>
 #include <cstdlib>
@@ -20,6 +21,11 @@ void prepareOffscreenApplication() {
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
   if (!chosen || !*chosen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   previousHandler = qInstallMessageHandler(filterMessages);
+}
+
+void keepQtSettingsIn(const std::string& folder) {
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(folder));
 }
 
 }  // namespace orlune::platform::qt
