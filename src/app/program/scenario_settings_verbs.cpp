@@ -105,6 +105,8 @@ std::filesystem::path backupFile(const std::string& folder, const ScenarioLine& 
 void chooseFile(SettingsView& view, const std::filesystem::path& path) {
   auto* dialog = view.openFileDialog();
   if (!dialog) expectationFailed("no file dialog opened");
+  // Nobody answers a question here: a file that appears meanwhile is replaced.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
   dialog->selectFile(QString::fromStdString(path.string()));
   static_cast<QDialog*>(dialog)->accept();
 }
