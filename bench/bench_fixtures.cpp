@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "allocation_count.h"
 #include "app/defaults.h"
 
 namespace orlune::bench {
@@ -16,6 +17,23 @@ void storeWindowShortcuts(platform::sim::SimDesktop& desktop, std::int64_t count
                       platform::Array{std::int64_t{123} + i % 4, std::int64_t{0xC0000}});
   if (!shortcuts.empty())
     desktop.defaults.set(settings::keys::windowCommandShortcuts.key, shortcuts);
+}
+
+void measureOrdinaryKeyDown(benchmark::State& state, platform::sim::SimDesktop& desktop,
+                            input::HotKeyTap& tap) {
+  if (!tap.start()) {
+    state.SkipWithError("tap did not start");
+    return;
+  }
+  const platform::Event key = desktop.events.makeKeyboardEvent(0, true);
+  const std::size_t before = allocationCount();
+  for (auto _ : state) {
+    platform::Event e = key;
+    benchmark::DoNotOptimize(input::HotKeyTap::tapCallback(platform::EventType::keyDown, e, &tap));
+  }
+  state.counters["allocs/key"] = benchmark::Counter(
+      static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
+  tap.stop();
 }
 
 std::string randomAppName(std::mt19937& random, int i) {

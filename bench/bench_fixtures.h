@@ -2,12 +2,15 @@
 // Set-ups that several benchmarks share: stored window-command shortcuts for the tap's
 // key-down path, and a launcher engine over a catalog of generated application names.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "clipboard/clipboard_history_store.h"
+#include "input/hotkey_tap.h"
 #include "launcher/app_catalog.h"
 #include "launcher/launcher_engine.h"
 #include "platform/sim/sim_desktop.h"
@@ -17,6 +20,11 @@ namespace orlune::bench {
 
 // Stores `count` (0 to 6) window-command shortcuts that no ordinary letter matches.
 void storeWindowShortcuts(platform::sim::SimDesktop& desktop, std::int64_t count);
+
+// Starts the tap and times its callback for an ordinary key-down (a letter no rule
+// takes), reporting the allocations per key; the tap is stopped again.
+void measureOrdinaryKeyDown(benchmark::State& state, platform::sim::SimDesktop& desktop,
+                            input::HotKeyTap& tap);
 
 // A plausible application name of one to three words; the same seed gives the same list.
 std::string randomAppName(std::mt19937& random, int i);

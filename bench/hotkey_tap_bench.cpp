@@ -28,22 +28,8 @@ void BM_HotKeyTapOrdinaryKeyDown(benchmark::State& state) {
     typed += keyCode;
     return false;
   };
-  if (!tap->start()) {
-    state.SkipWithError("tap did not start");
-    return;
-  }
-  Event key = desktop.events.makeKeyboardEvent(0, true);
-  std::size_t before = orlune::bench::allocationCount();
-  for (auto _ : state) {
-    Event e = key;
-    benchmark::DoNotOptimize(
-        orlune::input::HotKeyTap::tapCallback(EventType::keyDown, e, tap.get()));
-  }
-  state.counters["allocs/key"] =
-      benchmark::Counter(static_cast<double>(orlune::bench::allocationCount() - before),
-                         benchmark::Counter::kAvgIterations);
+  orlune::bench::measureOrdinaryKeyDown(state, desktop, *tap);
   benchmark::DoNotOptimize(typed);
-  tap->stop();
 }
 BENCHMARK(BM_HotKeyTapOrdinaryKeyDown)->Arg(0)->Arg(6);
 

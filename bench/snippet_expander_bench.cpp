@@ -76,19 +76,7 @@ void BM_HotKeyTapOrdinaryKeyDownWithExpander(benchmark::State& state) {
   };
   tap->onMouseDown = [expander] { expander->resetBuffer(); };
   tap->onGlobalCommandFired = [expander] { expander->resetBuffer(); };
-  if (!tap->start()) {
-    state.SkipWithError("tap did not start");
-    return;
-  }
-  Event key = desktop.events.makeKeyboardEvent(0, true);
-  std::size_t before = orlune::bench::allocationCount();
-  for (auto _ : state) {
-    Event e = key;
-    benchmark::DoNotOptimize(
-        orlune::input::HotKeyTap::tapCallback(EventType::keyDown, e, tap.get()));
-  }
-  reportAllocations(state, before);
-  tap->stop();
+  orlune::bench::measureOrdinaryKeyDown(state, desktop, *tap);
 }
 BENCHMARK(BM_HotKeyTapOrdinaryKeyDownWithExpander)->Arg(0)->Arg(6);
 

@@ -3,35 +3,16 @@
 #include "platform/sim/sim_dispatch.h"
 #include "platform/sim/sim_workspace.h"
 #include "platform/text.h"
+#include "platform/value_json.h"
 
 namespace orlune::platform::sim {
 
 namespace {
 
 std::string quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  appendJsonString(out, s);
+  return out;
 }
 
 std::string imageName(std::string_view type) {
