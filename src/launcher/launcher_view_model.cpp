@@ -126,6 +126,10 @@ RowText rowText(const LauncherItem& item) {
   }
 }
 
+bool showsSelection(const LauncherItem& item) {
+  return item.kind() != LauncherItem::Kind::fileSearchStatus;
+}
+
 std::string trailingLabel(const LauncherItem& item) {
   using Kind = LauncherItem::Kind;
   switch (item.kind()) {

@@ -104,6 +104,10 @@ RowText rowText(const LauncherItem& item);
 // Empty when the row has none.
 std::string trailingLabel(const LauncherItem& item);
 
+// A status row ("Searching files…") is no result: selected, it still does not show
+// the yellow of the selection, on which its secondary text would hardly read.
+bool showsSelection(const LauncherItem& item);
+
 // A row selects itself under the pointer only after the pointer really moved: a list
 // that scrolls under a resting pointer, or a card that opens under it, selects nothing.
 class PointerSelection {

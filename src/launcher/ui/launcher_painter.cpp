@@ -190,6 +190,11 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
     paintPicture(p, *picture, pictureBox, thumbnailCorner, true);
   } else if (row.icon.kind == IconKind::keepAwakeCup) {
     paintKeepAwakeCup(p, iconBox, symbolColour);
+  } else if (const auto* command = row.item.commandValue()) {
+    // The symbol's name is shared by several commands; the picture shows this one's target.
+    const QRectF square(iconBox.center().x() - symbolSize / 2,
+                        iconBox.center().y() - symbolSize / 2, symbolSize, symbolSize);
+    platform::qt::paintCommandSymbol(p, *command, square, symbolColour, symbolLineWidth);
   } else {
     paintSymbol(p, row.icon.symbol, iconBox, symbolSize, symbolColour, symbolLineWidth);
   }
@@ -198,12 +203,9 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
   double right = rect.right() - rowPadding;
   if (!row.label.empty()) {
     const QFont font = fontOf(labelFontSize, QFont::Medium);
-    QFont mono = font;
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
     const QString label = QString::fromStdString(row.label);
-    const double width = QFontMetricsF(mono).horizontalAdvance(label);
-    p.setFont(mono);
+    const double width = QFontMetricsF(font).horizontalAdvance(label);
+    p.setFont(font);
     p.setPen(selected ? colours::of(palette::selectedSecondary) : colours::secondary());
     p.drawText(QRectF(right - width, rect.top(), width, rect.height()),
                Qt::AlignVCenter | Qt::AlignRight, label);

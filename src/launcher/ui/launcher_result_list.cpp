@@ -178,7 +178,8 @@ void LauncherResultList::paintEvent(QPaintEvent*) {
     const double y = rowTop(i);
     if (y + rowHeight < top) continue;
     if (y > bottom) break;
-    paintRow(p, rows_[i], rowRect(i), static_cast<int>(i) == selection);
+    paintRow(p, rows_[i], rowRect(i),
+             static_cast<int>(i) == selection && showsSelection(rows_[i].item));
   }
   const QScrollBar* bar = verticalScrollBar();
   if (bar->maximum() > 0) {

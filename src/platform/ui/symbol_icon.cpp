@@ -4,17 +4,10 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "windows/window_command_picture.h"
+
 namespace orlune::platform::qt {
 namespace {
-
-// A window outline split into columns × rows with the first cell filled.
-void split(QPainter& p, const QRectF& r, int columns, int rows, const QColor& c) {
-  p.drawRoundedRect(r, 1.5, 1.5);
-  const double w = r.width() / columns, h = r.height() / rows;
-  for (int i = 1; i < columns; ++i) p.drawLine(QPointF(r.left() + i * w, r.top()), QPointF(r.left() + i * w, r.bottom()));
-  for (int j = 1; j < rows; ++j) p.drawLine(QPointF(r.left(), r.top() + j * h), QPointF(r.right(), r.top() + j * h));
-  p.fillRect(QRectF(r.left(), r.top(), w, h).adjusted(1, 1, -0.5, -0.5), c);
-}
 
 void arrow(QPainter& p, QPointF from, QPointF to) {
   p.drawLine(from, to);
@@ -168,30 +161,12 @@ bool drawMore(QPainter& p, std::string_view symbol, double s, const QColor& colo
 // Draws in a side × side square at the origin; false for an unknown name.
 bool draw(QPainter& p, std::string_view symbol, double s, const QColor& colour) {
   const QRectF box(1.5, s * 0.2, s - 3, s * 0.6);
-  if (symbol == "rectangle.split.2x1.fill") {
-    split(p, box, 2, 1, colour);
-  } else if (symbol == "rectangle.split.1x2.fill") {
-    split(p, box, 1, 2, colour);
-  } else if (symbol == "rectangle.split.2x2.fill") {
-    split(p, box, 2, 2, colour);
-  } else if (symbol == "rectangle.split.3x1.fill") {
-    split(p, box, 3, 1, colour);
-  } else if (symbol == "rectangle.fill") {
-    p.setBrush(colour);
-    p.drawRoundedRect(box, 1.5, 1.5);
-  } else if (symbol == "rectangle.inset.filled") {
-    p.drawRoundedRect(box, 1.5, 1.5);
-    p.fillRect(box.adjusted(3, 2.5, -3, -2.5), colour);
-  } else if (symbol == "arrow.up.left.and.arrow.down.right") {
+  if (symbol == "arrow.up.left.and.arrow.down.right") {
     arrow(p, QPointF(s / 2 - 1, s / 2 - 1), QPointF(2.5, 2.5));
     arrow(p, QPointF(s / 2 + 1, s / 2 + 1), QPointF(s - 2.5, s - 2.5));
   } else if (symbol == "arrow.down.right.and.arrow.up.left") {
     arrow(p, QPointF(2.5, 2.5), QPointF(s / 2 - 1.5, s / 2 - 1.5));
     arrow(p, QPointF(s - 2.5, s - 2.5), QPointF(s / 2 + 1.5, s / 2 + 1.5));
-  } else if (symbol == "rectangle.on.rectangle") {
-    p.drawRoundedRect(QRectF(4.5, s * 0.15, s - 6, s * 0.5), 1.5, 1.5);
-    p.setBrush(colour);
-    p.drawRoundedRect(QRectF(1.5, s * 0.4, s - 6, s * 0.5), 1.5, 1.5);
   } else if (symbol == "arrow.uturn.backward") {
     QPainterPath path;
     path.moveTo(s - 3, s - 3);
@@ -230,16 +205,95 @@ bool draw(QPainter& p, std::string_view symbol, double s, const QColor& colour) 
   return true;
 }
 
-}  // namespace
-
-void paintSymbol(QPainter& p, std::string_view symbol, const QRectF& area, const QColor& colour,
-                 double lineWidth) {
-  const double side = std::min(area.width(), area.height());
+// A window outline cut into cells, the target filled.
+void area(QPainter& p, const QRectF& r, const windows::CommandPicture& picture, const QColor& c) {
+  p.drawRoundedRect(r, 1.5, 1.5);
+  const double w = r.width() / picture.columns, h = r.height() / picture.rows;
+  for (int i = 1; i < picture.columns; ++i)
+    p.drawLine(QPointF(r.left() + i * w, r.top()), QPointF(r.left() + i * w, r.bottom()));
+  for (int j = 1; j < picture.rows; ++j)
+    p.drawLine(QPointF(r.left(), r.top() + j * h), QPointF(r.right(), r.top() + j * h));
+  const QRectF target(r.left() + picture.left * r.width(), r.top() + picture.top * r.height(),
+                      picture.width * r.width(), picture.height * r.height());
   p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  if (picture.width >= 1 && picture.height >= 1)
+    p.drawRoundedRect(r, 1.5, 1.5);
+  else
+    p.drawRect(target.adjusted(1, 1, -1, -1));
+  p.restore();
+}
+
+// Two displays side by side, the target one filled, an arrow under them towards it.
+void displays(QPainter& p, double s, bool toLeft, const QColor& c) {
+  const double top = s * 0.22, height = s * 0.4, gap = s * 0.1;
+  const double width = (s - 3 - gap) / 2;
+  const QRectF left(1.5, top, width, height), right(1.5 + width + gap, top, width, height);
+  p.drawRoundedRect(left, 1.2, 1.2);
+  p.drawRoundedRect(right, 1.2, 1.2);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawRect((toLeft ? left : right).adjusted(1.5, 1.5, -1.5, -1.5));
+  p.restore();
+  const double y = s * 0.82;
+  const QPointF from(toLeft ? s * 0.7 : s * 0.3, y), to(toLeft ? s * 0.3 : s * 0.7, y);
+  arrow(p, from, to);
+}
+
+bool drawCommand(QPainter& p, windows::WindowCommand command, double s, const QColor& colour) {
+  using Kind = windows::CommandPicture::Kind;
+  const windows::CommandPicture picture = windows::commandPicture(command);
+  switch (picture.kind) {
+    case Kind::area:
+      area(p, QRectF(1.5, s * 0.2, s - 3, s * 0.6), picture, colour);
+      return true;
+    case Kind::previousDisplay:
+    case Kind::nextDisplay:
+      displays(p, s, picture.kind == Kind::previousDisplay, colour);
+      return true;
+    case Kind::grow:
+    case Kind::shrink:
+    case Kind::restore:
+      return draw(p, command.symbol(), s, colour);
+  }
+  return false;
+}
+
+void prepare(QPainter& p, const QRectF& area, const QColor& colour, double lineWidth, double& side) {
+  side = std::min(area.width(), area.height());
   p.setRenderHint(QPainter::Antialiasing);
   p.translate(area.center().x() - side / 2, area.center().y() - side / 2);
   p.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
+}
+
+}  // namespace
+
+void paintCommandSymbol(QPainter& p, windows::WindowCommand command, const QRectF& box,
+                        const QColor& colour, double lineWidth) {
+  p.save();
+  double side = 0;
+  prepare(p, box, colour, lineWidth, side);
+  drawCommand(p, command, side, colour);
+  p.restore();
+}
+
+QPixmap commandSymbolPixmap(windows::WindowCommand command, int side, const QColor& colour) {
+  QPixmap pixmap(side * 2, side * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  paintCommandSymbol(p, command, QRectF(0, 0, side, side), colour, 1.3);
+  return pixmap;
+}
+
+void paintSymbol(QPainter& p, std::string_view symbol, const QRectF& area, const QColor& colour,
+                 double lineWidth) {
+  p.save();
+  double side = 0;
+  prepare(p, area, colour, lineWidth, side);
   draw(p, symbol, side, colour);
   p.restore();
 }

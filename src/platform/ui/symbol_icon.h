@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <string_view>
 
+#include "windows/window_command.h"
+
 class QPainter;
 
 namespace orlune::platform::qt {
@@ -19,5 +21,10 @@ bool hasSymbol(std::string_view symbol);
 
 // A side × side point pixmap (drawn at twice the pixels); blank for an unknown name.
 QPixmap symbolPixmap(std::string_view symbol, int side, const QColor& colour);
+
+// A window command's symbol: its symbol's picture showing the command's own target.
+void paintCommandSymbol(QPainter& painter, windows::WindowCommand command, const QRectF& box,
+                        const QColor& colour, double lineWidth);
+QPixmap commandSymbolPixmap(windows::WindowCommand command, int side, const QColor& colour);
 
 }  // namespace orlune::platform::qt

@@ -24,7 +24,7 @@ WindowCommandRow::WindowCommandRow(windows::WindowCommand command, QWidget* pare
   auto* icon = new QLabel(this);
   icon->setFixedWidth(18);
   icon->setAlignment(Qt::AlignCenter);
-  icon->setPixmap(platform::qt::symbolPixmap(command.symbol(), 16, palette().color(QPalette::PlaceholderText)));
+  icon->setPixmap(platform::qt::commandSymbolPixmap(command, 16, palette().color(QPalette::PlaceholderText)));
   layout->addWidget(icon);
   layout->addWidget(new QLabel(title, this));
   layout->addStretch(1);

@@ -315,13 +315,33 @@ TEST_F(LauncherRowColours, TheStatusRowKeepsASecondaryHourglassWhenSelected) {
   ASSERT_EQ(list().row(0).icon.symbol, "hourglass");
   const QImage image = picture();
   const QRectF row = rowInPicture(0);
-  const QColor stroke = darkest(image, QRectF(row.left() + 11, row.top() + 6, 28, 28));
-  EXPECT_GT(stroke.lightness(), 120) << "not the ink: " << stroke.name().toStdString();
-  EXPECT_LT(stroke.saturation(), 60) << "a grey: " << stroke.name().toStdString();
+  // The row shows no yellow: the stroke is the lightest of the icon's box.
+  expectNear(lightest(image, QRectF(row.left() + 11, row.top() + 6, 28, 28)), colours::secondary());
 
   desktop.dispatch.runUntilIdle();  // the search answers
   EXPECT_FALSE(engine().isSearchingFiles.get());
   EXPECT_EQ(list().row(0).icon.symbol, "doc.text.magnifyingglass");
+}
+
+TEST_F(LauncherRowColours, AStatusRowIsNeverDrawnAsTheSelectionAndItsTextReads) {
+  engine().enterFileSearch("report");
+  ASSERT_EQ(engine().selection.get(), 0);
+  ASSERT_EQ(list().row(0).item.kind(), LauncherItem::Kind::fileSearchStatus);
+  const QImage image = picture();
+  const QRectF row = rowInPicture(0);
+  EXPECT_LT(at(image, row.topLeft() + QPointF(5, 20)).lightness(), 70) << "the dark card";
+  // "Searching files…" in the secondary grey, well lighter than the card under it.
+  const QColor text = lightest(image, QRectF(row.left() + 50, row.top(), 100, row.height()));
+  EXPECT_GT(text.lightness(), 140) << text.name().toStdString();
+  EXPECT_LT(text.saturation(), 60) << text.name().toStdString();
+
+  // The files found are results again: the first one shows as selected.
+  desktop.fileIndex.add("/home/ada/report.pdf", "");
+  desktop.fileIndex.installSearchTool(desktop.processes);
+  engine().enterFileSearch("report");
+  desktop.dispatch.runUntilIdle();
+  ASSERT_EQ(list().row(0).item.kind(), LauncherItem::Kind::file);
+  expectNear(at(picture(), rowInPicture(0).topLeft() + QPointF(5, 20)), QColor(232, 197, 71), 1);
 }
 
 TEST_F(LauncherRowColours, AnApplicationIconOverhangsTheBoxAndAFileIconFillsIt) {
