@@ -33,7 +33,11 @@ platform::Point pointerLocation() {
 
 LauncherResultList::LauncherResultList(LauncherEngine& engine, view::PointerSelection& pointer,
                                        std::function<void()> onLaunch, QWidget* parent)
-    : QAbstractScrollArea(parent), engine_(engine), pointer_(pointer), onLaunch_(std::move(onLaunch)) {
+    : QAbstractScrollArea(parent),
+      engine_(engine),
+      pointer_(pointer),
+      onLaunch_(std::move(onLaunch)),
+      scrolledSelection_(engine.selection.get()) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A slim indicator drawn over the rows stands in for the scroll bar, which would
@@ -82,9 +86,9 @@ void LauncherResultList::setRows(const std::vector<LauncherItem>& items) {
   rows_ = std::move(rows);
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].imageEntryID && !rows_[i].picture) loadThumbnail(i);
-  scrollAnimation_.stop();
+  // Only a new selection scrolls: the list stays where it is, within its new length,
+  // and a scroll under way goes on.
   updateScrollRange();
-  verticalScrollBar()->setValue(0);
   viewport()->update();
 }
 
@@ -147,6 +151,10 @@ int LauncherResultList::scrollTarget() const {
 void LauncherResultList::selectionChanged() {
   viewport()->update();
   const int selection = engine_.selection.get();
+  // The engine sets the selection again when the rows change under it; the same row
+  // again is no change and leaves the list alone.
+  if (selection == scrolledSelection_) return;
+  scrolledSelection_ = selection;
   if (selection < 0 || static_cast<std::size_t>(selection) >= rows_.size()) return;
   const int target = std::min(
       verticalScrollBar()->maximum(),
@@ -154,6 +162,11 @@ void LauncherResultList::selectionChanged() {
                                                        rows_.size()))));
   if (target == scrollTarget()) return;
   scrollAnimation_.stop();
+  // A hidden list has nothing to show moving: a panel opens with its rows in place.
+  if (!isVisible()) {
+    verticalScrollBar()->setValue(target);
+    return;
+  }
   scrollAnimation_.setStartValue(verticalScrollBar()->value());
   scrollAnimation_.setEndValue(target);
   scrollAnimation_.start();

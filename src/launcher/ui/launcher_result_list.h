@@ -47,7 +47,7 @@ class LauncherResultList final : public QAbstractScrollArea {
   void refreshIcons();
   // Icons are read once per showing: a reinstalled application may bring a new one.
   void forgetIcons();
-  // Scrolls the selected row to the middle of the list.
+  // Scrolls a newly selected row to the middle of the list.
   void selectionChanged();
 
   std::size_t rowCount() const { return rows_.size(); }
@@ -79,6 +79,8 @@ class LauncherResultList final : public QAbstractScrollArea {
   std::vector<Row> rows_;
   std::unordered_map<std::string, platform::Image> icons_;
   std::optional<std::size_t> pressedRow_;
+  // The selection the list last scrolled to; it starts where the engine stands.
+  int scrolledSelection_;
   QVariantAnimation scrollAnimation_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -133,6 +133,43 @@ TEST_F(LauncherViewTest, TwentyRowsScrollTheSelectionToTheMiddle) {
   EXPECT_EQ(engine().selection.get(), 0) << "scrolling moves no selection";
 }
 
+TEST_F(LauncherViewTest, OnlyANewSelectionScrollsTheList) {
+  auto quill = desktop.workspace.launch(platform::sim::AppTraits{"Quill", "com.example.quill", std::nullopt});
+  auto copy = [&](const std::string& text) {
+    desktop.pasteboard.copyText(*quill, text);
+    clipboard_->pollPasteboard();
+    desktop.dispatch.runUntilIdle();
+  };
+  for (int i = 0; i < 20; ++i) copy("copy " + std::to_string(i));
+  engine().enterClipboardHistory();
+  ASSERT_EQ(list().rowCount(), 20u);
+  for (int i = 0; i < 15; ++i) engine().moveSelection(1);
+  list().settleScrolling();
+  const int middle = list().verticalScrollBar()->value();
+  ASSERT_GT(middle, 0);
+
+  // A new copy comes in below the selection's index: the rows change, the selection
+  // does not, and the list neither jumps nor moves at all.
+  std::vector<int> seen;
+  auto watch = QObject::connect(list().verticalScrollBar(), &QScrollBar::valueChanged,
+                                [&](int value) { seen.push_back(value); });
+  copy("a new copy");
+  ASSERT_EQ(list().rowCount(), 21u);
+  EXPECT_EQ(engine().selection.get(), 15);
+  EXPECT_EQ(list().scrollTarget(), middle);
+  EXPECT_TRUE(seen.empty()) << "went through " << seen.front();
+
+  // The same selection set again is no change.
+  engine().selection = 15;
+  EXPECT_TRUE(seen.empty());
+  QObject::disconnect(watch);
+
+  // A query selects its first row, and that scrolls to the top.
+  engine().query = "copy";
+  EXPECT_EQ(engine().selection.get(), 0);
+  EXPECT_EQ(list().scrollTarget(), 0);
+}
+
 TEST_F(LauncherViewTest, TheBackButtonAndPlaceholderFollowTheMode) {
   auto* back = view().backButton();
   EXPECT_TRUE(back->isHidden());
