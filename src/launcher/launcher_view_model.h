@@ -56,6 +56,8 @@ inline constexpr Colour yellow{232, 197, 71, 1};  // the selected row's backgrou
 inline constexpr Colour ink{20, 20, 20, 1};       // text and symbols on it
 inline constexpr Colour selectedSecondary{20, 20, 20, selectedLabelOpacity};  // its label
 }  // namespace palette
+// The search field's caret: white, whatever lies under it.
+inline constexpr Colour caretColour{255, 255, 255, 1};
 
 // The result list: min(8, n) rows of 42 and the padding; nothing without rows.
 double listHeight(std::size_t rowCount);

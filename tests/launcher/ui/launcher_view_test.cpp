@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -168,6 +170,55 @@ TEST_F(LauncherViewTest, OnlyANewSelectionScrollsTheList) {
   engine().query = "copy";
   EXPECT_EQ(engine().selection.get(), 0);
   EXPECT_EQ(list().scrollTarget(), 0);
+}
+
+TEST_F(LauncherViewTest, TheCaretIsWhiteAtTheEndOfTheTextAndBlinks) {
+  EXPECT_EQ(view::caretColour, (view::Colour{255, 255, 255, 1}));
+
+  QWidget window;
+  window.resize(400, 60);
+  auto* field = new LauncherSearchField([] {}, [] { return false; }, &window);
+  field->setGeometry(10, 10, 380, 34);
+  QPalette palette = field->palette();
+  palette.setColor(QPalette::Text, QColor(244, 244, 246));
+  field->setPalette(palette);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, "ter");
+  ASSERT_TRUE(field->caretShown());
+
+  // Over the card's grey, which the toolkit's own caret would turn into its inverse.
+  QImage image(field->size(), QImage::Format_ARGB32);
+  image.fill(QColor(48, 48, 54));
+  field->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  QRect white;
+  int textRight = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c == QColor(Qt::white))
+        white |= QRect(x, y, 1, 1);
+      else if (c.lightness() > 120)
+        textRight = std::max(textRight, x);
+    }
+  ASSERT_FALSE(white.isEmpty());
+  EXPECT_EQ(white, field->caretRect());
+  EXPECT_GT(white.height(), 20);
+  // Right after the last letter, with nothing light beyond it.
+  EXPECT_GT(white.left(), textRight - 2);
+  EXPECT_LT(white.left(), textRight + 4);
+
+  // Half a flash later it is off, and typing shows it again at once.
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  ASSERT_GT(flash, 0);
+  desktop.dispatch.advance(flash / 2000.0 - 0.01);
+  EXPECT_TRUE(field->caretShown());
+  desktop.dispatch.advance(0.01);
+  EXPECT_FALSE(field->caretShown());
+  QTest::keyClick(field, Qt::Key_S);
+  EXPECT_TRUE(field->caretShown());
 }
 
 TEST_F(LauncherViewTest, TheBackButtonAndPlaceholderFollowTheMode) {
