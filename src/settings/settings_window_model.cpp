@@ -53,6 +53,10 @@ bool scrollNavigationEditable() { return switcherEnabled(); }
 bool triggerPickerEditable() { return snippetExpansionEnabled(); }
 double triggerPickerOpacity(bool editable) { return editable ? 1.0 : 0.45; }
 
+int paddedButtonWidth(int titleWidth, int styleWidth) {
+  return std::max(styleWidth, titleWidth + 2 * buttonSidePadding);
+}
+
 void setLaunchAtLogin(bool enabled) {
   platform::defaults().set(keys::launchAtLoginEnabled.key, enabled);
   app::LoginItem::setEnabled(enabled);

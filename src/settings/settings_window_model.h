@@ -95,6 +95,11 @@ bool scrollNavigationEditable();  // only while the switcher is on
 bool triggerPickerEditable();     // only while expansion is on
 double triggerPickerOpacity(bool editable);  // 1.0, or 0.45 when disabled
 
+// Every push button keeps this much room beside its title, long titles too.
+inline constexpr int buttonSidePadding = 14;
+// The width a button takes: its style's, or its title with the padding when wider.
+int paddedButtonWidth(int titleWidth, int styleWidth);
+
 // Writes, as each control makes them.
 void setLaunchAtLogin(bool enabled);  // the setting, then the login item
 void setSwitcherEnabled(bool enabled);

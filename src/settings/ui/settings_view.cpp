@@ -21,6 +21,7 @@
 #include "platform/services.h"
 #include "settings/backup_actions.h"
 #include "platform/ui/symbol_icon.h"
+#include "platform/ui/thin_scroll_bars.h"
 #include "settings/ui/toggle_switch.h"
 #include "settings/ui/window_command_row.h"
 
@@ -109,6 +110,13 @@ QWidget* switchRow(QWidget* parent, const QString& title, const QString& text,
   return row;
 }
 
+// A button as wide as its style makes it, with at least the side padding the short
+// ones get from the style's minimum width.
+void padSides(QPushButton* button) {
+  const int title = QFontMetrics(button->font()).horizontalAdvance(button->text());
+  button->setMinimumWidth(paddedButtonWidth(title, button->sizeHint().width()));
+}
+
 QVBoxLayout* paneLayout(QWidget* pane) {
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(20, 16, 20, 12);
@@ -126,6 +134,7 @@ SettingsView::SettingsView(QWidget* parent)
   tabs_->setDocumentMode(true);
   tabs_->setIconSize(QSize(16, 16));
   layout->addWidget(tabs_);
+  platform::qt::useThinScrollBars(*this);
   buildPanes();
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
     if (onTabChanged) onTabChanged();
@@ -232,6 +241,8 @@ QWidget* SettingsView::generalPane() {
   auto* importButton = new QPushButton(text::importButton, buttons);
   exportButton->setAutoDefault(false);
   importButton->setAutoDefault(false);
+  padSides(exportButton);
+  padSides(importButton);
   buttonRow->addWidget(exportButton);
   buttonRow->addWidget(importButton);
   buttonRow->addStretch(1);
@@ -346,6 +357,7 @@ QWidget* SettingsView::snippetsPane() {
   buttonRow->setContentsMargins(0, 0, 0, 0);
   auto* open = new QPushButton(text::openSnippetsButton, buttons);
   open->setAutoDefault(false);
+  padSides(open);
   buttonRow->addWidget(open);
   buttonRow->addStretch(1);
   manage.addRow(buttons);

@@ -17,7 +17,7 @@ RichSnippetEditor::RichSnippetEditor(ContentBinding content, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(textView_);
 
-  textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   textView_->setFrameShape(QFrame::StyledPanel);
   textView_->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -25,6 +25,8 @@ RichSnippetEditor::RichSnippetEditor(ContentBinding content, QWidget* parent)
   textView_->setUndoRedoEnabled(true);
   textView_->setFont(QApplication::font());
   textView_->setAutoFillBackground(true);
+  // The thin scroll bar lies on the text's background, not on the window's.
+  textView_->setBackgroundRole(QPalette::Base);
   textView_->viewport()->setBackgroundRole(QPalette::Base);
 
   coordinator_.textView = textView_;

@@ -19,6 +19,7 @@
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "platform/text.h"
+#include "platform/ui/thin_scroll_bars.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/inline_image_text_view.h"
 #include "snippets/ui/rich_snippet_editor.h"
@@ -104,6 +105,7 @@ SnippetsView::SnippetsView(SnippetStore& store, QWidget* parent) : QWidget(paren
   tinted.setColor(QPalette::HighlightedText, SnippetPalette::ink());
   setPalette(tinted);
   setAutoFillBackground(true);
+  platform::qt::useThinScrollBars(*this);
 
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,6 +17,7 @@
 #include "settings/ui/toggle_switch.h"
 #include "settings/ui/window_command_row.h"
 #include "support/sim_fixture.h"
+#include "support/thin_scroll_bars.h"
 
 namespace orlune::settings::ui {
 namespace {
@@ -117,6 +120,32 @@ TEST_F(SettingsViewTest, LauncherShortcutSavedAndReloadShowsStoredValues) {
   EXPECT_EQ(recorder->mainButton()->text(), "⌥Space");
   auto* right = find<input::ui::ShortcutRecorder>(SettingsTab::window, "Right Half");
   EXPECT_EQ(right->mainButton()->text(), "⌘→");
+}
+
+TEST_F(SettingsViewTest, TheWindowTabScrollsWithTheThinScrollBar) {
+  selectTab(SettingsTab::window);
+  auto* scroll = qobject_cast<QScrollArea*>(view->pane(SettingsTab::window));
+  ASSERT_TRUE(scroll);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "24 rows do not fit";
+  testing::expectThinScrollBar(scroll->verticalScrollBar());
+}
+
+TEST_F(SettingsViewTest, EveryButtonKeepsRoomBesideItsTitle) {
+  struct Case {
+    SettingsTab tab;
+    const char* title;
+  } cases[] = {{SettingsTab::general, "Export…"},
+               {SettingsTab::general, "Import…"},
+               {SettingsTab::snippets, text::openSnippetsButton}};
+  for (const auto& c : cases) {
+    selectTab(c.tab);
+    QPushButton* button = nullptr;
+    for (auto* b : view->pane(c.tab)->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8(c.title)) button = b;
+    ASSERT_TRUE(button) << c.title;
+    const int title = QFontMetrics(button->font()).horizontalAdvance(button->text());
+    EXPECT_GE(button->width() - title, 2 * buttonSidePadding) << c.title;
+  }
 }
 
 }  // namespace

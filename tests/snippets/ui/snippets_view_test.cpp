@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +22,7 @@
 #include "snippets/ui/rich_snippet_editor.h"
 #include "snippets/ui/snippet_list_view.h"
 #include "support/sim_fixture.h"
+#include "support/thin_scroll_bars.h"
 
 namespace orlune::snippets::ui {
 namespace {
@@ -347,6 +349,16 @@ TEST(SnippetFormTexts, TriggerPreviewAndHelp) {
   EXPECT_TRUE(contentHasVisibleValue({Block::text(" \n x")}));
   EXPECT_FALSE(contentHasVisibleValue({Block::text(" \n\t"), Block::text("  ")}));
   EXPECT_FALSE(contentHasVisibleValue({}));
+}
+
+TEST_F(SnippetsViewTest, TheEditorShowsTheThinScrollBarOnlyWhenItsTextOverflows) {
+  open();
+  typeInEditor("one line");
+  QScrollBar* bar = view->editor()->textView()->verticalScrollBar();
+  EXPECT_FALSE(bar->isVisible());
+  for (int i = 0; i < 40; ++i) QTest::keyClick(view->editor()->textView(), Qt::Key_Return);
+  EXPECT_TRUE(bar->isVisible());
+  orlune::testing::expectThinScrollBar(bar);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Checks that a scroll bar is the program's thin one: its thickness, a thumb inset
+// on both sides, and no arrow buttons.
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "platform/ui/thin_scroll_bars.h"
+
+namespace orlune::testing {
+
+class ExposedScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::initStyleOption;
+};
+
+inline void expectThinScrollBar(QScrollBar* bar) {
+  ASSERT_NE(bar, nullptr);
+  using namespace platform::qt;
+  EXPECT_EQ(bar->sizeHint().width(), scrollBarThickness);
+  QStyleOptionSlider option;
+  static_cast<ExposedScrollBar*>(bar)->initStyleOption(&option);
+  QStyle* style = bar->style();
+  for (auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+    EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty())
+        << "an arrow button";
+  const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  EXPECT_EQ(thumb.width(), scrollBarThickness);  // its margin is drawn inside
+  EXPECT_GE(thumb.height(), scrollThumbMinimumLength);
+}
+
+}  // namespace orlune::testing
