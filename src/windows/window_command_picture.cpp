@@ -61,7 +61,7 @@ CommandPicture commandPicture(WindowCommand command) {
       return centred(0.84, 0.76);
     case C::center:
       // The window keeps its size: a small one in the middle.
-      return centred(0.36, 0.4);
+      return centred(0.44, 0.46);
     case C::reasonableSize:
       return centred(0.62, 0.6);
     case C::makeLarger:
