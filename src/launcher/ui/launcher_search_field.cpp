@@ -70,6 +70,12 @@ void LauncherSearchField::restartBlinking() {
   auto* dispatch = platform::services().dispatch;
   if (!caretOn_ || flash <= 0 || !dispatch) return;
   blink_ = dispatch->scheduleTimer(flash / 2000.0, true, [this] {
+    // A hidden panel may take the focus away without telling the field.
+    if (!hasFocus()) {
+      caretOn_ = false;
+      if (blink_) blink_->invalidate();
+      return;
+    }
     caretOn_ = !caretOn_;
     update(caretRect());
   });
