@@ -202,10 +202,13 @@ void paintRow(QPainter& p, const LauncherResultList::Row& row, const QRectF& rec
 
   double right = rect.right() - rowPadding;
   if (!row.label.empty()) {
-    const QFont font = fontOf(labelFontSize, QFont::Medium);
+    // The kind label keeps its monospaced design: it reads as a tag, not as text.
+    QFont mono = fontOf(labelFontSize, QFont::Medium);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
     const QString label = QString::fromStdString(row.label);
-    const double width = QFontMetricsF(font).horizontalAdvance(label);
-    p.setFont(font);
+    const double width = QFontMetricsF(mono).horizontalAdvance(label);
+    p.setFont(mono);
     p.setPen(selected ? colours::of(palette::selectedSecondary) : colours::secondary());
     p.drawText(QRectF(right - width, rect.top(), width, rect.height()),
                Qt::AlignVCenter | Qt::AlignRight, label);
