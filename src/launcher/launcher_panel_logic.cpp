@@ -93,7 +93,7 @@ KeyAction keyAction(std::int64_t keyCode, EventFlags eventFlags) {
   switch (keyCode) {
     case 1:  // S
       return deviceIndependent == (flags::command | flags::shift) ? KeyAction::openSnippets
-                                                                  : KeyAction::pass;
+                                                                  : KeyAction::typeLetter;
     case 43:  // comma
       return deviceIndependent == flags::command ? KeyAction::openSettings : KeyAction::pass;
     case 125:  // Down

@@ -68,6 +68,7 @@ std::optional<platform::Point> savedPosition(const Positions& positions, std::st
 // What a key-down does while the panel is shown, in the order the rules are tried.
 enum class KeyAction {
   pass,  // on to the search field
+  typeLetter,  // on to the search field as the letter it types, whatever is held
   openSnippets,
   openSettings,
   selectLast,

@@ -47,7 +47,8 @@ std::string SnippetImagePayload::displayName() const {
 }
 
 std::string SnippetImagePayload::preferredFilenameExtension() const {
-  if (auto type = uniformType(typeIdentifier)) return std::string(type->preferredExtension());
+  if (auto type = uniformType(typeIdentifier); type && !type->preferredExtension().empty())
+    return std::string(type->preferredExtension());
   return isGIF() ? "gif" : "tiff";
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "launcher/file_search_provider.h"
+#include "platform/file_system.h"
+#include "platform/services.h"
 #include "support/sim_fixture.h"
 
 namespace orlune::launcher {
@@ -173,11 +175,41 @@ TEST_F(FileSearchProviderTest, TheProviderGoneMeansNothingRunsAndNothingArrives)
   EXPECT_TRUE(toolRuns().empty());
 }
 
+// The simulated file system, noting every folder listed.
+class ListingFileSystem final : public platform::FileSystem {
+ public:
+  explicit ListingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
+  std::optional<std::vector<platform::FolderEntry>> contentsOfFolder(
+      const std::string& path, bool withDirectoryFlag) const override {
+    listed.push_back(path);
+    return inner_.contentsOfFolder(path, withDirectoryFlag);
+  }
+  std::optional<platform::Bundle> bundle(const std::string& path) const override {
+    return inner_.bundle(path);
+  }
+  std::string homeDirectory() const override { return inner_.homeDirectory(); }
+  std::string resolvingSymlinks(const std::string& path) const override {
+    return inner_.resolvingSymlinks(path);
+  }
+  mutable std::vector<std::string> listed;
+
+ private:
+  platform::FileSystem& inner_;
+};
+
 TEST_F(FileSearchProviderTest, PrimingListsTheCloudDriveFolderInTheBackground) {
-  desktop.files.addFolder(std::string(platform::sim::SimFileSystem::defaultHome) +
-                          "/Library/Mobile Documents/com~apple~CloudDocs");
+  const std::string cloudDrive = std::string(platform::sim::SimFileSystem::defaultHome) +
+                                 "/Library/Mobile Documents/com~apple~CloudDocs";
+  desktop.files.addFolder(cloudDrive);
+  ListingFileSystem files(desktop.files);
+  auto services = desktop.services();
+  services.fileSystem = &files;
+  platform::install(services);
   FileSearchProvider::primeICloudDriveAccess();
-  EXPECT_GT(desktop.dispatch.runUntilIdle(), 0u);
+  EXPECT_TRUE(files.listed.empty()) << "not while the caller waits";
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(files.listed, std::vector<std::string>{cloudDrive});
+  desktop.install();
 }
 
 }  // namespace

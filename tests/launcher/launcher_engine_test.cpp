@@ -162,6 +162,41 @@ TEST_F(LauncherEngineTest, ARecentRowIsBoostedByItsPosition) {
   EXPECT_EQ(engine().recentBoost(engine().results->at(2)), 0);
 }
 
+TEST_F(LauncherEngineTest, TheBoostFallsByTenPerPlaceAndEndsAtTheNinth) {
+  storeRecents({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r0"});
+  const int expected[] = {80, 70, 60, 50, 40, 30, 20, 10, 0, 0};
+  for (int p = 0; p < 10; ++p) {
+    auto id = "r" + std::to_string(p);
+    EXPECT_EQ(engine().recentBoost(LauncherItem::app({id, id, "/Applications/" + id + ".app"})),
+              expected[p])
+        << id;
+  }
+  EXPECT_EQ(engine().recentBoost(LauncherItem::app({"other", "other", "/Applications/other.app"})), 0);
+
+  // The eighth place still lifts a row over an equal one; the ninth does not.
+  install("Zqrx Eighth", "com.example.eighth");
+  install("Yqrx Ninth", "com.example.ninth");
+  install("Xqrx Never", "com.example.never");
+  storeRecents({"p0", "p1", "p2", "p3", "p4", "p5", "p6", "com.example.eighth", "com.example.ninth"});
+  engine_.reset();
+  type("qrx");
+  EXPECT_EQ(ids(engine().results.get()),
+            (std::vector<std::string>{"com.example.eighth", "com.example.never", "com.example.ninth",
+                                      "web:qrx", "fileSearch:qrx"}));
+}
+
+TEST_F(LauncherEngineTest, RowsEqualInAllButIdentifierGoByTheNormalisedIdentifier) {
+  // Names equal but for case; identifiers whose byte order differs from their
+  // normalised order (a decomposed accent sorts as the composed one).
+  install("NOTES", "com.example.e\xCC\x81z");
+  install("Notes", "com.example.b");
+  install("notes", "com.example.\xC3\xA9");
+  type("notes");
+  EXPECT_EQ(ids(engine().results.get()),
+            (std::vector<std::string>{"com.example.b", "com.example.\xC3\xA9", "com.example.e\xCC\x81z",
+                                      "web:notes", "fileSearch:notes"}));
+}
+
 TEST_F(LauncherEngineTest, RecordingMovesToTheFrontAndKeepsEight) {
   storeRecents({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
   engine();
@@ -259,6 +294,29 @@ TEST_F(LauncherEngineTest, ClipboardModeFiltersTheHistoryAndFollowsItsChanges) {
   desktop.dispatch.runUntilIdle();
   EXPECT_EQ(names(e.results.get()), (std::vector<std::string>{"third", "second thing", "first note"}));
   EXPECT_EQ(e.selection.get(), 1);
+
+  // Entries leaving the history pull a selection past the end back to the last row.
+  e.selectLastResult();
+  auto shorter = clipboard.entries.get();
+  shorter.pop_back();
+  clipboard.entries.set(shorter);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(names(e.results.get()), (std::vector<std::string>{"third", "second thing"}));
+  EXPECT_EQ(e.selection.get(), 1);
+  e.selectFirstResult();
+  copy("fourth");
+  desktop.dispatch.runUntilIdle();
+  shorter = clipboard.entries.get();
+  ASSERT_EQ(shorter.size(), 3u);
+  shorter.pop_back();
+  clipboard.entries.set(shorter);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(names(e.results.get()), (std::vector<std::string>{"fourth", "third"}));
+  EXPECT_EQ(e.selection.get(), 0) << "a selection still inside stays";
+  clipboard.entries.set({});
+  desktop.dispatch.runUntilIdle();
+  EXPECT_TRUE(e.results.get().empty());
+  EXPECT_EQ(e.selection.get(), 0);
 
   e.exitSubmode();
   EXPECT_EQ(e.mode.get(), LauncherMode::main);

@@ -90,9 +90,9 @@ TEST(LauncherKeys, FollowTheTableInItsOrder) {
   } cases[] = {
       {1, cmd | shift, openSnippets},
       {1, cmd | shift | leftCommandBit, openSnippets},  // device-dependent bits do not count
-      {1, cmd | shift | caps, pass},                    // with Caps Lock it is typed
-      {1, cmd | shift | opt, pass},
-      {1, shift, pass},
+      {1, cmd | shift | caps, typeLetter},              // with Caps Lock it is typed
+      {1, cmd | shift | opt, typeLetter},
+      {1, shift, typeLetter},
       {43, cmd, openSettings},
       {43, cmd | caps, pass},
       {43, cmd | shift, pass},

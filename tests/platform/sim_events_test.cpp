@@ -134,6 +134,24 @@ TEST_F(EventPipelineTest, PostedEventsEnterAtTheirLocationAfterTheCurrentEvent) 
   EXPECT_EQ(events.hidFlagsState(), 0u);
 }
 
+TEST_F(EventPipelineTest, APostedKeysTextFollowsItsFlagsUnlessThePosterSetItsOwn) {
+  auto posted = [&](std::int64_t keyCode, EventFlags flags, const char16_t* ownText = nullptr) {
+    events.clearDelivered();
+    Event e = events.makeKeyboardEvent(keyCode, true);
+    e.flags = flags;
+    if (ownText) e.setUnicodeString(ownText);
+    events.post(e, TapLocation::hid);
+    return events.delivered().empty() ? std::u16string(u"(none)")
+                                      : std::u16string(events.delivered().back().event.unicodeString());
+  };
+  EXPECT_EQ(posted(18, 0), u"1");
+  EXPECT_EQ(posted(18, eventflags::shift), u"!");
+  EXPECT_EQ(posted(0, eventflags::capsLock), u"A");
+  EXPECT_EQ(posted(18, eventflags::capsLock), u"1");  // Caps Lock shifts letters only
+  EXPECT_EQ(posted(0, eventflags::shift, u"\u00e9"), u"\u00e9");
+  EXPECT_EQ(posted(123, eventflags::shift), u"");  // a key without text stays without
+}
+
 TEST_F(EventPipelineTest, ModifierKeysKeepTheHeldFlagsAndReachTapsAsFlagsChanged) {
   Recorder tap("tap");
   std::vector<EventFlags> flags;

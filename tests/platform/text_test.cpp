@@ -1,4 +1,5 @@
 #include "platform/text.h"
+#include "platform/text_clusters.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,37 @@ TEST_F(TextTest, CaseInsensitiveCompareKeepsDiacritics) {
   EXPECT_GT(text::localizedCaseInsensitiveCompare(aUmlaut, "z"), 0);
   text::setCurrentLocale("de_DE");
   EXPECT_LT(text::localizedCaseInsensitiveCompare(aUmlaut, "z"), 0);
+}
+
+TEST_F(TextTest, SortKeysOrderAsTheLocalisedCaseInsensitiveComparison) {
+  const std::string aUmlaut = "\xC3\xA4";
+  const std::string longName(100, 'q');
+  struct Case {
+    const char* locale;
+    std::string a, b;
+    int order;  // -1: a first, 0: equal, 1: b first
+  };
+  const std::vector<Case> cases = {
+      {"en_US", "Safari", "safari", 0},
+      {"en_US", "apple", "Banana", -1},
+      {"en_US", "zebra", "Apple", 1},
+      {"en_US", "alpha Notes", "Beta Notes", -1},
+      {"en_US", "resume", "r" + eAcuteComposed + "sume", -1},  // diacritics count
+      {"en_US", eAcuteComposed, eAcuteDecomposed, 0},
+      {"en_US", "file10", "file2", -1},  // not numeric
+      {"en_US", "", "a", -1},
+      {"en_US", longName + "a", longName + "B", -1},  // keys longer than a first guess
+      {"en_US", longName + "A", longName + "a", 0},
+      {"sv_SE", aUmlaut, "z", 1},
+      {"de_DE", aUmlaut, "z", -1},
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ": " + c.a + " / " + c.b);
+    text::setCurrentLocale(c.locale);
+    EXPECT_EQ(sign(text::caseInsensitiveSortKey(c.a).compare(text::caseInsensitiveSortKey(c.b))), c.order);
+    EXPECT_EQ(sign(text::localizedCaseInsensitiveCompare(c.a, c.b)), c.order);
+  }
 }
 
 TEST_F(TextTest, FoldingIgnoresCaseAndDiacritics) {

@@ -312,6 +312,55 @@ TEST_F(BackupTest, ImageArraysSkipBrokenEntriesAndKeepOnlyImageTypes) {
   EXPECT_EQ(single[0].filename, "");
 }
 
+TEST_F(BackupTest, PicturesOfEveryImageTypeStayWhetherOrNotTheyDecodeHere) {
+  // Bytes of no format this program reads, and no magic number it knows.
+  const platform::Data opaque = {0x00, 0x00, 0x00, 0x1C, 'f', 't', 'y', 'p', 'x', 'y', 'z', 0x01};
+  struct Case {
+    std::string type;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"public.png", true},           {"public.jpeg", true},
+      {"com.compuserve.gif", true},   {"public.tiff", true},
+      {"com.microsoft.bmp", true},    {"com.microsoft.ico", true},
+      {"public.heic", true},          {"public.heif", true},
+      {"public.avif", true},          {"PUBLIC.AVIF", true},
+      {"org.webmproject.webp", true}, {"public.jpeg-2000", true},
+      {"public.svg-image", true},     {"public.image", true},
+      {"public.camera-raw-image", true}, {"com.adobe.raw-image", true},
+      {"com.canon.cr3-raw-image", true}, {"com.nikon.raw-image", true},
+      {"com.sony.arw-raw-image", true},  {"com.fuji.raw-image", true},
+      {"public.file-url", false},     {"public.plain-text", false},
+      {"com.adobe.pdf", false},       {"public.data", false},
+      {"public.movie", false},        {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto arrays = backup::imagePayloads(
+        {{"image_data", std::vector<std::string>{platform::base64Encode(opaque)}},
+         {"image_types", std::vector<std::string>{c.type}},
+         {"image_filenames", std::vector<std::string>{"picture"}}});
+    ASSERT_EQ(arrays.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_EQ(arrays[0], (SnippetImagePayload{opaque, c.type, std::string("picture")}));
+    }
+
+    auto content = snippets::encodeBlockArray(
+        {SnippetContentBlock::text("caption"), SnippetContentBlock::image({opaque, c.type, std::nullopt})});
+    auto s = backup::snippet({{"id", std::string("0E1F7C6A-3B2D-4C5E-8F90-1A2B3C4D5E6F")},
+                              {"title", std::string("T")},
+                              {"content_data", platform::base64Encode(content)},
+                              {"created_at", std::string("2026-01-02T03:04:05.678Z")},
+                              {"updated_at", std::string("2026-01-02T03:04:05.678Z")}});
+    auto images = s.images();
+    ASSERT_EQ(images.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_EQ(images[0], (SnippetImagePayload{opaque, c.type, std::nullopt}));
+    }
+    EXPECT_EQ(s.text(), "caption");
+  }
+}
+
 TEST_F(BackupTest, ContentDataWinsAndItsImagesAreCheckedToo) {
   auto content = snippets::encodeBlockArray(
       {SnippetContentBlock::text("from content"),

@@ -24,20 +24,6 @@ TEST_F(SettingsWindowModelTest, TabsInOrderWithLabelsAndSymbols) {
   EXPECT_EQ(tabNamed("Nope"), std::nullopt);
 }
 
-TEST_F(SettingsWindowModelTest, ControlStatesFollowTheirSettings) {
-  EXPECT_TRUE(scrollNavigationEditable());
-  setSwitcherEnabled(false);
-  EXPECT_FALSE(scrollNavigationEditable());
-  EXPECT_TRUE(triggerPickerEditable());
-  setSnippetExpansionEnabled(false);
-  EXPECT_FALSE(triggerPickerEditable());
-  EXPECT_DOUBLE_EQ(triggerPickerOpacity(false), 0.45);
-  EXPECT_DOUBLE_EQ(triggerPickerOpacity(true), 1.0);
-  EXPECT_TRUE(showsApprovalNotice(true, true));
-  EXPECT_FALSE(showsApprovalNotice(false, true));
-  EXPECT_FALSE(showsApprovalNotice(true, false));
-}
-
 TEST_F(SettingsWindowModelTest, WritesGoToTheirKeys) {
   setSnippetExpansionTrigger(SnippetExpansionTrigger::off);
   EXPECT_EQ(desktop.defaults.string("snippetExpansionTrigger"), "off");

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "app/defaults.h"
+#include "input/hotkey_tap.h"
 #include "input/synthetic_event.h"
+#include "platform/notifications.h"
 #include "platform/pasteboard.h"
 #include "platform/text.h"
+#include "platform/us_keyboard_layout.h"
+#include "platform/workspace.h"
 #include "snippets/snippet_store.h"
 #include "support/sim_fixture.h"
+#include "switcher/switcher_engine.h"
 
 namespace orlune::snippets {
 namespace {
@@ -67,19 +72,25 @@ class ExpanderTest : public testing::SimDesktopTest {
     }
     return last;
   }
-  // The key codes the program posted (key-downs), each checked for the marker.
-  std::vector<std::pair<std::int64_t, platform::EventFlags>> postedKeyDowns() {
-    std::vector<std::pair<std::int64_t, platform::EventFlags>> out;
+  // What the program posted (key-downs), each checked for the marker.
+  struct Posted {
+    std::int64_t keyCode = 0;
+    platform::EventFlags flags = 0;
+    std::u16string text;
+    bool operator==(const Posted&) const = default;
+  };
+  std::vector<Posted> postedKeyDowns() {
+    std::vector<Posted> out;
     for (const auto& d : desktop.events.delivered()) {
       if (d.event.type != platform::EventType::keyDown) continue;
       EXPECT_TRUE(input::OrluneSyntheticEvent::isMarked(d.event)) << d.event.keyCode;
-      out.emplace_back(d.event.keyCode, d.event.flags);
+      out.push_back({d.event.keyCode, d.event.flags, std::u16string(d.event.unicodeString())});
     }
     return out;
   }
   std::vector<std::int64_t> postedKeys() {
     std::vector<std::int64_t> out;
-    for (auto& [code, f] : postedKeyDowns()) out.push_back(code);
+    for (auto& p : postedKeyDowns()) out.push_back(p.keyCode);
     return out;
   }
 
@@ -90,12 +101,13 @@ class ExpanderTest : public testing::SimDesktopTest {
 TEST_F(ExpanderTest, TriggerShortcutAndSpaceExpandAndThePasteboardComesBack) {
   desktop.pasteboard.copyText(*notes, "copied before");
   EXPECT_FALSE(type(";si"));
-  EXPECT_TRUE(type("g "));
+  EXPECT_FALSE(type("g"));
+  EXPECT_TRUE(key(space, flags::shift));  // Shift-space is still a space
   auto posted = postedKeyDowns();
   ASSERT_EQ(posted.size(), 6u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(posted[i], std::make_pair(deleteKey, platform::EventFlags{0}));
-  EXPECT_EQ(posted[4], std::make_pair(vKey, flags::command));
-  EXPECT_EQ(posted[5].first, space);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(posted[i], (Posted{deleteKey, 0, u"\x08"}));
+  EXPECT_EQ(posted[4], (Posted{vKey, flags::command, u"v"}));
+  EXPECT_EQ(posted[5], (Posted{space, flags::shift, u" "}));
   EXPECT_EQ(notes->text, u"Best, Me ");
   EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "Best, Me");
 
@@ -174,14 +186,7 @@ TEST_F(ExpanderTest, ReturnIsSentAgainAfterADelayWithItsFlags) {
   desktop.dispatch.advance(0.002);
   auto posted = postedKeyDowns();
   ASSERT_EQ(posted.size(), 6u);
-  EXPECT_EQ(posted[5], std::make_pair(returnKey, flags::shift));
-}
-
-TEST_F(ExpanderTest, TheResentTriggerIsMarkedSoTheWordStaysEmpty) {
-  // Through the real tap path the re-sent ";" would come back; marked, it never does.
-  type(";sig;");
-  for (const auto& d : desktop.events.delivered()) EXPECT_TRUE(input::OrluneSyntheticEvent::isMarked(d.event));
-  EXPECT_EQ(expander->currentWordText(), "");
+  EXPECT_EQ(posted[5], (Posted{returnKey, flags::shift, u"\r"}));
 }
 
 TEST_F(ExpanderTest, TwoExpansionsInAQuarterSecondRestoreTheFirstContents) {
@@ -230,6 +235,64 @@ TEST_F(ExpanderTest, OffDisabledAndTriggerChanges) {
   desktop.dispatch.runUntilIdle();
   EXPECT_FALSE(type(";sig "));
   EXPECT_EQ(expander->currentWordText(), "");
+}
+
+TEST_F(ExpanderTest, AnImportRebuildsTheTriggerFromTheSettings) {
+  // A registered value changes what the settings answer without any change notice.
+  desktop.defaults.registerDefaults({{"snippetExpansionTrigger", platform::Value("/")}});
+  EXPECT_FALSE(type("/sig "));
+  desktop.dispatch.advance(1);
+  platform::notifications().post(std::string(settings::orluneSettingsImported));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(type(";sig "));
+  EXPECT_TRUE(type("/sig "));
+}
+
+TEST_F(ExpanderTest, LeavingTheApplicationOrTheSpaceClearsTheWord) {
+  for (auto name : {platform::Workspace::didActivateApplication,
+                    platform::Workspace::didDeactivateApplication,
+                    platform::Workspace::activeSpaceDidChange}) {
+    SCOPED_TRACE(name);
+    type(";si");
+    ASSERT_EQ(expander->currentWordText(), ";si");
+    platform::workspace().notificationCenter().post(std::string(name));
+    desktop.dispatch.runUntilIdle();
+    EXPECT_EQ(expander->currentWordText(), "");
+    EXPECT_FALSE(type("g "));
+  }
+}
+
+TEST_F(ExpanderTest, EveryItemAndTypeOfThePasteboardComesBack) {
+  auto bytes = [](std::string_view s) { return platform::Data(s.begin(), s.end()); };
+  platform::PasteboardItem first({"com.example.promised"});  // declared, never provided
+  first.setString("two items", platform::pasteboard_type::string);
+  first.setData(bytes("{\\rtf1 two items}"), platform::pasteboard_type::rtf);
+  platform::PasteboardItem second;
+  second.setData(bytes("\x89PNG picture"), platform::pasteboard_type::png);
+  second.setData(bytes("private"), "com.example.private");
+  platform::PasteboardItem unreadable({"com.example.nothing"});
+  desktop.pasteboard.clearContents();
+  desktop.pasteboard.writeItems({first, second, unreadable});
+
+  ASSERT_TRUE(type(";sig "));
+  desktop.dispatch.advance(0.3);
+  // Types come back with their bytes; their order within an item is not kept.
+  auto byType = [](const platform::PasteboardItem& item) {
+    std::map<std::string, platform::Data> out;
+    for (const auto& rep : item.representations()) {
+      EXPECT_TRUE(rep.data) << rep.type;
+      if (rep.data) out.emplace(rep.type, *rep.data);
+    }
+    return out;
+  };
+  auto items = desktop.pasteboard.items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(byType(items[0]), (std::map<std::string, platform::Data>{
+                                  {platform::pasteboard_type::string, bytes("two items")},
+                                  {platform::pasteboard_type::rtf, bytes("{\\rtf1 two items}")}}));
+  EXPECT_EQ(byType(items[1]), (std::map<std::string, platform::Data>{
+                                  {platform::pasteboard_type::png, bytes("\x89PNG picture")},
+                                  {"com.example.private", bytes("private")}}));
 }
 
 TEST_F(ExpanderTest, OfTwoEqualShortcutsTheLaterUpdateWins) {
@@ -290,6 +353,71 @@ TEST_F(ExpanderTest, AFailedWriteTypesNothingAndPutsTheContentsBack) {
   EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "keep me");
   EXPECT_FALSE(store().snippets.get()[0].lastUsedAt.has_value());
   desktop.install();
+}
+
+// The expander behind the main event tap, as the program wires it: keys come from the
+// keyboard, and what the program posts passes the tap on its way to the application.
+class ExpanderThroughTapTest : public ExpanderTest {
+ protected:
+  ExpanderThroughTapTest() {
+    desktop.threads.setThreadCreationFails(true);  // no capture tap: one thread
+    engine = std::make_unique<switcher::SwitcherEngine>();
+    tap = std::make_shared<input::HotKeyTap>(*engine);
+    tap->onTypedKeyDown = [this](const platform::Event& event, std::int64_t keyCode) {
+      return expander->record(event, keyCode);
+    };
+    EXPECT_TRUE(tap->start());
+  }
+  ~ExpanderThroughTapTest() override { tap.reset(); }
+
+  // Types the text on the US keyboard, holding Shift where a character needs it.
+  void typeOnKeyboard(std::u16string_view text) {
+    constexpr std::int64_t shiftKey = 56;
+    platform::UsKeyboardLayout layout;
+    for (char16_t c : text) {
+      std::optional<std::pair<std::int64_t, bool>> found;
+      for (std::int64_t code = 0; code <= 50 && !found; ++code) {
+        for (bool shift : {false, true})
+          if (!found && layout.translate(code, shift, false) == std::u16string(1, c))
+            found = std::make_pair(code, shift);
+      }
+      ASSERT_TRUE(found) << static_cast<int>(c);
+      if (found->second) desktop.events.pressKey(shiftKey);
+      desktop.events.typeKey(found->first);
+      if (found->second) desktop.events.releaseKey(shiftKey);
+    }
+  }
+
+  std::unique_ptr<switcher::SwitcherEngine> engine;
+  std::shared_ptr<input::HotKeyTap> tap;
+};
+
+TEST_F(ExpanderThroughTapTest, TheEndingKeyReachesTheApplicationWithItsShift) {
+  struct Case {
+    std::u16string typed, expected;
+  };
+  const std::vector<Case> cases = {
+      {u";sig!", u"Best, Me!"},
+      {u";Sig?", u"Best, Me?"},
+      {u";sig:", u"Best, Me:"},
+      {u";sig)", u"Best, Me)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::text::toUtf8(c.typed));
+    notes->text.clear();
+    typeOnKeyboard(c.typed);
+    EXPECT_EQ(platform::text::toUtf8(notes->text), platform::text::toUtf8(c.expected));
+    desktop.dispatch.advance(1);
+  }
+}
+
+TEST_F(ExpanderThroughTapTest, TheResentTriggerIsMarkedSoTheWordStaysEmpty) {
+  typeOnKeyboard(u";sig;");
+  EXPECT_EQ(notes->text, u"Best, Me;");
+  // Had the re-sent ";" come back to the expander, it would have begun a new word.
+  EXPECT_EQ(expander->currentWordText(), "");
+  typeOnKeyboard(u"sig ");
+  EXPECT_EQ(notes->text, u"Best, Me;sig ");
 }
 
 }  // namespace

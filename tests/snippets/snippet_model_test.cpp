@@ -101,6 +101,10 @@ TEST(ImagePayload, HelpersFallBackForUnknownTypes) {
   EXPECT_EQ(image("public.jpeg").preferredFilenameExtension(), "jpeg");
   EXPECT_EQ(image("org.example.unknown", gifBytes).preferredFilenameExtension(), "gif");
   EXPECT_EQ(image("org.example.unknown", other).preferredFilenameExtension(), "tiff");
+  EXPECT_EQ(image("public.avif", other).preferredFilenameExtension(), "avif");
+  // A known type without an extension of its own: as an unknown one.
+  EXPECT_EQ(image("public.image", gifBytes).preferredFilenameExtension(), "gif");
+  EXPECT_EQ(image("public.camera-raw-image", other).preferredFilenameExtension(), "tiff");
 
   EXPECT_TRUE(image("com.compuserve.gif", other).isGIF());
   // A known type that is not GIF still counts as GIF when the bytes say so.

@@ -211,6 +211,14 @@ std::optional<Event> LauncherController::handleKey(const Event& event) {
   switch (panel::keyAction(event.keyCode, event.flags)) {
     case KeyAction::pass:
       return event;
+    case KeyAction::typeLetter: {
+      // The field would take a held Command, Control or Option for an editing shortcut
+      // of its own; the letter goes in as Shift and Caps Lock make it.
+      Event typed = event;
+      typed.flags &= ~(platform::eventflags::command | platform::eventflags::control |
+                       platform::eventflags::option);
+      return typed;
+    }
     case KeyAction::openSnippets:
       hide();
       later([](LauncherController& c) {

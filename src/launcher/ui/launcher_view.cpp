@@ -69,6 +69,7 @@ LauncherView::LauncherView(LauncherEngine& engine, std::function<void()> onLaunc
   field_->setText(QString::fromStdString(engine_.query.get()));
   QObject::connect(field_, &QLineEdit::textEdited, this,
                    [this](const QString& text) { engine_.query = text.toStdString(); });
+  field_->installEventFilter(this);
 
   back_ = new BackButton(this);
   QObject::connect(back_, &QAbstractButton::clicked, this, [this] { goBack(); });
@@ -202,6 +203,15 @@ void LauncherView::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mouseDoubleClickEvent(event);
+}
+
+bool LauncherView::eventFilter(QObject* watched, QEvent* event) {
+  // The field lies on the bar: a double click there resets the position as well, and
+  // still selects the word under it.
+  if (watched == field_ && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && onResetPosition_)
+    onResetPosition_();
+  return QWidget::eventFilter(watched, event);
 }
 
 QImage LauncherView::picture(double scale) const {

@@ -145,7 +145,21 @@ Event SimEventPipeline::makeKeyboardEvent(std::int64_t keyCode, bool keyDown) co
   return e;
 }
 
-void SimEventPipeline::post(const Event& event, TapLocation location) {
+Event SimEventPipeline::withDerivedText(Event event) const {
+  if (event.type != EventType::keyDown && event.type != EventType::keyUp) return event;
+  // A text the poster set itself stands; the one the event was made with follows the
+  // flags it carries now, as the system reads the key through the layout.
+  auto made = layout_.translate(event.keyCode, false, false);
+  if (event.unicodeString() != (made ? std::u16string_view(*made) : std::u16string_view()))
+    return event;
+  auto text = layout_.translate(event.keyCode, (event.flags & eventflags::shift) != 0,
+                                (event.flags & eventflags::capsLock) != 0);
+  event.setUnicodeString(text ? std::u16string_view(*text) : std::u16string_view());
+  return event;
+}
+
+void SimEventPipeline::post(const Event& posted, TapLocation location) {
+  Event event = withDerivedText(posted);
   if (!dispatch_.isMainThread()) {
     std::weak_ptr<bool> alive = alive_;
     dispatch_.async([this, alive, event, location] {

@@ -107,6 +107,8 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
     TapLocation location;
   };
   void enter(const Event& event, TapLocation location);
+  // A posted key's text, read from its key code and flags unless the poster chose it.
+  Event withDerivedText(Event event) const;
   void pass(const Event& event, TapLocation location);
   TapVerdict invoke(SimTap& tap, EventType type, Event& event);
   void toApplication(const Event& event);

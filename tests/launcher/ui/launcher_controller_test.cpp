@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QTest>
+#include <QWindow>
 #include <QWidget>
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "launcher/launcher_panel_logic.h"
 #include "launcher/ui/launcher_controller.h"
 #include "launcher/ui/launcher_view.h"
+#include "platform/ui/qt_windows.h"
 #include "platform/ui/sim_keys.h"
 #include "snippets/snippet_store.h"
 #include "support/sim_fixture.h"
@@ -261,6 +264,41 @@ TEST_F(LauncherControllerTest, ResettingForgetsThisDisplaysCornerOnly) {
   EXPECT_EQ(stored(), (panel::Positions{{"1", {defaultCorner.x, defaultCorner.y}}, {"9", {5, 6}}}));
 }
 
+// The panel as the live program makes it: a real window whose background drags it.
+TEST_F(LauncherControllerTest, ADoubleClickOnTheBarOfTheRealPanelResetsItsPosition) {
+  platform::qt::QtWindowServer qtWindows;
+  auto services = desktop.services();
+  services.windows = &qtWindows;
+  platform::install(services);
+  for (QPoint at : {QPoint(10, 30), QPoint(600, 30)}) {  // the bar's edge and its field
+    SCOPED_TRACE(at.x());
+    desktop.defaults.set(panel::positionsKey,
+                         platform::Dictionary{{"1", platform::Array{platform::Value(100), platform::Value(700)}}});
+    show();
+    ASSERT_EQ(corner(), (Point{100, 700}));
+    QWindow* window = static_cast<platform::qt::QtWindow&>(panel()).host()->windowHandle();
+    ASSERT_TRUE(window);
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_EQ(corner(), defaultCorner);
+    show();
+  }
+  // The list is not the bar (its status row does nothing when clicked).
+  desktop.defaults.set(panel::positionsKey,
+                       platform::Dictionary{{"1", platform::Array{platform::Value(100), platform::Value(700)}}});
+  show();
+  engine().enterFileSearch("nothing like it");
+  settle();
+  ASSERT_EQ(engine().results->size(), 1u);
+  QTest::mouseDClick(static_cast<platform::qt::QtWindow&>(panel()).host()->windowHandle(),
+                     Qt::LeftButton, Qt::NoModifier, QPoint(300, 90));
+  settle();
+  EXPECT_TRUE(panel().isVisible());
+  EXPECT_EQ(corner(), (Point{100, 700}));
+  controller_.reset();
+  desktop.install();
+}
+
 TEST_F(LauncherControllerTest, EscapeLeavesASubModeFirstThenHides) {
   show();
   engine().enterClipboardHistory();
@@ -289,6 +327,7 @@ TEST_F(LauncherControllerTest, TheShortcutsCompareTheirFlagsExactlyCapsLockInclu
   press(keyComma, flags::command | flags::capsLock);
   EXPECT_TRUE(panel().isVisible());
   EXPECT_EQ(field.keys, (std::vector<int>{Qt::Key_S, Qt::Key_Comma})) << "both went on to the field";
+  EXPECT_EQ(engine().query.get(), "S") << "the letter is typed";
   EXPECT_EQ(snippetsOpened, 0);
 
   press(keyS, flags::command | flags::shift);

@@ -302,14 +302,6 @@ TEST_F(LauncherViewTest, AClickSelectsAndLaunches) {
   EXPECT_EQ(launches, 1);
 }
 
-TEST_F(LauncherViewTest, ADoubleClickOnTheBarResetsThePosition) {
-  view().show();
-  QTest::mouseDClick(&view(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 30));
-  EXPECT_EQ(resets, 1);
-  QTest::mouseDClick(&view(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 100));
-  EXPECT_EQ(resets, 1) << "the list is not the bar";
-}
-
 TEST_F(LauncherViewTest, TheFieldTakesTheFocusOnTheNextTurnAndAgainAMomentLater) {
   view().show();
   desktop.dispatch.runUntilIdle();

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QScrollArea>
 #include <QPushButton>
 #include <QTabBar>
@@ -82,6 +83,58 @@ TEST_F(SettingsViewTest, TriggerPickerStoresRawValueAndDimsWithExpansionOff) {
   QTest::mouseClick(find<ToggleSwitch>(SettingsTab::snippets, text::expansionTitle), Qt::LeftButton);
   desktop.dispatch.runUntilIdle();
   EXPECT_FALSE(picker->isEnabled());
+}
+
+TEST_F(SettingsViewTest, TheTriggerRowDimsWhileExpansionIsOff) {
+  selectTab(SettingsTab::snippets);
+  auto* picker = find<QComboBox>(SettingsTab::snippets, text::triggerPickerTitle);
+  ASSERT_TRUE(picker);
+  QLabel* title = nullptr;
+  for (auto* label : picker->parentWidget()->findChildren<QLabel*>())
+    if (label->text() == text::triggerPickerTitle) title = label;
+  ASSERT_TRUE(title);
+  for (bool on : {false, true, false}) {
+    SCOPED_TRACE(on);
+    desktop.defaults.set("snippetExpansionEnabled", on);
+    desktop.dispatch.runUntilIdle();
+    EXPECT_EQ(picker->isEnabled(), on);
+    EXPECT_EQ(title->isEnabled(), on);
+    const double alpha = on ? 1.0 : 0.45;
+    EXPECT_NEAR(picker->palette().color(QPalette::Disabled, QPalette::ButtonText).alphaF(), alpha, 0.01);
+    EXPECT_NEAR(picker->palette().color(QPalette::Disabled, QPalette::Text).alphaF(), alpha, 0.01);
+    EXPECT_NEAR(title->palette().color(QPalette::Disabled, QPalette::WindowText).alphaF(), alpha, 0.01);
+  }
+}
+
+TEST_F(SettingsViewTest, TheApprovalNoticeShowsWhileLoginIsOnAndAwaitsApproval) {
+  QWidget* notice = nullptr;
+  for (auto* label : view->pane(SettingsTab::general)->findChildren<QLabel*>())
+    if (label->text() == text::approvalNotice) notice = label->parentWidget();
+  ASSERT_TRUE(notice);
+  using Status = platform::LoginItemStatus;
+  struct Case {
+    bool login;
+    Status status;
+    bool shown;
+  };
+  for (const Case& c : {Case{true, Status::requiresApproval, true}, Case{true, Status::enabled, false},
+                        Case{true, Status::notRegistered, false}, Case{true, Status::notFound, false},
+                        Case{false, Status::requiresApproval, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.login << " " << static_cast<int>(c.status));
+    desktop.loginItem.state = c.status;
+    desktop.defaults.set("launchAtLoginEnabled", c.login);
+    desktop.dispatch.runUntilIdle();
+    EXPECT_EQ(!notice->isHidden(), c.shown);
+  }
+  // Turning the switch on by hand registers the item, which here awaits approval.
+  desktop.loginItem.state = Status::notRegistered;
+  desktop.loginItem.approvalNeeded = true;
+  auto* login = find<ToggleSwitch>(SettingsTab::general, text::loginTitle);
+  ASSERT_TRUE(login);
+  ASSERT_FALSE(login->isChecked());
+  QTest::mouseClick(login, Qt::LeftButton);
+  EXPECT_TRUE(launchAtLoginEnabled());
+  EXPECT_FALSE(notice->isHidden());
 }
 
 TEST_F(SettingsViewTest, WindowRowsRecordClearAndDisable) {
