@@ -96,7 +96,6 @@ void ScenarioRunner::failLine(const std::string& message) {
 void ScenarioRunner::runLine(const ScenarioLine& line) {
   auto it = actions_.find(line.verb);
   if (it == actions_.end()) badLine("unknown action '" + line.verb + "'");
-  lineFailure_.reset();
   // What failed the line comes before whatever the line did next because of it (a file
   // dialog left open once its question was closed, say).
   auto failed = [this] {

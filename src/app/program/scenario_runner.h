@@ -42,9 +42,9 @@ class ScenarioRunner {
   const std::vector<std::string>& output() const { return output_; }
   // Lets queued main-queue work run, as the desktop would between two human actions.
   void settle();
-  // Fails the line being played with this message once it returns, whatever it does
-  // meanwhile (a dialog that waits for a person who is not there, for instance). The
-  // first failure of a line is the one reported.
+  // Fails the line being played (the first line, when none is) with this message once it
+  // returns, whatever it does meanwhile: a dialog that waits for a person who is not
+  // there, for instance. The first such failure is the one reported.
   void failLine(const std::string& message);
 
   platform::sim::SimDesktop& desktop() { return desktop_; }
