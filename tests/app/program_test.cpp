@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "snippets/snippet_store.h"
 #include "support/temp_folder.h"
 
 namespace orlune::program {
@@ -14,13 +19,30 @@ namespace {
 // Plays a whole scenario as `orlune --scenario` does.
 class ProgramTest : public ::testing::Test {
  protected:
+  // Each run makes the shared library over its own desktop's settings, which end with it.
+  ~ProgramTest() override { snippets::SnippetStore::resetShared(); }
   int play(const std::string& script) {
     auto path = folder / "test.scenario";
     std::ofstream(path) << script;
     out.str("");
     err.str("");
+    snippets::SnippetStore::resetShared();
     return runScenario({path.string(), (folder / "pictures").string()}, out, err);
   }
+  // The run as started from `from`, with the scenario and its pictures named relative to it.
+  int playFrom(const std::filesystem::path& from, const std::string& script) {
+    std::filesystem::create_directories(from / "plays");
+    std::ofstream(from / "plays/test.scenario") << script;
+    out.str("");
+    err.str("");
+    snippets::SnippetStore::resetShared();
+    auto started = std::filesystem::current_path();
+    std::filesystem::current_path(from);
+    int status = runScenario({"plays/test.scenario", "pictures"}, out, err);
+    std::filesystem::current_path(started);
+    return status;
+  }
+  bool said(const std::string& text) const { return err.str().find(text) != std::string::npos; }
   bool printed(const std::string& text) const {
     return out.str().find(text) != std::string::npos;
   }
@@ -100,6 +122,68 @@ TEST_F(ProgramTest, FailingServicesAreSetUpBeforeTheStart) {
   for (const auto& c : cases) {
     EXPECT_EQ(play(c.script), 0) << c.script << err.str() << out.str();
     EXPECT_TRUE(printed(c.shows)) << c.script << out.str();
+  }
+}
+
+TEST_F(ProgramTest, RelativePathsAreTakenFromTheFolderTheRunStartedIn) {
+  // The backup goes through the file dialog, which resolves a relative name against its
+  // own folder: the round trip holds only with the paths fixed when the run starts.
+  ASSERT_EQ(playFrom(folder.path(),
+                     "settings tab general\nsettings export backup/orlune-settings.toml\n"
+                     "settings import backup/orlune-settings.toml\n"
+                     "expect settings status \"Imported orlune-settings.toml.\"\n"
+                     "picture settings general general.png\n"),
+            0)
+      << err.str() << out.str();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "pictures/backup/orlune-settings.toml"));
+  EXPECT_TRUE(printed("picture written: " + (folder / "pictures/general.png").string()))
+      << out.str();
+}
+
+TEST_F(ProgramTest, FilesTheFileDialogCannotTakeFailTheirLine) {
+  std::filesystem::create_directories(folder / "pictures/a-folder");
+  struct Case {
+    const char* line;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"settings import missing.toml", 2,
+       "line 2: no file " + (folder / "pictures/missing.toml").string() + " to import"},
+      {"settings import a-folder", 1,
+       "line 2: expectation failed: the file dialog did not take " +
+           (folder / "pictures/a-folder").string()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(play(std::string("settings tab general\n") + c.line + "\nsay after\n"), c.status)
+        << c.line << err.str();
+    EXPECT_TRUE(said(c.message)) << err.str();
+    EXPECT_FALSE(printed("after")) << c.line;
+  }
+}
+
+TEST_F(ProgramTest, ThePictureOfASettingsTabOpensTheWindow) {
+  ASSERT_EQ(play("picture settings window window.png\n"), 0) << err.str() << out.str();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "pictures/window.png"));
+}
+
+TEST_F(ProgramTest, AScenarioThatCannotBeReadSaysWhy) {
+  std::filesystem::create_directories(folder / "plays.scenario");
+  struct Case {
+    std::filesystem::path path;
+    std::string message;
+  } cases[] = {
+      {folder / "plays.scenario", "orlune: cannot read scenario " +
+                                      (folder / "plays.scenario").string() + ": is a folder\n"},
+      {folder / "missing.scenario", "orlune: cannot read scenario " +
+                                        (folder / "missing.scenario").string() + ": " +
+                                        std::strerror(ENOENT) + "\n"},
+  };
+  for (const auto& c : cases) {
+    err.str("");
+    out.str("");
+    EXPECT_EQ(runScenario({c.path.string(), (folder / "pictures").string()}, out, err), 2);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str(), "");
   }
 }
 

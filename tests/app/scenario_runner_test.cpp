@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QMessageBox>
+#include <functional>
 #include <sstream>
 
 #include "app/program/scenario_desktop_verbs.h"
+#include "app/program/scenario_modal_watch.h"
 #include "support/sim_fixture.h"
 
 namespace orlune::program {
@@ -105,6 +109,46 @@ TEST_F(ScenarioRunnerTest, NothingPrintedSinceAMark) {
     err.str("");
     EXPECT_EQ(play(c.script), c.status) << c.script;
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(ScenarioRunnerTest, ADialogThatWaitsForAPersonFailsItsLine) {
+  struct Case {
+    std::function<void()> ask;
+    int status;
+    const char* message;
+  } cases[] = {
+      {[] { QMessageBox::warning(nullptr, "Backup", "The disk is full."); }, 1,
+       "line 2: expectation failed: a message box (\"The disk is full.\") waited for an answer"},
+      {[] {
+         QDialog dialog;
+         dialog.setWindowTitle("Choose a window");
+         dialog.exec();
+       },
+       1, "line 2: expectation failed: a dialog (\"Choose a window\") waited for an answer"},
+      // What the box asked is the reason, not what the line failed on after it closed.
+      {[] {
+         QMessageBox::information(nullptr, "Import", "File not found.");
+         badLine("the file dialog did not take it");
+       },
+       1, "line 2: expectation failed: a message box (\"File not found.\")"},
+      // A window that waits for nobody is no failure.
+      {[] {
+         QWidget window;
+         window.show();
+       },
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    ScenarioRunner runner(desktop, out);
+    addDesktopVerbs(runner);
+    ModalWatch watch(runner);
+    runner.addAction("ask", [&c](const ScenarioLine&) { c.ask(); });
+    out.str("");
+    err.str("");
+    EXPECT_EQ(runner.run(parseScenario("say before\nask\nsay after\n"), err), c.status) << c.message;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_EQ(out.str().find("after") == std::string::npos, c.status != 0) << out.str();
   }
 }
 

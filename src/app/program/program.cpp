@@ -1,6 +1,8 @@
 #include "app/program/program.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "app/program/scenario_desktop_verbs.h"
 #include "app/program/scenario_input_verbs.h"
 #include "app/program/scenario_launcher_verbs.h"
+#include "app/program/scenario_modal_watch.h"
 #include "app/program/scenario_pasteboard_verbs.h"
 #include "app/program/scenario_runner.h"
 #include "app/program/scenario_screenshot_verbs.h"
@@ -124,6 +127,7 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
     std::filesystem::path path = l.args.back();
     if (!options.picturesDir.empty()) path = std::filesystem::path(options.picturesDir) / path;
     std::error_code ec;
+    path = std::filesystem::absolute(path, ec);
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     if (l.args[0] == "settings") {
       if (!writeSettingsPicture(delegate, l.args[1], path.string()))
@@ -163,20 +167,50 @@ void addProgramVerbs(ScenarioRunner& r, ScenarioProgram& program, const ProgramO
   });
 }
 
-}  // namespace
-
-int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& err) {
-  std::ifstream file(options.scenarioPath);
+// The scenario file's text, or why it cannot be had.
+std::optional<std::string> readScenario(const std::filesystem::path& path, std::string& reason) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    reason = "is a folder";
+    return std::nullopt;
+  }
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
-    err << "cannot read scenario " << options.scenarioPath << '\n';
-    return 2;
+    reason = errno ? std::strerror(errno) : "cannot be opened";
+    return std::nullopt;
   }
   std::stringstream source;
   source << file.rdbuf();
+  if (file.bad()) {
+    reason = errno ? std::strerror(errno) : "cannot be read";
+    return std::nullopt;
+  }
+  return source.str();
+}
+
+}  // namespace
+
+int runScenario(const ProgramOptions& given, std::ostream& out, std::ostream& err) {
+  // Every path is fixed once, here: the file dialog, for one, resolves a relative name
+  // against its own folder, not against the folder the run was started from.
+  ProgramOptions options = given;
+  std::error_code ec;
+  if (!options.scenarioPath.empty())
+    options.scenarioPath = std::filesystem::absolute(options.scenarioPath, ec).lexically_normal().string();
+  if (!options.picturesDir.empty())
+    options.picturesDir = std::filesystem::absolute(options.picturesDir, ec).lexically_normal().string();
+
+  std::string reason;
+  auto text = readScenario(options.scenarioPath, reason);
+  if (!text) {
+    err << "orlune: cannot read scenario " << given.scenarioPath << ": " << reason << '\n';
+    return 2;
+  }
 
   std::vector<ScenarioLine> lines;
   try {
-    lines = parseScenario(source.str());
+    lines = parseScenario(*text);
   } catch (const ScenarioError& e) {
     err << e.what() << '\n';
     return 2;
@@ -187,6 +221,7 @@ int runScenario(const ProgramOptions& options, std::ostream& out, std::ostream& 
   desktop.install();
   platform::qt::keepQtSettingsIn(desktop.folders.configFolder());
   ScenarioRunner runner(desktop, out);
+  ModalWatch modalWatch(runner);
   addDesktopVerbs(runner);
   addInputVerbs(runner);
   addWindowVerbs(runner);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/sim/sim_desktop.h"
 
@@ -88,12 +89,27 @@ void ScenarioRunner::settle() {
   desktop_.dispatch.runUntilIdle();
 }
 
+void ScenarioRunner::failLine(const std::string& message) {
+  if (!lineFailure_) lineFailure_ = message;
+}
+
 void ScenarioRunner::runLine(const ScenarioLine& line) {
   auto it = actions_.find(line.verb);
   if (it == actions_.end()) badLine("unknown action '" + line.verb + "'");
-  it->second(line);
-  settle();
-  if (afterEachLine) afterEachLine();
+  // What failed the line comes before whatever the line did next because of it (a file
+  // dialog left open once its question was closed, say).
+  auto failed = [this] {
+    if (auto message = std::exchange(lineFailure_, std::nullopt)) expectationFailed(*message);
+  };
+  try {
+    it->second(line);
+    settle();
+    if (afterEachLine) afterEachLine();
+  } catch (const ScenarioError&) {
+    failed();
+    throw;
+  }
+  failed();
 }
 
 void ScenarioRunner::validate(const ScenarioLine& line) const {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class ScenarioRunner {
   const std::vector<std::string>& output() const { return output_; }
   // Lets queued main-queue work run, as the desktop would between two human actions.
   void settle();
+  // Fails the line being played (the first line, when none is) with this message once it
+  // returns, whatever it does meanwhile: a dialog that waits for a person who is not
+  // there, for instance. The first such failure is the one reported.
+  void failLine(const std::string& message);
 
   platform::sim::SimDesktop& desktop() { return desktop_; }
 
@@ -55,6 +60,7 @@ class ScenarioRunner {
   std::map<std::string, Handler> expectations_;
   std::vector<std::string> output_;
   std::map<std::string, std::size_t> marks_;  // output printed before each mark
+  std::optional<std::string> lineFailure_;
 };
 
 // Text of a quoted value for messages: "abc" -> "\"abc\"" with escapes.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -103,12 +104,22 @@ std::filesystem::path backupFile(const std::string& folder, const ScenarioLine& 
 }
 
 void chooseFile(SettingsView& view, const std::filesystem::path& path) {
-  auto* dialog = view.openFileDialog();
+  QPointer<QFileDialog> dialog = view.openFileDialog();
   if (!dialog) expectationFailed("no file dialog opened");
   // Nobody answers a question here: a file that appears meanwhile is replaced.
   dialog->setOption(QFileDialog::DontConfirmOverwrite);
   dialog->selectFile(QString::fromStdString(path.string()));
-  static_cast<QDialog*>(dialog)->accept();
+  static_cast<QDialog*>(dialog.data())->accept();
+  // A dialog that refuses the name (a folder, say) stays open for a person to choose again.
+  if (dialog && dialog->isVisible()) {
+    dialog->close();
+    expectationFailed("the file dialog did not take " + path.string());
+  }
+}
+
+void openSettingsWindow(app::AppDelegate& delegate) {
+  if (!delegate.settingsWindow() || !delegate.settingsWindow()->isVisible())
+    app::SettingsWindowBridge::shared().openSettings();
 }
 
 }  // namespace
@@ -117,6 +128,7 @@ bool writeSettingsPicture(app::AppDelegate& delegate, const std::string& tab,
                           const std::string& path) {
   auto chosen = settings::tabNamed(tab);
   if (!chosen) badLine("tabs: General, Switcher, Launcher, Window, Snippets");
+  openSettingsWindow(delegate);
   auto& view = shownView(delegate);
   click(view.tabs()->tabBar(), view.tabs()->tabBar()->tabRect(static_cast<int>(*chosen)).center());
   return delegate.settingsWindow()->writePicture(path);
@@ -133,8 +145,7 @@ void addSettingsVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> prog
     if (what == "tab") {
       auto tab = settings::tabNamed(l.args[1]);
       if (!tab) badLine("tabs: General, Switcher, Launcher, Window, Snippets");
-      if (!delegate.settingsWindow() || !delegate.settingsWindow()->isVisible())
-        app::SettingsWindowBridge::shared().openSettings();
+      openSettingsWindow(delegate);
       auto& view = shownView(delegate);
       auto* bar = view.tabs()->tabBar();
       click(bar, bar->tabRect(static_cast<int>(*tab)).center());
@@ -168,6 +179,9 @@ void addSettingsVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> prog
     } else if (what == "export" || what == "import") {
       auto& view = shownView(delegate);
       auto path = backupFile(filesFolder, l, 1);
+      std::error_code missing;
+      if (what == "import" && !std::filesystem::exists(path, missing))
+        badLine("no file " + path.string() + " to import");
       if (what == "export") {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);

@@ -9,12 +9,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +56,52 @@ const std::vector<std::string> names = {"Mail",
                                         "Translator",
                                         "Spreadsheet Editor With A Long Name"};
 
-void usage() {
-  std::cerr << "usage: orlune-render --entries N --out FILE.png [--select INDEX]\n"
-               "       orlune-render --snippets LIBRARY.json --out FILE.png [--select TITLE]"
-               " [--trigger RAW]\n"
-               "       orlune-render --launcher results|empty|clipboard|searching|files"
-               " --out FILE.png\n";
+void usage(std::ostream& out) {
+  out << "usage: orlune-render --entries N --out FILE.png [--select INDEX]\n"
+         "       orlune-render --snippets LIBRARY.json --out FILE.png [--select TITLE]"
+         " [--trigger RAW]\n"
+         "       orlune-render --launcher results|empty|clipboard|searching|files"
+         " --out FILE.png\n"
+         "       orlune-render --help\n";
+}
+
+// Says what is wrong with the arguments, then how they go; the exit status of a bad call.
+int badArguments(const std::string& message) {
+  std::cerr << "orlune-render: " << message << "\n";
+  usage(std::cerr);
+  return 2;
+}
+
+// The "--option value" pairs of one way of calling, each option named once at most.
+// Names the first argument that does not fit.
+std::optional<std::map<std::string, std::string>> readOptions(
+    int argc, char** argv, const std::vector<std::string>& known, std::string& problem) {
+  std::map<std::string, std::string> options;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (std::find(known.begin(), known.end(), option) == known.end()) {
+      problem = "unknown argument '" + option + "'";
+      return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+      problem = "'" + option + "' needs a value";
+      return std::nullopt;
+    }
+    if (!options.emplace(option, argv[++i]).second) {
+      problem = "'" + option + "' is given twice";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+// A whole number in [low, high], or nothing.
+std::optional<long> wholeNumber(const std::string& text, long low, long high) {
+  long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
 }
 
 orlune::platform::Data encodedPicture(QImage image) {
@@ -90,20 +133,16 @@ QImage landscape(int width, int height) {
 
 // The launcher's card over an engine filled with the rows a person would see.
 int renderLauncher(int argc, char** argv) {
-  std::string scene, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--launcher")
-      scene = argv[i + 1];
-    else if (option == "--out")
-      out = argv[i + 1];
-    else
-      return usage(), 2;
-  }
+  std::string problem;
+  auto options = readOptions(argc, argv, {"--launcher", "--out"}, problem);
+  if (!options) return badArguments(problem);
   const std::vector<std::string> scenes{"results", "empty", "clipboard", "searching", "files"};
-  if (argc % 2 == 0 || out.empty() ||
-      std::find(scenes.begin(), scenes.end(), scene) == scenes.end())
-    return usage(), 2;
+  const std::string scene = (*options)["--launcher"];
+  if (std::find(scenes.begin(), scenes.end(), scene) == scenes.end())
+    return badArguments("'--launcher' draws results, empty, clipboard, searching or files, not '" +
+                        scene + "'");
+  const std::string out = (*options)["--out"];
+  if (out.empty()) return badArguments("'--out FILE.png' is missing");
 
   using namespace orlune;
   platform::qt::prepareOffscreenApplication();
@@ -178,21 +217,13 @@ int renderLauncher(int argc, char** argv) {
 
 // The Snippets window over the library, with the snippet titled `select` in the form.
 int renderSnippets(int argc, char** argv) {
-  std::string library, out, select, trigger;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--snippets")
-      library = argv[i + 1];
-    else if (option == "--out")
-      out = argv[i + 1];
-    else if (option == "--select")
-      select = argv[i + 1];
-    else if (option == "--trigger")
-      trigger = argv[i + 1];
-    else
-      return usage(), 2;
-  }
-  if (argc % 2 == 0 || library.empty() || out.empty()) return usage(), 2;
+  std::string problem;
+  auto options = readOptions(argc, argv, {"--snippets", "--out", "--select", "--trigger"}, problem);
+  if (!options) return badArguments(problem);
+  const std::string library = (*options)["--snippets"], out = (*options)["--out"],
+                    select = (*options)["--select"], trigger = (*options)["--trigger"];
+  if (library.empty()) return badArguments("'--snippets' needs a library file");
+  if (out.empty()) return badArguments("'--out FILE.png' is missing");
   std::ifstream in(library, std::ios::binary);
   if (!in) {
     std::cerr << "orlune-render: cannot read " << library << "\n";
@@ -223,35 +254,41 @@ int renderSnippets(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      usage(std::cout);
+      return 0;
+    }
+  }
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--snippets") == 0) return renderSnippets(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--launcher") == 0) return renderLauncher(argc, argv);
-  int entries = -1;
+  std::string problem;
+  auto options = readOptions(argc, argv, {"--entries", "--out", "--select"}, problem);
+  if (!options) return badArguments(problem);
+  if (!options->contains("--entries")) return badArguments("'--entries N' is missing");
+  const long most = static_cast<long>(names.size());
+  auto entries = wholeNumber((*options)["--entries"], 1, most);
+  if (!entries)
+    return badArguments("'--entries' takes a number from 1 to " + std::to_string(most) + ", not '" +
+                        (*options)["--entries"] + "'");
   long select = -1;
-  std::string out;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc)
-      entries = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-      out = argv[++i];
-    else if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc)
-      select = std::atol(argv[++i]);
-    else {
-      usage();
-      return 2;
-    }
+  if (options->contains("--select")) {
+    auto chosen = wholeNumber((*options)["--select"], 0, *entries - 1);
+    if (!chosen)
+      return badArguments("'--select' takes an index from 0 to " + std::to_string(*entries - 1) +
+                          ", not '" + (*options)["--select"] + "'");
+    select = *chosen;
   }
-  if (entries < 1 || entries > static_cast<int>(names.size()) || out.empty()) {
-    usage();
-    return 2;
-  }
+  const std::string out = (*options)["--out"];
+  if (out.empty()) return badArguments("'--out FILE.png' is missing");
   orlune::platform::qt::prepareOffscreenApplication();
   QApplication app(argc, argv);
 
   orlune::platform::sim::SimDesktop desktop;
   desktop.install();
-  for (int i = 0; i < entries; ++i) {
+  for (long i = 0; i < *entries; ++i) {
     orlune::platform::sim::AppTraits traits;
     traits.name = names[static_cast<std::size_t>(i)];
     traits.bundleIdentifier = "org.example.app" + std::to_string(i);
