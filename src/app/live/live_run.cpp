@@ -36,6 +36,16 @@ int runLive(std::ostream& err) {
     err << "orlune: SIGINT and SIGTERM could not be caught; quit from the status menu\n";
 
   platform::qt::LiveDesktop desktop;
+  desktop.desktop.statusBar.trayAppeared = [&err, told = false]() mutable {
+    if (told) return;
+    told = true;
+    err << "orlune: a system tray started; the status menu is in it now" << std::endl;
+  };
+  desktop.desktop.power.setRefusalReport([&err, told = false](const std::string& why) mutable {
+    if (told) return;
+    told = true;
+    err << "orlune: keep-awake is not available: " << why << std::endl;
+  });
   desktop.install();
 
   auto delegate = std::make_shared<app::AppDelegate>();

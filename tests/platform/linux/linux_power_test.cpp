@@ -11,6 +11,7 @@
 #include <fstream>
 #include <semaphore>
 #include <sstream>
+#include <vector>
 
 #include "platform/services.h"
 #include "platform/sim/sim_dispatch.h"
@@ -79,7 +80,8 @@ class LinuxPowerTest : public ::testing::Test {
     auto path = folder / (grants ? "inhibit" : "refusing-inhibit");
     std::ofstream(path) << "#!/bin/sh\n"
                         << "printf '%s\\n' \"$@\" > '" << (folder / "arguments").string() << "'\n"
-                        << (grants ? "" : "exit 1\n")
+                        << (grants ? "" : "echo 'Failed to connect to bus: No such file' >&2\n"
+                                          "echo 'second line' >&2\nexit 1\n")
                         << "while [ $# -gt 0 ]; do case \"$1\" in --*) shift ;; *) break ;; "
                            "esac; done\n"
                         << "exec \"$@\"\n";
@@ -123,15 +125,31 @@ TEST_F(LinuxPowerTest, HoldsTheInhibitorUntilReleased) {
   ::close(witness[0]);
 }
 
-TEST_F(LinuxPowerTest, ARefusalOrAMissingProgramAnswersNo) {
+TEST_F(LinuxPowerTest, ARefusalOrAMissingProgramAnswersNoAndSaysWhy) {
   const std::optional<std::optional<std::uint32_t>> answeredNo(std::in_place, std::nullopt);
-  LinuxPower refusing(standIn(false));
+  std::vector<std::string> reasons;
+  auto note = [&](const std::string& why) { reasons.push_back(why); };
+
+  const std::string refusingProgram = standIn(false);
+  LinuxPower refusing(refusingProgram);
+  refusing.setRefusalReport(note);
   EXPECT_EQ(request(refusing, PowerManagement::preventUserIdleDisplaySleep), answeredNo);
   EXPECT_NE(arguments(), "");  // it did run
-  LinuxPower missing((folder / "no-such-program").string());
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0], refusingProgram + ": Failed to connect to bus: No such file");
+
+  const std::string missingProgram = (folder / "no-such-program").string();
+  LinuxPower missing(missingProgram);
+  missing.setRefusalReport(note);
   EXPECT_EQ(request(missing, PowerManagement::preventUserIdleDisplaySleep), answeredNo);
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[1], missingProgram + " could not be started (No such file or directory)");
+
   LinuxPower granting(standIn(true));
+  granting.setRefusalReport(note);
   EXPECT_EQ(request(granting, "PreventSystemSleep"), answeredNo);
+  ASSERT_TRUE(request(granting, PowerManagement::preventUserIdleDisplaySleep).value());
+  EXPECT_EQ(reasons.size(), 2u);  // neither a request of another kind nor a grant says why
 }
 
 TEST_F(LinuxPowerTest, TheInhibitorEndsWithAProcessThatIsKilled) {
