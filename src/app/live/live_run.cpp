@@ -54,8 +54,9 @@ int runLive(std::ostream& err) {
   delegate->applicationDidFinishLaunching();
 
   err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable());
-  err << "orlune: running (process " << ::getpid() << ", settings "
-      << (desktop.settingsFile.empty() ? "in memory only" : "in " + desktop.settingsFile.string())
+  err << "orlune: running (process " << ::getpid() << "; "
+      << (desktop.settingsAreSaved() ? "settings in " + desktop.settingsFile.string()
+                                     : std::string("settings are not saved"))
       << ")" << std::endl;
 
   const int status = QApplication::exec();
