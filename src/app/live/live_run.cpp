@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,30 @@
 
 namespace orlune::live {
 namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's warnings that a user cannot act on, which would show on every run.
+bool unactionable(QtMsgType type, const QString& message) {
+  static const char* const known[] = {
+      // The xcb platform has no such hint; windows size themselves all the same.
+      "This plugin does not support propagateSizeHints()",
+      "QSystemTrayIcon::setVisible: No Icon set",
+  };
+  if (type != QtWarningMsg && type != QtInfoMsg && type != QtDebugMsg) return false;
+  for (const char* text : known)
+    if (message == QLatin1String(text)) return true;
+  return false;
+}
+
+void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (unactionable(type, message)) return;
+  if (qtHandler) {
+    qtHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
 
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
@@ -28,6 +53,7 @@ bool hasDesktopSession() {
 }
 
 int runLive(std::ostream& err) {
+  qtHandler = qInstallMessageHandler(quietQtMessages);
   // A menu-bar program keeps running with no window open.
   QApplication::setQuitOnLastWindowClosed(false);
   // Caught before anything starts, so that a signal during start-up still shuts down.
@@ -63,6 +89,7 @@ int runLive(std::ostream& err) {
 
   delegate->applicationWillTerminate();
   err << "orlune: quit" << std::endl;
+  qInstallMessageHandler(qtHandler);
   return status;
 }
 

@@ -21,15 +21,29 @@ extern char** environ;
 namespace orlune::platform::linux_desktop {
 
 struct LinuxPower::Inhibitor {
+  Inhibitor() {
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+  }
+  ~Inhibitor() {
+    for (int fd : wake)
+      if (fd >= 0) ::close(fd);
+  }
+
   std::mutex mutex;
   int keepAlive = -1;  // the write end of the child's input: closing it ends the child
   bool released = false;
   std::atomic<bool> refused{false};  // answered no: the watcher is ending
+  // Written once released: a watcher still waiting for the grant stops waiting.
+  int wake[2] = {-1, -1};
   std::thread watcher;
 
   // Ends the child by closing its input, once.
   void release() {
     std::lock_guard lock(mutex);
+    if (!released && wake[1] >= 0) {
+      const char byte = 0;
+      (void)!::write(wake[1], &byte, 1);
+    }
     released = true;
     if (keepAlive >= 0) ::close(keepAlive);
     keepAlive = -1;
@@ -38,15 +52,17 @@ struct LinuxPower::Inhibitor {
 
 namespace {
 
-enum class ReadOutcome { byte, ended, timedOut };
+enum class ReadOutcome { byte, ended, timedOut, released };
 
-ReadOutcome readOneByte(int fd, int timeoutMilliseconds) {
-  pollfd p{fd, POLLIN, 0};
+// One byte from fd, unless the wake pipe speaks first or the time runs out.
+ReadOutcome readOneByte(int fd, int wakeFd, int timeoutMilliseconds) {
+  pollfd p[2]{{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
   for (;;) {
-    int ready = ::poll(&p, 1, timeoutMilliseconds);
+    int ready = ::poll(p, wakeFd >= 0 ? 2 : 1, timeoutMilliseconds);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return ReadOutcome::timedOut;
     if (ready < 0) return ReadOutcome::ended;
+    if (p[1].revents) return ReadOutcome::released;
     char byte;
     ssize_t n = ::read(fd, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
@@ -113,7 +129,7 @@ void LinuxPower::createAssertion(const std::string& type, int level, const std::
   inhibitor->watcher = std::thread(
       &LinuxPower::watch, inhibitor, program_, name, std::ref(dispatch),
       [id, answer = std::move(answer), report = refusalReport_](bool granted, std::string why) {
-        if (!granted && report) report(why);
+        if (!granted && report && !why.empty()) report(why);
         answer(granted ? std::optional<std::uint32_t>(id) : std::nullopt);
       });
 }
@@ -175,14 +191,17 @@ void LinuxPower::watch(std::shared_ptr<Inhibitor> inhibitor, std::string program
     return refuse(program + " could not be started (" + std::strerror(spawned) + ")");
   }
   // Sent through `cat` and read back: the inhibitor is held once `cat` runs.
-  bool granted = false;
+  bool granted = false, released = false;
   {
     std::lock_guard lock(inhibitor->mutex);
+    released = inhibitor->released;
     const char probe = 'x';
     granted = inhibitor->keepAlive >= 0 && ::write(inhibitor->keepAlive, &probe, 1) == 1;
   }
   const ReadOutcome read =
-      granted ? readOneByte(output[0], grantTimeoutMilliseconds) : ReadOutcome::ended;
+      granted    ? readOneByte(output[0], inhibitor->wake[0], grantTimeoutMilliseconds)
+      : released ? ReadOutcome::released
+                 : ReadOutcome::ended;
   ::close(output[0]);
   if (read == ReadOutcome::byte) {
     reply(true, {});
@@ -194,6 +213,8 @@ void LinuxPower::watch(std::shared_ptr<Inhibitor> inhibitor, std::string program
   waitForChild(pid);
   std::string said = firstLine(errors[0]);
   ::close(errors[0]);
+  // Given up by this process (released, or the program quits): nothing to tell.
+  if (read == ReadOutcome::released) return refuse({});
   if (read == ReadOutcome::timedOut)
     return refuse(program + " got no answer from the system within " +
                   std::to_string(grantTimeoutMilliseconds / 1000) + " s");
