@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/live/absent_services.h"
 #include "app/ui/app_delegate.h"
@@ -62,14 +63,14 @@ int runLive(std::ostream& err) {
     err << "orlune: SIGINT and SIGTERM could not be caught; quit from the status menu\n";
 
   platform::qt::LiveDesktop desktop;
-  desktop.desktop.statusBar.trayAppeared = [&err, told = false]() mutable {
-    if (told) return;
-    told = true;
+  // Said once each; the handlers are copied into every status item and request.
+  bool toldTray = false, toldKeepAwake = false;
+  desktop.desktop.statusBar.trayAppeared = [&err, &toldTray] {
+    if (std::exchange(toldTray, true)) return;
     err << "orlune: a system tray started; the status menu is in it now" << std::endl;
   };
-  desktop.desktop.power.setRefusalReport([&err, told = false](const std::string& why) mutable {
-    if (told) return;
-    told = true;
+  desktop.desktop.power.setRefusalReport([&err, &toldKeepAwake](const std::string& why) {
+    if (std::exchange(toldKeepAwake, true)) return;
     err << "orlune: keep-awake is not available: " << why << std::endl;
   });
   desktop.install();
