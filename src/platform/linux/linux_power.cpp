@@ -139,9 +139,8 @@ void LinuxPower::createAssertion(const std::string& type, int level, const std::
 void LinuxPower::watch(std::shared_ptr<Inhibitor> inhibitor, std::string program, std::string why,
                        Dispatch& dispatch, std::function<void(bool, std::string)> answer) {
   auto reply = [&](bool granted, std::string why) {
-    dispatch.async([answer = std::move(answer), granted, why = std::move(why)] {
-      answer(granted, why);
-    });
+    dispatch.async(
+        [answer = std::move(answer), granted, why = std::move(why)] { answer(granted, why); });
   };
   auto refuse = [&](std::string why) {
     inhibitor->release();
@@ -205,7 +204,7 @@ void LinuxPower::watch(std::shared_ptr<Inhibitor> inhibitor, std::string program
   ::close(output[0]);
   if (read == ReadOutcome::byte) {
     reply(true, {});
-    waitForChild(pid);  // until released, or until the inhibitor ends on its own
+    waitForChild(pid);   // until released, or until the inhibitor ends on its own
     ::close(errors[0]);  // kept open till then: a write to it must not kill the child
     return;
   }

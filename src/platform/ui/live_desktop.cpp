@@ -10,7 +10,8 @@ void QtBeeper::beep() {
 
 LiveDesktop::LiveDesktop()
     : defaults(notifications, [this] {
-        auto store = std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger);
+        auto store =
+            std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger);
         settingsStore_ = store.get();
         return store;
       }()) {}

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 

@@ -82,8 +82,9 @@ class LinuxPowerTest : public ::testing::Test {
     auto path = folder / (grants ? "inhibit" : "refusing-inhibit");
     std::ofstream(path) << "#!/bin/sh\n"
                         << "printf '%s\\n' \"$@\" > '" << (folder / "arguments").string() << "'\n"
-                        << (grants ? "" : "echo 'Failed to connect to bus: No such file' >&2\n"
-                                          "echo 'second line' >&2\nexit 1\n")
+                        << (grants ? ""
+                                   : "echo 'Failed to connect to bus: No such file' >&2\n"
+                                     "echo 'second line' >&2\nexit 1\n")
                         << "while [ $# -gt 0 ]; do case \"$1\" in --*) shift ;; *) break ;; "
                            "esac; done\n"
                         << "exec \"$@\"\n";
