@@ -66,12 +66,19 @@ a=$!
 "$orlune" 2>"$work/b.err" &
 b=$!
 pids+=("$a" "$b")
-if within 30 gone "$a"; then
+eitherGone() { gone "$a" || gone "$b"; }
+if ! within 30 eitherGone; then
+  fail "two orlune run at once in one session"
+  stop "$a"
+  stop "$b"
+  report "$work/a.err"
+  exit 1
+fi
+if gone "$a"; then
   first=$b second=$a
 else
   first=$a second=$b
 fi
-within 30 gone "$second" || fail "the second orlune did not leave"
 wait "$second"
 status=$?
 [ "$status" = 0 ] || fail "the second orlune left with status $status"
