@@ -74,9 +74,8 @@ QIcon iconFor(const Image& image, const QColor& tint) {
 }
 
 TrayWatcher::TrayWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
-  // The xcb platform tells through its native interface; other platforms have no such
-  // signal, and the connection is then simply not made.
-  // The native interface is a QObject whose own header is private to Qt.
+  // The xcb platform tells through its native interface, a QObject whose own header is
+  // private to Qt; other platforms have no such signal, and nothing is connected.
   auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
   if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
     connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(trayChanged()));
@@ -88,7 +87,7 @@ void TrayWatcher::trayChanged() {
 
 QtStatusItem::QtStatusItem(std::function<void()> trayAppeared)
     : trayAppeared_(std::move(trayAppeared)),
-      trayShown_(QSystemTrayIcon::isSystemTrayAvailable()),
+      trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()),
       watcher_([this] { trayChanged(); }) {
   tray_.setContextMenu(&qmenu_);
   QObject::connect(&qmenu_, &QMenu::aboutToShow, [this] {
@@ -104,8 +103,8 @@ QtStatusItem::QtStatusItem(std::function<void()> trayAppeared)
 
 void QtStatusItem::trayChanged() {
   const bool shown = QSystemTrayIcon::isSystemTrayAvailable();
-  const bool appeared = shown && !trayShown_;
-  trayShown_ = shown;
+  const bool appeared = shown && !trayAvailable_;
+  trayAvailable_ = shown;
   if (appeared && trayAppeared_) trayAppeared_();
 }
 

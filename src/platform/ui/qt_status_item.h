@@ -53,7 +53,7 @@ class QtStatusItem final : public StatusItem, private StatusButton {
   void trayChanged();
 
   std::function<void()> trayAppeared_;
-  bool trayShown_;
+  bool trayAvailable_;
   QSystemTrayIcon tray_;
   QMenu qmenu_;
   std::shared_ptr<Menu> menu_;
