@@ -33,7 +33,8 @@ void logTapCreated(bool hid) {
   if (!s.logger) return;
   std::string subsystem = "orlune";
   if (s.workspace) subsystem = s.workspace->mainBundleIdentifier().value_or(subsystem);
-  s.logger->log(platform::LogLevel::error, subsystem, "hotkey",
+  // A note that all went well: logged as information, not as an error.
+  s.logger->log(platform::LogLevel::info, subsystem, "hotkey",
                 hid ? "event tap created (HID=true)" : "event tap created (HID=false)");
 }
 

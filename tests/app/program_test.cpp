@@ -113,7 +113,7 @@ TEST_F(ProgramTest, FailingServicesAreSetUpBeforeTheStart) {
       {"service event-taps fails\nstart\nwait 1.5\n"
        "expect output \"accessibility retry: trusted, starting the event tap\"\n"
        "expect no-output \"permission prompt\"\n",
-       "log error [hotkey] event tap created (HID=false)"},
+       "log info [hotkey] event tap created (HID=false)"},
       {"service power fails\nstart\nmenu \"Caffeinate\"\nexpect output beep\n",
        "power assertion refused"},
       {"service login-item fails \"not allowed\"\nset launchAtLoginEnabled true\nstart\n",

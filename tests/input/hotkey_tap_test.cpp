@@ -294,7 +294,7 @@ TEST_F(MainTapTest, StartIsIdempotentAndFallsBackToTheSessionLocation) {
   ASSERT_EQ(desktop.logger.records.size(), 1u);
   EXPECT_EQ(desktop.logger.records[0].message, "event tap created (HID=false)");
   EXPECT_EQ(desktop.logger.records[0].category, "hotkey");
-  EXPECT_EQ(desktop.logger.records[0].level, platform::LogLevel::error);
+  EXPECT_EQ(desktop.logger.records[0].level, platform::LogLevel::info);
   tap->stop();
   EXPECT_EQ(events.liveTapCount(), 0u);
   events.setHidTapsAllowed(true);

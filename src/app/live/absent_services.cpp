@@ -38,8 +38,8 @@ std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea
   }
   if (!hasStatusArea)
     notice +=
-        "orlune: this desktop has no system tray, so its status menu cannot be shown; "
-        "stop orlune with Ctrl-C or the kill command.\n";
+        "orlune: no system tray runs yet; the status menu shows as soon as one starts, "
+        "until then stop orlune with Ctrl-C or the kill command.\n";
   return notice;
 }
 

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/live/absent_services.h"
 #include "app/ui/app_delegate.h"
@@ -15,6 +17,30 @@
 
 namespace orlune::live {
 namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's warnings that a user cannot act on, which would show on every run.
+bool unactionable(QtMsgType type, const QString& message) {
+  static const char* const known[] = {
+      // The xcb platform has no such hint; windows size themselves all the same.
+      "This plugin does not support propagateSizeHints()",
+      "QSystemTrayIcon::setVisible: No Icon set",
+  };
+  if (type != QtWarningMsg && type != QtInfoMsg && type != QtDebugMsg) return false;
+  for (const char* text : known)
+    if (message == QLatin1String(text)) return true;
+  return false;
+}
+
+void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (unactionable(type, message)) return;
+  if (qtHandler) {
+    qtHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
 
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
@@ -28,6 +54,7 @@ bool hasDesktopSession() {
 }
 
 int runLive(std::ostream& err) {
+  qtHandler = qInstallMessageHandler(quietQtMessages);
   // A menu-bar program keeps running with no window open.
   QApplication::setQuitOnLastWindowClosed(false);
   // Caught before anything starts, so that a signal during start-up still shuts down.
@@ -36,6 +63,16 @@ int runLive(std::ostream& err) {
     err << "orlune: SIGINT and SIGTERM could not be caught; quit from the status menu\n";
 
   platform::qt::LiveDesktop desktop;
+  // Said once each; the handlers are copied into every status item and request.
+  bool toldTray = false, toldKeepAwake = false;
+  desktop.desktop.statusBar.trayAppeared = [&err, &toldTray] {
+    if (std::exchange(toldTray, true)) return;
+    err << "orlune: a system tray started; the status menu is in it now" << std::endl;
+  };
+  desktop.desktop.power.setRefusalReport([&err, &toldKeepAwake](const std::string& why) {
+    if (std::exchange(toldKeepAwake, true)) return;
+    err << "orlune: keep-awake is not available: " << why << std::endl;
+  });
   desktop.install();
 
   auto delegate = std::make_shared<app::AppDelegate>();
@@ -44,14 +81,16 @@ int runLive(std::ostream& err) {
   delegate->applicationDidFinishLaunching();
 
   err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable());
-  err << "orlune: running (process " << ::getpid() << ", settings "
-      << (desktop.settingsFile.empty() ? "in memory only" : "in " + desktop.settingsFile.string())
+  err << "orlune: running (process " << ::getpid() << "; "
+      << (desktop.settingsAreSaved() ? "settings in " + desktop.settingsFile.string()
+                                     : std::string("settings are not saved"))
       << ")" << std::endl;
 
   const int status = QApplication::exec();
 
   delegate->applicationWillTerminate();
   err << "orlune: quit" << std::endl;
+  qInstallMessageHandler(qtHandler);
   return status;
 }
 

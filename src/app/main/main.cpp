@@ -4,6 +4,7 @@
 
 #include "app/live/live_run.h"
 #include "app/program/program.h"
+#include "platform/linux/instance_lock.h"
 #include "platform/ui/qt_startup.h"
 
 namespace {
@@ -44,6 +45,18 @@ int main(int argc, char** argv) {
                    "examples/tour.scenario\n";
       return 1;
     }
+    // Two running at once would each rewrite the settings from their own memory.
+    orlune::platform::linux_platform::InstanceLock lock;
+    using Outcome = orlune::platform::linux_platform::InstanceLock::Outcome;
+    if (lock.outcome() == Outcome::heldElsewhere) {
+      std::cerr << "orlune: already running in this session";
+      if (lock.holder()) std::cerr << " (process " << *lock.holder() << ")";
+      std::cerr << "; this one stops\n";
+      return 0;
+    }
+    if (lock.outcome() == Outcome::failed)
+      std::cerr << "orlune: cannot tell whether another orlune runs (" << lock.error()
+                << "); starting anyway\n";
     QApplication app(argc, argv);
     return orlune::live::runLive(std::cerr);
   }

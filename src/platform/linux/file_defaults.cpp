@@ -1,5 +1,7 @@
 #include "platform/linux/file_defaults.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -212,6 +214,21 @@ std::optional<std::filesystem::path> FileDefaultsPersistence::setAsidePath() con
 std::string FileDefaultsPersistence::lastError() const {
   std::lock_guard lock(mutex_);
   return lastError_;
+}
+
+bool FileDefaultsPersistence::canSave() const {
+  std::lock_guard lock(mutex_);
+  if (writesRefused_ || file_.empty()) return false;
+  // The file is written beside itself and renamed, and missing folders are made.
+  for (auto folder = file_.parent_path();; folder = folder.parent_path()) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+      if (folder == folder.parent_path()) return false;
+      continue;
+    }
+    return std::filesystem::is_directory(status) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  }
 }
 
 }  // namespace orlune::platform::linux_platform

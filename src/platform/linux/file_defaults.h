@@ -52,6 +52,9 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   std::optional<std::filesystem::path> setAsidePath() const;
   // What the last failed load or save said; empty when nothing failed.
   std::string lastError() const;
+  // Whether a save can be expected to land: saves are not refused, and the nearest
+  // folder on the way to the file that exists is a folder that takes new files.
+  bool canSave() const;
 
  private:
   void report(const std::string& message);

@@ -44,12 +44,18 @@ class LinuxPower final : public PowerManagement {
                        Answer answer) override;
   void releaseAssertion(std::uint32_t id) override;
 
+  // Told why the inhibitor could not be held, on the main queue just before the refusal
+  // is answered (what the inhibiting program said, or why it could not be run).
+  using RefusalReport = std::function<void(const std::string& why)>;
+  void setRefusalReport(RefusalReport report) { refusalReport_ = std::move(report); }
+
  private:
   struct Inhibitor;
   static void watch(std::shared_ptr<Inhibitor> inhibitor, std::string program, std::string why,
-                    Dispatch& dispatch, std::function<void(bool)> answer);
+                    Dispatch& dispatch, std::function<void(bool, std::string)> answer);
 
   const std::string program_;
+  RefusalReport refusalReport_;
   std::mutex mutex_;
   std::map<std::uint32_t, std::shared_ptr<Inhibitor>> inhibitors_;
   std::uint32_t nextID_ = 0;

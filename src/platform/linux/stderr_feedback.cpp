@@ -6,18 +6,6 @@
 namespace orlune::platform::linux_platform {
 namespace {
 
-const char* levelName(LogLevel level) {
-  switch (level) {
-    case LogLevel::debug:
-      return "debug";
-    case LogLevel::info:
-      return "info";
-    case LogLevel::error:
-      return "error";
-  }
-  return "info";
-}
-
 void writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -31,12 +19,12 @@ void writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-void StderrLogger::log(LogLevel level, std::string_view subsystem, std::string_view category,
+void StderrLogger::log(LogLevel level, std::string_view, std::string_view,
                        std::string_view message) {
+  if (level != LogLevel::error) return;
   std::string line;
-  line.reserve(subsystem.size() + category.size() + message.size() + 16);
-  line.append(levelName(level)).append(" ").append(subsystem).append("[").append(category);
-  line.append("] ").append(message).append("\n");
+  line.reserve(message.size() + 16);
+  line.append("orlune: error: ").append(message).append("\n");
   std::lock_guard lock(mutex_);
   writeAll(fd_, line);
 }

@@ -9,7 +9,9 @@
 
 namespace orlune::platform::linux_platform {
 
-// One line per entry: "<level> <subsystem>[<category>] <message>".
+// Errors only, one line each, in the form of the program's other messages:
+// "orlune: error: <message>". Info and debug entries are the developer's and say nothing
+// a user can act on, so a terminal never shows them.
 class StderrLogger final : public Logger {
  public:
   explicit StderrLogger(int fd = STDERR_FILENO) : fd_(fd) {}

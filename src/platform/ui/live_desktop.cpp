@@ -9,8 +9,12 @@ void QtBeeper::beep() {
 }
 
 LiveDesktop::LiveDesktop()
-    : defaults(notifications,
-               std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger)) {}
+    : defaults(notifications, [this] {
+        auto store =
+            std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger);
+        settingsStore_ = store.get();
+        return store;
+      }()) {}
 
 LiveDesktop::~LiveDesktop() {
   if (installed_) platform::install(previous_);

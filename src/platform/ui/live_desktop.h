@@ -43,7 +43,14 @@ class LiveDesktop {
   QtBeeper beeper;
   NotificationCenter notifications{dispatch};
   const std::filesystem::path settingsFile = linux_platform::FileDefaultsPersistence::defaultFile();
+
+ private:
+  linux_platform::FileDefaultsPersistence* settingsStore_ = nullptr;  // owned by defaults
+
+ public:
   UserDefaults defaults;
+  // Whether changed settings can be expected to reach settingsFile.
+  bool settingsAreSaved() const { return settingsStore_->canSave(); }
   linux_desktop::LinuxWorkspace workspace{dispatch};
   // Key codes are the program's own values on every desktop; the US table names them.
   UsKeyboardLayout keyboardLayout;

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 
@@ -71,12 +73,39 @@ QIcon iconFor(const Image& image, const QColor& tint) {
   return QIcon(QPixmap::fromImage(pixels));
 }
 
-QtStatusItem::QtStatusItem() : hasButton_(QSystemTrayIcon::isSystemTrayAvailable()) {
+TrayWatcher::TrayWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
+  // The xcb platform tells through its native interface, a QObject whose own header is
+  // private to Qt; other platforms have no such signal, and nothing is connected.
+  auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+  if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+    connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(trayChanged()));
+}
+
+void TrayWatcher::trayChanged() {
+  changed_();
+}
+
+QtStatusItem::QtStatusItem(std::function<void()> trayAppeared)
+    : trayAppeared_(std::move(trayAppeared)),
+      trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()),
+      watcher_([this] { trayChanged(); }) {
   tray_.setContextMenu(&qmenu_);
   QObject::connect(&qmenu_, &QMenu::aboutToShow, [this] {
     if (menu_) menu_->aboutToOpen();
   });
-  if (hasButton_) tray_.show();
+  // A left click opens the menu too, where the right button alone would.
+  QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](auto reason) {
+    if (reason == QSystemTrayIcon::Trigger && !qmenu_.isVisible()) qmenu_.popup(QCursor::pos());
+  });
+  // Shown once it has an icon (Qt refuses an empty one); Qt embeds it in a tray that
+  // starts later.
+}
+
+void QtStatusItem::trayChanged() {
+  const bool shown = QSystemTrayIcon::isSystemTrayAvailable();
+  const bool appeared = shown && !trayAvailable_;
+  trayAvailable_ = shown;
+  if (appeared && trayAppeared_) trayAppeared_();
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -134,7 +163,13 @@ void QtStatusItem::setFont(ButtonFont font) {
 void QtStatusItem::refreshIcon() {
   const QColor tint = QApplication::palette().color(QPalette::WindowText);
   if (title_.empty()) {
-    tray_.setIcon(iconFor(image_, tint));
+    QIcon icon = iconFor(image_, tint);
+    if (icon.isNull()) {
+      tray_.hide();
+    } else {
+      tray_.setIcon(icon);
+      tray_.show();
+    }
     return;
   }
   QImage drawn(44, 44, QImage::Format_ARGB32_Premultiplied);
@@ -150,6 +185,7 @@ void QtStatusItem::refreshIcon() {
   p.drawText(drawn.rect(), Qt::AlignCenter, QString::fromStdString(title_));
   p.end();
   tray_.setIcon(QIcon(QPixmap::fromImage(drawn)));
+  tray_.show();
 }
 
 }  // namespace orlune::platform::qt

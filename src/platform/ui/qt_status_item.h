@@ -1,21 +1,40 @@
 #pragma once
 // The status item as a tray icon with a menu. A tray shows no text, so a title (the
-// capture countdown) is drawn into the icon.
+// capture countdown) is drawn into the icon. The item keeps its button while no tray
+// runs: at login the program often starts before the panel, and the icon shows as soon
+// as a tray appears.
 
 #include <QMenu>
+#include <QObject>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 
 #include "platform/status_item.h"
 
 namespace orlune::platform::qt {
 
+// Hears the X server tell that a system tray started or went.
+class TrayWatcher final : public QObject {
+  Q_OBJECT
+ public:
+  explicit TrayWatcher(std::function<void()> changed);
+
+ private slots:
+  void trayChanged();
+
+ private:
+  std::function<void()> changed_;
+};
+
 class QtStatusItem final : public StatusItem, private StatusButton {
  public:
-  QtStatusItem();
+  // trayAppeared: told, on the main thread, each time a tray starts after the item
+  // was made.
+  explicit QtStatusItem(std::function<void()> trayAppeared = nullptr);
   ~QtStatusItem() override;
 
-  StatusButton* button() override { return hasButton_ ? this : nullptr; }
+  StatusButton* button() override { return this; }
   void setLength(double) override {}
   void setMenu(std::shared_ptr<Menu> menu) override;
 
@@ -31,8 +50,10 @@ class QtStatusItem final : public StatusItem, private StatusButton {
 
   void refreshIcon();
   void rebuildMenu();
+  void trayChanged();
 
-  bool hasButton_;
+  std::function<void()> trayAppeared_;
+  bool trayAvailable_;
   QSystemTrayIcon tray_;
   QMenu qmenu_;
   std::shared_ptr<Menu> menu_;
@@ -40,13 +61,16 @@ class QtStatusItem final : public StatusItem, private StatusButton {
   std::string title_;
   std::string toolTip_;
   ButtonFont font_;
+  TrayWatcher watcher_;
 };
 
 class QtStatusBar final : public StatusBar {
  public:
   std::shared_ptr<StatusItem> statusItem(double) override {
-    return std::make_shared<QtStatusItem>();
+    return std::make_shared<QtStatusItem>(trayAppeared);
   }
+  // Handed to every item made afterwards.
+  std::function<void()> trayAppeared;
 };
 
 // The menu's key equivalent as a Qt key sequence (Command shows as Ctrl here).

@@ -56,8 +56,8 @@ TEST_F(AbsentServicesNotice, OffListFollowsWhichServicesAreMissing) {
 
 TEST_F(AbsentServicesNotice, ADesktopWithoutATraySaysHowToStop) {
   EXPECT_EQ(absentServicesNotice(services, false),
-            "orlune: this desktop has no system tray, so its status menu cannot be shown; stop "
-            "orlune with Ctrl-C or the kill command.\n");
+            "orlune: no system tray runs yet; the status menu shows as soon as one starts, "
+            "until then stop orlune with Ctrl-C or the kill command.\n");
 }
 
 }  // namespace

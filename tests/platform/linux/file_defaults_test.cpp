@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "platform/atomic_file.h"
@@ -274,4 +275,18 @@ TEST_F(FileDefaultsTest, AWriteThatCannotBeStoredNeverBlocksLaterOnes) {
   FileDefaultsPersistence again;
   EXPECT_EQ(again.load(),
             (Dictionary{{"launchAtLoginEnabled", false}, {"switcherEnabled", false}}));
+}
+
+TEST_F(FileDefaultsTest, SavesAreExpectedToLandOnlyWhereTheFileCanBeWritten) {
+  FileDefaultsPersistence fresh;  // its folder does not exist yet
+  EXPECT_TRUE(fresh.canSave());
+
+  // The config folder is a plain file: nothing can be saved under it.
+  TempFolder other;
+  std::ofstream(other / "config") << "not a folder";
+  ScopedEnv blocked{"XDG_CONFIG_HOME", (other / "config").string()};
+  FileDefaultsPersistence underAFile;
+  EXPECT_TRUE(underAFile.load().empty());
+  EXPECT_FALSE(underAFile.canSave());
+  EXPECT_FALSE(underAFile.save({{"switcherEnabled", false}}));
 }

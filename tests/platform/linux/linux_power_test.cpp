@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <semaphore>
 #include <sstream>
+#include <vector>
 
 #include "platform/services.h"
 #include "platform/sim/sim_dispatch.h"
@@ -79,7 +82,9 @@ class LinuxPowerTest : public ::testing::Test {
     auto path = folder / (grants ? "inhibit" : "refusing-inhibit");
     std::ofstream(path) << "#!/bin/sh\n"
                         << "printf '%s\\n' \"$@\" > '" << (folder / "arguments").string() << "'\n"
-                        << (grants ? "" : "exit 1\n")
+                        << (grants ? ""
+                                   : "echo 'Failed to connect to bus: No such file' >&2\n"
+                                     "echo 'second line' >&2\nexit 1\n")
                         << "while [ $# -gt 0 ]; do case \"$1\" in --*) shift ;; *) break ;; "
                            "esac; done\n"
                         << "exec \"$@\"\n";
@@ -123,15 +128,65 @@ TEST_F(LinuxPowerTest, HoldsTheInhibitorUntilReleased) {
   ::close(witness[0]);
 }
 
-TEST_F(LinuxPowerTest, ARefusalOrAMissingProgramAnswersNo) {
+TEST_F(LinuxPowerTest, ARefusalOrAMissingProgramAnswersNoAndSaysWhy) {
   const std::optional<std::optional<std::uint32_t>> answeredNo(std::in_place, std::nullopt);
-  LinuxPower refusing(standIn(false));
+  std::vector<std::string> reasons;
+  auto note = [&](const std::string& why) { reasons.push_back(why); };
+
+  const std::string refusingProgram = standIn(false);
+  LinuxPower refusing(refusingProgram);
+  refusing.setRefusalReport(note);
   EXPECT_EQ(request(refusing, PowerManagement::preventUserIdleDisplaySleep), answeredNo);
   EXPECT_NE(arguments(), "");  // it did run
-  LinuxPower missing((folder / "no-such-program").string());
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0], refusingProgram + ": Failed to connect to bus: No such file");
+
+  const std::string missingProgram = (folder / "no-such-program").string();
+  LinuxPower missing(missingProgram);
+  missing.setRefusalReport(note);
   EXPECT_EQ(request(missing, PowerManagement::preventUserIdleDisplaySleep), answeredNo);
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_EQ(reasons[1], missingProgram + " could not be started (No such file or directory)");
+
   LinuxPower granting(standIn(true));
+  granting.setRefusalReport(note);
   EXPECT_EQ(request(granting, "PreventSystemSleep"), answeredNo);
+  ASSERT_TRUE(request(granting, PowerManagement::preventUserIdleDisplaySleep).value());
+  EXPECT_EQ(reasons.size(), 2u);  // neither a request of another kind nor a grant says why
+}
+
+TEST_F(LinuxPowerTest, QuittingDoesNotWaitForAnInhibitorStillUnanswered) {
+  // One that never answers, as when the system's bus is slow; it says when it has the
+  // probe, so the request is surely waiting for its answer.
+  const auto started = folder / "started";
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  const int startedFd = ::open(started.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(startedFd, 0);
+  const auto path = folder / "silent-inhibit";
+  std::ofstream(path) << "#!/bin/sh\nhead -c 1 >/dev/null\necho started > '" << started.string()
+                      << "'\nexec sleep 600\n";
+  fs::permissions(path, fs::perms::owner_all);
+  std::vector<std::string> reasons;
+  std::optional<std::optional<std::uint32_t>> answer;
+  std::chrono::steady_clock::time_point start;
+  {
+    LinuxPower power(path.string());
+    power.setRefusalReport([&](const std::string& why) { reasons.push_back(why); });
+    power.createAssertion(PowerManagement::preventUserIdleDisplaySleep,
+                          PowerManagement::assertionLevelOn, "keeping awake",
+                          [&](std::optional<std::uint32_t> id) { answer = id; });
+    pollfd p{startedFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, boundMilliseconds), 1);
+    start = std::chrono::steady_clock::now();
+  }
+  ::close(startedFd);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // Well short of the time a request is given to be granted.
+  EXPECT_LT(waited, std::chrono::milliseconds(LinuxPower::grantTimeoutMilliseconds / 2));
+  dispatch.sim.runUntilIdle();
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer);
+  EXPECT_TRUE(reasons.empty());  // given up by the program itself: nothing to report
 }
 
 TEST_F(LinuxPowerTest, TheInhibitorEndsWithAProcessThatIsKilled) {

@@ -30,16 +30,16 @@ struct Pipe {
 
 }  // namespace
 
-TEST(StderrLogger, WritesOneLinePerEntry) {
+TEST(StderrLogger, WritesErrorsOnlyInOneForm) {
   Pipe pipe;
   StderrLogger logger(pipe.fds[1]);
   logger.log(LogLevel::error, "orlune", "defaults", "could not save");
-  logger.log(LogLevel::info, "orlune", "switcher", "");
-  logger.log(LogLevel::debug, "a", "b", "c d");
+  logger.log(LogLevel::info, "orlune", "hotkey", "event tap created (HID=true)");
+  logger.log(LogLevel::debug, "orlune", "snippets", "expanding shortcut len=3");
+  logger.log(LogLevel::error, "com.orlune.orlune", "LoginItem", "Failed to register login item");
   EXPECT_EQ(pipe.drain(),
-            "error orlune[defaults] could not save\n"
-            "info orlune[switcher] \n"
-            "debug a[b] c d\n");
+            "orlune: error: could not save\n"
+            "orlune: error: Failed to register login item\n");
 }
 
 TEST(TerminalBeeper, RingsOnlyOnATerminal) {
