@@ -39,6 +39,7 @@ Services LiveDesktop::services() {
 
   s.images = &images;
   s.pasteboard = &pasteboard;
+  s.applicationDirectory = &applications;
   return s;
 }
 
