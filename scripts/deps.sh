@@ -2,7 +2,7 @@
 # Installs the build and test dependencies when any is missing (Debian 12).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev qt6-base-dev
+  libicu-dev nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libglib2.0-dev qt6-base-dev
   qt6-image-formats-plugins qt6-qpa-plugins fonts-dejavu-core clang-format python3 xvfb xauth
   unicode-data desktop-file-utils clang libclang-rt-14-dev trayer xdotool x11-utils)
 missing=()

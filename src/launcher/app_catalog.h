@@ -1,7 +1,8 @@
 #pragma once
-// The installed applications the launcher offers: application bundles in six folders
-// and, one level down, in their plain sub-folders; one entry per bundle identifier,
-// sorted by name. Also hosts the scoring of names against a query.
+// The installed applications the launcher offers, as the platform's application
+// directory finds them under its roots (bundles on the simulated desktop, desktop entries
+// on Linux), one per identifier, sorted by name. Also hosts the scoring of names against
+// a query.
 
 #include <cstdint>
 #include <optional>
@@ -15,9 +16,8 @@ namespace orlune::launcher {
 
 class AppCatalog {
  public:
-  // In the order that decides which copy of an application wins: "/Applications",
-  // "/Applications/Utilities", "/System/Applications", "/System/Applications/Utilities",
-  // "/System/Library/CoreServices/Applications", then "Applications" in the home folder.
+  // The application directory's roots, in the order that decides which copy of an
+  // application wins; none without a directory.
   static std::vector<std::string> defaultSearchRoots();
 
   // Scans the default roots at once.

@@ -31,6 +31,7 @@ class WindowList;
 class Alerts;
 class ProgramFolders;
 class FileSystem;
+class ApplicationDirectory;
 class LocalEventMonitors;
 
 struct Services {
@@ -75,6 +76,7 @@ struct Services {
 
   // Folders and application bundles:
   FileSystem* fileSystem = nullptr;
+  ApplicationDirectory* applicationDirectory = nullptr;  // the installed applications
 
   // The program's own local event monitors:
   LocalEventMonitors* localMonitors = nullptr;

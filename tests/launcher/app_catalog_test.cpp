@@ -1,9 +1,12 @@
+#include "launcher/app_catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "launcher/app_catalog.h"
+#include "platform/bundle_directory.h"
+#include "platform/linux/desktop_entries.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/services.h"
 #include "support/sim_fixture.h"
@@ -62,7 +65,8 @@ TEST_F(AppCatalogTest, NamesComeFromDisplayNameThenBundleNameThenFileName) {
 
   AppCatalog catalog;
   ASSERT_EQ(catalog.apps().size(), 5u);
-  EXPECT_EQ(names(catalog), (std::vector<std::string>{"", "Alpha Display", "Beta", "Gamma", "Plain"}));
+  EXPECT_EQ(names(catalog),
+            (std::vector<std::string>{"", "Alpha Display", "Beta", "Gamma", "Plain"}));
   // Without an identifier the path stands for it.
   EXPECT_EQ(catalog.apps()[3].id, "/Applications/Gamma.app");
   EXPECT_EQ(catalog.apps()[4].id, "/Applications/Plain.app");
@@ -106,6 +110,7 @@ class RealAppCatalogTest : public ::testing::Test {
  protected:
   RealAppCatalogTest() {
     services.fileSystem = &fileSystem;
+    services.applicationDirectory = &bundles;
     previous = platform::services();
     platform::install(services);
   }
@@ -119,6 +124,7 @@ class RealAppCatalogTest : public ::testing::Test {
 
   testing::TempFolder folder;
   platform::linux_desktop::LinuxFileSystem fileSystem;
+  platform::BundleDirectory bundles;
   platform::Services services;
   platform::Services previous;
 };
@@ -155,6 +161,35 @@ TEST_F(RealAppCatalogTest, ReadsBundlesFromInfoPlistFiles) {
             (LaunchableApp{"org.example.editor", "Editor & Co", (root1 / "Editor.app").string()}));
   EXPECT_EQ(catalog.apps()[2].name, "Viewer");
   EXPECT_EQ(catalog.apps()[2].id, (root1 / "Sub" / "Viewer.app").string());
+}
+
+// A Linux session: desktop entries in the user's data folder and a system one.
+TEST(DesktopEntryAppCatalogTest, ListsTheSessionsApplicationsByName) {
+  testing::TempFolder folder;
+  testing::ScopedEnv dataHome("XDG_DATA_HOME", (folder / "home").string());
+  testing::ScopedEnv dataDirs("XDG_DATA_DIRS", (folder / "system").string());
+  testing::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::nullopt);
+  auto write = [](const std::filesystem::path& file, const std::string& name) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[Desktop Entry]\nType=Application\nExec=true\nName=" << name << "\n";
+  };
+  const auto mine = folder / "home" / "applications" / "org.example.Atlas.desktop";
+  write(mine, "atlas");
+  write(folder / "system" / "applications" / "org.example.Atlas.desktop", "System Atlas");
+  write(folder / "system" / "applications" / "quill.desktop", "Quill");
+
+  platform::linux_desktop::DesktopEntryDirectory entries;
+  platform::Services services;
+  services.applicationDirectory = &entries;
+  auto previous = platform::services();
+  platform::install(services);
+  AppCatalog catalog;
+  platform::install(previous);
+
+  ASSERT_EQ(catalog.apps().size(), 2u);
+  EXPECT_EQ(catalog.apps()[0],
+            (LaunchableApp{"org.example.Atlas.desktop", "atlas", mine.string()}));
+  EXPECT_EQ(catalog.apps()[1].name, "Quill");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include "platform/linux/desktop_entries.h"
+
 namespace orlune::platform::linux_desktop {
 
 class LinuxWorkspace::OwnApplication final : public RunningApplication {
@@ -71,6 +73,10 @@ void LinuxWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
 
 Image LinuxWorkspace::iconForFile(const std::string& path) const {
   if (path.empty()) return {};
+  // A desktop entry shows the icon of what it opens, as in file managers.
+  if (path.ends_with(".desktop"))
+    if (Image icon = DesktopEntryDirectory::iconImage(DesktopEntryDirectory::iconOfEntry(path)))
+      return icon;
   const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
   QIcon icon = QIcon::fromTheme(type.iconName());
   if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
@@ -92,9 +98,14 @@ bool LinuxWorkspace::openFile(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-bool LinuxWorkspace::openApplication(const std::string& bundlePath, bool activates) {
-  (void)activates;
-  return openFile(bundlePath);
+bool LinuxWorkspace::openApplication(const std::string& entryPath, bool activates) {
+  if (entryPath.empty()) return false;
+  for (const auto& app : runningApplications()) {
+    if (app->bundlePath() != entryPath) continue;
+    if (activates) app->activate(RunningApplication::activateAllWindows);
+    return true;
+  }
+  return DesktopEntryDirectory::launch(entryPath);
 }
 
 }  // namespace orlune::platform::linux_desktop

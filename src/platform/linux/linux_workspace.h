@@ -36,8 +36,10 @@ class LinuxWorkspace final : public Workspace {
   void activateOwnApplication() override {}
   bool openURL(const std::string& url) override;
   bool openFile(const std::string& path) override;
-  // The desktop's opener decides what the bundle path starts; activation is its own.
-  bool openApplication(const std::string& bundlePath, bool activates) override;
+  // The path is a desktop entry's. A running application whose bundle path is that entry
+  // is brought forward; otherwise the entry is launched through GIO (a new
+  // application's first window comes forward as the window manager places it).
+  bool openApplication(const std::string& entryPath, bool activates) override;
 
  private:
   class OwnApplication;

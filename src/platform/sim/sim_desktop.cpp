@@ -110,6 +110,7 @@ Services SimDesktop::services() {
 
   // Folders and installed application bundles:
   s.fileSystem = &files;
+  s.applicationDirectory = &applications;
 
   s.folders = &folders;
   s.localMonitors = &monitors;

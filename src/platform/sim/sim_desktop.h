@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/bundle_directory.h"
 #include "platform/defaults.h"
 #include "platform/images.h"
 #include "platform/notifications.h"
@@ -89,6 +90,7 @@ class SimDesktop {
 
   // Folders and installed application bundles:
   SimFileSystem files;
+  BundleDirectory applications;  // bundles in the simulated folders
   // What the file search tool finds (files with their contents):
   SimFileIndex fileIndex;
 

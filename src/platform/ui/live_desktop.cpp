@@ -43,6 +43,7 @@ Services LiveDesktop::services() {
 
   s.images = &images;
   s.pasteboard = &pasteboard;
+  s.applicationDirectory = &applications;
   return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/defaults.h"
 #include "platform/images.h"
+#include "platform/linux/desktop_entries.h"
 #include "platform/linux/file_defaults.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_dispatch.h"
@@ -57,6 +58,7 @@ class LiveDesktop {
   QtDesktop desktop;  // screens, windows, the tray item, images, keep-awake, login item
   QtImageService images;
   QtPasteboard pasteboard;
+  linux_desktop::DesktopEntryDirectory applications;  // desktop entries, not bundles
 
  private:
   bool installed_ = false;

@@ -1,0 +1,49 @@
+#pragma once
+// The applications of a Linux session: desktop entries in the XDG data folders, read and
+// launched through GIO so that localized names, TryExec, field codes, Terminal=true and
+// D-Bus activation behave as in the session's own menus.
+
+#include "platform/application_directory.h"
+
+namespace orlune::platform::linux_desktop {
+
+class DesktopEntryDirectory final : public ApplicationDirectory {
+ public:
+  // "applications" in $XDG_DATA_HOME (else ~/.local/share), then in each folder of
+  // $XDG_DATA_DIRS (else /usr/local/share:/usr/share); read anew at each call.
+  std::vector<std::string> defaultRoots() const override;
+  // Every desktop entry below the roots, sub-folders included; the desktop-file id is the
+  // path below its root with "/" written "-". Left out: entries that are not valid
+  // applications (TryExec or Exec missing), Hidden ones, NoDisplay ones and those that
+  // OnlyShowIn/NotShowIn keep off the desktops of $XDG_CURRENT_DESKTOP.
+  std::vector<InstalledApplication> applications(
+      const std::vector<std::string>& roots) const override;
+  // Matches StartupWMClass exactly, then the desktop-file id without ".desktop" ignoring
+  // case, then StartupWMClass ignoring case; the first root wins. Looks in the entries
+  // of the last scan of the default roots (made now when there was none).
+  std::optional<InstalledApplication> applicationForWindowClass(
+      std::string_view windowClass) const override;
+  Image icon(const InstalledApplication& app) const override;
+
+  // The picture of a desktop entry's icon (a theme name or a picture file) for a row of
+  // 32 points; null when there is none.
+  static Image iconImage(const std::string& icon);
+  // The icon a desktop entry file names; empty when it names none or is no entry.
+  static std::string iconOfEntry(const std::string& path);
+  // Launches the desktop entry at the path without files; false when it is no valid
+  // application or could not be started.
+  static bool launch(const std::string& path);
+
+ private:
+  struct Entry {
+    InstalledApplication app;
+    std::string windowClass;  // StartupWMClass
+    bool shown = true;
+  };
+  std::vector<Entry> scan(const std::vector<std::string>& roots) const;
+
+  mutable std::vector<Entry> lastDefaultScan_;
+  mutable bool scannedDefaults_ = false;
+};
+
+}  // namespace orlune::platform::linux_desktop
