@@ -141,7 +141,9 @@ std::filesystem::path temporaryImageFolder() {
   std::filesystem::path cache = platform::folders().cacheFolder();
   if (cache.empty()) return {};
   auto folder = cache / "snippet-images";
-  if (platform::paths::ensurePrivateFolder(folder)) return {};
+  // Each of our folders on its own, so that neither is followed through a link.
+  if (platform::paths::ensurePrivateFolder(cache) || platform::paths::ensurePrivateFolder(folder))
+    return {};
   return folder;
 }
 
