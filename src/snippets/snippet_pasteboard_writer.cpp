@@ -104,6 +104,8 @@ std::optional<std::vector<SnippetImagePayload>> imageOnlyContent(const TextSnipp
 
 bool writeToPasteboard(const TextSnippet& snippet, platform::Pasteboard& pasteboard,
                        bool includeInternalMarker) {
+  // Others see the snippet once, whole and marked, never a step of it.
+  platform::PasteboardWrite write(pasteboard);
   pasteboard.clearContents();
   if (!snippet.firstImage()) {
     std::vector<std::string> types{pt::string};
