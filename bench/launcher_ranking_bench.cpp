@@ -37,8 +37,28 @@ BENCHMARK(BM_RerankOneKeystroke)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The candidates prepared again, as after a show with changed applications.
+// The candidates prepared again, as after a show with changed applications: one is
+// installed or removed before each show.
 void BM_PrepareCandidates(benchmark::State& state) {
+  Setup setup(static_cast<int>(state.range(0)), 200);
+  bool installed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (installed)
+      setup.desktop.files.remove("/Applications/Newcomer.app");
+    else
+      setup.desktop.files.installApplication("Newcomer", "com.example.newcomer", "/Applications");
+    installed = !installed;
+    state.ResumeTiming();
+    setup.engine->prepareForShow();
+    setup.engine->query = "v";
+    setup.engine->query = "";
+  }
+}
+BENCHMARK(BM_PrepareCandidates)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A show when the applications are those of the last show, the usual case.
+void BM_ShowWithTheSameApplications(benchmark::State& state) {
   Setup setup(static_cast<int>(state.range(0)), 200);
   for (auto _ : state) {
     setup.engine->prepareForShow();
@@ -46,6 +66,6 @@ void BM_PrepareCandidates(benchmark::State& state) {
     setup.engine->query = "";
   }
 }
-BENCHMARK(BM_PrepareCandidates)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowWithTheSameApplications)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

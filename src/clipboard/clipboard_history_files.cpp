@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <set>
 
 #include "clipboard/clipboard_history_file.h"
 #include "clipboard/clipboard_history_store.h"
 #include "clipboard/clipboard_image_work.h"
 #include "platform/atomic_file.h"
+#include "platform/feedback.h"
 #include "platform/images.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 
 namespace orlune::clipboard {
 
@@ -22,6 +25,14 @@ std::string_view asText(const platform::Data& data) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
+void report(const std::string& message) {
+  if (auto* logger = platform::services().logger) {
+    logger->log(platform::LogLevel::error, "orlune", "clipboard", message);
+  } else {
+    std::fprintf(stderr, "orlune: %s\n", message.c_str());
+  }
+}
+
 }  // namespace
 
 void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) {
@@ -29,7 +40,9 @@ void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) 
   persistenceURL_ = folder / historyFileName;
   imagesDirectoryURL_ = folder / imagesFolderName;
   work_->folder = imagesDirectoryURL_;
-  // Failures show later as failed reads and writes, which the store ignores.
+  // Failures show later as failed reads and writes, which the store ignores. Each of our
+  // folders is checked on its own, so that neither is followed through a link.
+  (void)platform::paths::ensurePrivateFolder(folder);
   (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
   // Writes of the history cut short by a killed process; those of image files go with
   // the start-up sweep.
@@ -73,29 +86,45 @@ ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {
 // could be written over them, and a new, empty images folder takes their place. When
 // that cannot be done the file is left alone and never written over in this run.
 void ClipboardHistoryStore::setAsideUnreadable() {
-  std::error_code ec;
-  if (std::filesystem::exists(imagesDirectoryURL_, ec) &&
-      !platform::setAside(imagesDirectoryURL_).movedTo) {
+  const std::string file = persistenceURL_.string();
+  auto refused = [&](const std::filesystem::path& what, const std::error_code& error) {
     saveBlocked_ = true;
-    return;
+    report("clipboard history file " + file + " could not be read, and " + what.string() +
+           " could not be moved aside (" + error.message() +
+           "); the file is left as it is and the history is not saved in this run");
+  };
+  std::optional<std::filesystem::path> imagesMovedTo;
+  std::error_code ec;
+  if (std::filesystem::exists(imagesDirectoryURL_, ec)) {
+    auto moved = platform::setAside(imagesDirectoryURL_);
+    if (!moved.movedTo) return refused(imagesDirectoryURL_, moved.error);
+    imagesMovedTo = moved.movedTo;
   }
   (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
-  if (!platform::setAside(persistenceURL_).movedTo) saveBlocked_ = true;
+  auto moved = platform::setAside(persistenceURL_);
+  if (!moved.movedTo) return refused(persistenceURL_, moved.error);
+  report("clipboard history file " + file + " could not be read; moved to " +
+         moved.movedTo->string() +
+         (imagesMovedTo ? ", its images to " + imagesMovedTo->string() : std::string()) +
+         ", starting with an empty history");
 }
 
 void ClipboardHistoryStore::sweepOrphanedImageFiles() {
   if (work_->folder.empty()) return;
-  std::set<std::string> named;
+  std::set<std::string, std::less<>> named;
   for (const auto& e : entries.get())
     if (e.imageFileName) named.insert(*e.imageFileName);
+  // Only files of our own making go: image files that no entry names, and the
+  // temporaries of image writes cut short. Anything else that lies there is left alone.
   work_->queue->async([work = work_, named = std::move(named)] {
-    std::error_code ec;
-    std::vector<std::filesystem::path> stray;
-    for (auto it = std::filesystem::directory_iterator(work->folder, ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (!named.contains(it->path().filename().string())) stray.push_back(it->path());
-    }
-    for (const auto& path : stray) std::filesystem::remove_all(path, ec);
+    platform::removeRegularFiles(work->folder, [&](std::string_view name) {
+      if (isImageFileName(name)) return !named.contains(name);
+      // ".<image file name>.tmp-XXXXXX"
+      constexpr std::size_t imageNameSize = 36 + 4;
+      if (!name.starts_with('.') || name.size() <= imageNameSize + 1) return false;
+      auto imageName = name.substr(1, imageNameSize);
+      return isImageFileName(imageName) && platform::isLeftoverTemporaryOf(name, imageName);
+    });
   });
 }
 
@@ -115,15 +144,18 @@ void ClipboardHistoryStore::deleteImageFile(const std::string& name) {
 bool ClipboardHistoryStore::imageFileIsReadable(const ClipboardEntry& entry) const {
   if (!entry.imageFileName || work_->folder.empty()) return false;
   auto path = work_->folder / *entry.imageFileName;
+  // lstat: a link is not an image file of ours (pasting would refuse to read it).
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
          ::access(path.c_str(), R_OK) == 0;
 }
 
 std::optional<platform::Data> ClipboardHistoryStore::imagePNGData(
     const ClipboardEntry& entry) const {
   if (!entry.imageFileName || work_->folder.empty()) return std::nullopt;
-  auto read = platform::readWholeFile(work_->folder / *entry.imageFileName);
+  // A link in the images folder is not ours: it is never read through.
+  auto read = platform::readWholeFile(work_->folder / *entry.imageFileName,
+                                      platform::Links::refuse);
   if (read.status != platform::ReadStatus::ok) return std::nullopt;
   return platform::Data(read.contents.begin(), read.contents.end());
 }

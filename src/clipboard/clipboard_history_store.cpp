@@ -246,6 +246,8 @@ bool ClipboardHistoryStore::writeForPaste(const ClipboardEntry& entry) {
 bool ClipboardHistoryStore::writeToPasteboard(const ClipboardEntry& entry,
                                               const platform::Data* png) {
   auto& pasteboard = *pasteboard_;
+  // Others see the entry once, whole and marked, never a step of it.
+  platform::PasteboardWrite write(pasteboard);
   pasteboard.clearContents();
   if (png) {
     pasteboard.declareTypes({pt::png, pt::tiff, internalMarker});

@@ -47,9 +47,13 @@ std::optional<std::string_view> fixedKeyName(std::int64_t keyCode) {
 }  // namespace
 
 LauncherHotKey LauncherHotKey::current() {
+  // Read on every key event by both taps, each on its own thread.
+  thread_local platform::UserDefaults::Decoded<LauncherHotKey> slot;
   const auto& store = platform::defaults();
-  return {store.integer(settings::keys::launcherHotKeyKeyCode.key),
-          maskedModifiers(store.integer(settings::keys::launcherHotKeyModifiers.key))};
+  return store.decoded(slot, [&]() -> LauncherHotKey {
+    return {store.integer(settings::keys::launcherHotKeyKeyCode.key),
+            maskedModifiers(store.integer(settings::keys::launcherHotKeyModifiers.key))};
+  });
 }
 
 void LauncherHotKey::save() const {
@@ -73,8 +77,9 @@ ModifierFlags LauncherHotKey::modifierFlags(EventFlags cgFlags) {
 }
 
 bool LauncherHotKey::matches(std::int64_t eventKeyCode, EventFlags cgFlags) const {
-  return isValid() && !isBareModifier() && keyCode == eventKeyCode &&
-         modifierFlags(cgFlags) == maskedModifiers(modifiers);
+  // The key code first: most keys are not this one.
+  return keyCode == eventKeyCode && modifierFlags(cgFlags) == maskedModifiers(modifiers) &&
+         isValid() && !isBareModifier();
 }
 
 std::string LauncherHotKey::displayString() const {

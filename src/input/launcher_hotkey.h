@@ -20,7 +20,7 @@ struct LauncherHotKey {
       keycode::leftOption,   keycode::leftControl,  keycode::rightShift,
       keycode::rightOption,  keycode::rightControl, keycode::function};
 
-  // The launcher shortcut as stored now (never cached).
+  // The launcher shortcut as stored now: decoded again after every change of the store.
   static LauncherHotKey current();
   // Stores this value as the launcher shortcut; no validity check.
   void save() const;

@@ -22,9 +22,9 @@ AppCatalog::AppCatalog(std::vector<std::string> searchRoots)
 }
 
 void AppCatalog::reload() {
-  ++revision_;
   auto* directory = platform::services().applicationDirectory;
   if (!directory) {
+    if (!apps_.empty()) ++revision_;
     apps_.clear();
     return;
   }
@@ -42,7 +42,10 @@ void AppCatalog::reload() {
   std::vector<LaunchableApp> sorted;
   sorted.reserve(found.size());
   for (const auto& [key, index] : keys) sorted.push_back(std::move(found[index]));
+  // A scan that found what the last one did leaves the prepared forms of the list valid.
+  if (sorted == apps_) return;
   apps_ = std::move(sorted);
+  ++revision_;
 }
 
 std::optional<int> AppCatalog::score(std::string_view name, std::string_view query) {

@@ -32,7 +32,8 @@ class AppCatalog {
 
   const std::vector<LaunchableApp>& apps() const { return apps_; }
   const std::vector<std::string>& searchRoots() const { return searchRoots_; }
-  // Counts the scans, so holders of prepared forms of the list know when it changed.
+  // Counts the scans that changed the list, so holders of prepared forms of the list
+  // know when to prepare them again.
   std::uint64_t revision() const { return revision_; }
 
   // Both arguments already lower-cased. The score table, retried without full stops

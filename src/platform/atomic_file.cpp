@@ -123,9 +123,10 @@ WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_
 // Settings and history files run to tens of megabytes: they are read straight into a
 // buffer of the file's size, asking for one byte more so that the end shows without
 // growing it (it grows only for a file that grows while it is read).
-ReadResult readWholeFile(const std::filesystem::path& path) {
+ReadResult readWholeFile(const std::filesystem::path& path, Links links) {
   ReadResult result;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
   if (fd.get() < 0) {
     result.status = errno == ENOENT ? ReadStatus::absent : ReadStatus::failed;
     result.error = lastError();
@@ -157,13 +158,23 @@ ReadResult readWholeFile(const std::filesystem::path& path) {
 
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& path) {
   const std::string prefix = temporaryPrefix(path);
-  FileDescriptor dir(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return removeRegularFiles(folderOf(path),
+                            [&](std::string_view name) { return isTemporaryName(name, prefix); });
+}
+
+bool isLeftoverTemporaryOf(std::string_view name, std::string_view fileName) {
+  return isTemporaryName(name, "." + std::string(fileName) + ".tmp-");
+}
+
+std::size_t removeRegularFiles(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view)>& wanted) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.get() < 0) return 0;
   DIR* listing = ::fdopendir(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
   if (!listing) return 0;
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing)) {
-    if (isTemporaryName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+    if (wanted(entry->d_name)) names.emplace_back(entry->d_name);
   }
   ::closedir(listing);
 

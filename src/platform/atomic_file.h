@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_
 // live write still holds locked. Best effort; gives how many were removed. Every store
 // calls it for its file when it starts, before its first write.
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& path);
+// Whether a name is that of such a temporary of a file with the given name.
+bool isLeftoverTemporaryOf(std::string_view name, std::string_view fileName);
+
+// Removes the regular files of the folder whose names are wanted: the folder is not
+// followed through a link, nor is a link in it; folders and other kinds stay, and so does
+// a file that a live write holds locked. Best effort; gives how many were removed.
+std::size_t removeRegularFiles(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view)>& wanted);
 
 enum class ReadStatus { ok, absent, failed };
 // Room a read leaves after the contents (unless the file grew while it was read), so
@@ -44,7 +53,9 @@ struct ReadResult {
   std::string contents;
   std::error_code error;
 };
-ReadResult readWholeFile(const std::filesystem::path& path);
+// refuse: a path whose last part is a symbolic link fails to open (O_NOFOLLOW).
+enum class Links { follow, refuse };
+ReadResult readWholeFile(const std::filesystem::path& path, Links links = Links::follow);
 
 // Moves a file that could not be read out of the way, to
 // "<name>.unreadable-<YYYYMMDDTHHMMSSZ>" beside it, or with "-2", "-3"... added when that

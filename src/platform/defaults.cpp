@@ -32,6 +32,11 @@ std::string unstorable(const Value& value, int depth) {
   return {};
 }
 
+std::uint64_t nextInstance() {
+  static std::atomic<std::uint64_t> count{0};
+  return ++count;
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults(NotificationCenter& center,
@@ -39,7 +44,8 @@ UserDefaults::UserDefaults(NotificationCenter& center,
     : center_(center),
       dispatch_(center.dispatch()),
       persistence_(std::move(persistence)),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {
+      alive_(std::make_shared<std::atomic<bool>>(true)),
+      instance_(nextInstance()) {
   if (!persistence_) return;
   stored_ = persistence_->load();
   saveQueue_ = dispatch_.makeSerialQueue("orlune.settings-save");
@@ -53,6 +59,7 @@ UserDefaults::~UserDefaults() {
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
   std::unique_lock lock(mutex_);
   for (const auto& [k, v] : defaults) registered_.insert_or_assign(k, v);
+  revision_.fetch_add(1, std::memory_order_release);
 }
 
 void UserDefaults::set(std::string_view key, Value value) {
@@ -67,6 +74,7 @@ void UserDefaults::set(std::string_view key, Value value) {
     std::unique_lock lock(mutex_);
     stored_.insert_or_assign(std::string(key), std::move(value));
     ++generation_;
+    revision_.fetch_add(1, std::memory_order_release);
   }
   changed(key, written);
 }
@@ -76,6 +84,7 @@ void UserDefaults::remove(std::string_view key) {
     std::unique_lock lock(mutex_);
     if (auto it = stored_.find(key); it != stored_.end()) stored_.erase(it);
     ++generation_;
+    revision_.fetch_add(1, std::memory_order_release);
   }
   changed(key, std::nullopt);
 }

@@ -84,6 +84,29 @@ class UserDefaults {
     return f(v);
   }
 
+  // A value decoded from the store and kept until the store's next change, for readers
+  // on the event path: the answers are those of reading at each decision, without
+  // decoding again for every event. One slot per reading thread (thread_local), as the
+  // slot itself is not locked.
+  template <class T>
+  struct Decoded {
+    std::uint64_t store = 0;
+    std::uint64_t revision = 0;
+    T value{};
+  };
+  // The slot's value, decoded again by decode() (which reads the store) when the store
+  // changed since, or the slot belongs to another store.
+  template <class T, class Decode>
+  const T& decoded(Decoded<T>& slot, Decode&& decode) const {
+    const std::uint64_t revision = revision_.load(std::memory_order_acquire);
+    if (slot.store == instance_ && slot.revision == revision) return slot.value;
+    // Read after the revision: a change in between only makes the next read decode again.
+    slot.value = decode();
+    slot.store = instance_;
+    slot.revision = revision;
+    return slot.value;
+  }
+
   // The stored value, else the registered one.
   std::optional<Value> object(std::string_view key) const;
   // Only what the user stored.
@@ -117,6 +140,11 @@ class UserDefaults {
   Dictionary stored_;
   Dictionary registered_;
   std::uint64_t generation_ = 0;  // counts writes
+  // Counts every change of an answer (registered defaults included), for Decoded slots;
+  // changed under the write lock.
+  std::atomic<std::uint64_t> revision_{1};
+  // Tells stores apart, one made where another was.
+  const std::uint64_t instance_;
 
   std::mutex scheduleMutex_;  // guards the save timer's state
   std::shared_ptr<WorkItem> saveTimer_;

@@ -83,6 +83,12 @@ class Pasteboard {
   virtual bool setData(Data data, std::string_view type) = 0;
   virtual std::vector<PasteboardItem> items() const = 0;
 
+  // The changes made from beginWrite() to the matching endWrite() reach other
+  // applications together, complete, once the outermost write ends; reads in between
+  // see them at once. A pasteboard that others see only whole may do nothing here.
+  virtual void beginWrite() {}
+  virtual void endWrite() {}
+
   bool setString(std::string_view text, std::string_view type);
   bool setPropertyList(const std::vector<std::string>& strings, std::string_view type);
   // The first item's types. An implementation may answer these three without
@@ -91,6 +97,20 @@ class Pasteboard {
   // Readings of the first item holding the type.
   virtual std::optional<Data> data(std::string_view type) const;
   virtual std::optional<std::string> string(std::string_view type) const;
+};
+
+// One write of several steps, made public once when it ends.
+class PasteboardWrite {
+ public:
+  explicit PasteboardWrite(Pasteboard& pasteboard) : pasteboard_(pasteboard) {
+    pasteboard_.beginWrite();
+  }
+  ~PasteboardWrite() { pasteboard_.endWrite(); }
+  PasteboardWrite(const PasteboardWrite&) = delete;
+  PasteboardWrite& operator=(const PasteboardWrite&) = delete;
+
+ private:
+  Pasteboard& pasteboard_;
 };
 
 }  // namespace orlune::platform

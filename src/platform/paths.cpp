@@ -1,11 +1,18 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/feedback.h"
+#include "platform/services.h"
 
 namespace orlune::platform::paths {
 namespace {
@@ -32,6 +39,14 @@ std::error_code lastError() {
   return {errno, std::generic_category()};
 }
 
+void report(const std::string& message) {
+  if (auto* logger = services().logger) {
+    logger->log(LogLevel::error, "orlune", "files", message);
+  } else {
+    std::fprintf(stderr, "orlune: %s\n", message.c_str());
+  }
+}
+
 }  // namespace
 
 std::filesystem::path configFolder() {
@@ -55,18 +70,39 @@ std::filesystem::path temporaryFolder() {
 
 std::error_code ensurePrivateFolder(const std::filesystem::path& folder) {
   if (folder.empty()) return std::make_error_code(std::errc::invalid_argument);
+  // The folders above ours are the user's, links included.
   std::filesystem::path built;
-  for (const auto& part : folder) {
+  for (const auto& part : folder.parent_path()) {
     built /= part;
     if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
   }
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return lastError();
-  if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
-  if (st.st_uid == getuid() && (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    return lastError();
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Whatever the link points at is not ours to narrow, fill or empty.
+    auto moved = setAside(folder);
+    if (!moved.movedTo) {
+      report("folder " + folder.string() + " is a symbolic link and could not be moved aside (" +
+             moved.error.message() + "); it is not used");
+      return moved.error;
+    }
+    report("folder " + folder.string() + " is a symbolic link; moved to " +
+           moved.movedTo->string() + " and a new folder is made in its place");
   }
-  return {};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+  // Opened without following a link, so that the folder checked is the folder narrowed.
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == ENOTDIR || errno == ELOOP ? std::make_error_code(std::errc::not_a_directory)
+                                              : lastError();
+  }
+  std::error_code result;
+  if (::fstat(fd, &st) != 0) {
+    result = lastError();
+  } else if (st.st_uid == getuid() && (st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    result = lastError();
+  }
+  ::close(fd);
+  return result;
 }
 
 }  // namespace orlune::platform::paths

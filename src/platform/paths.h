@@ -19,8 +19,10 @@ std::filesystem::path cacheFolder();
 std::filesystem::path temporaryFolder();
 
 // Creates the folder and any missing parents with mode 0700; an existing folder of ours
-// that others could enter is narrowed to 0700. Fails when the path is empty, is not a
-// folder, or cannot be created.
+// that others could enter is narrowed to 0700. The folder itself is never followed
+// through a symbolic link: a link in its place is set aside like an unreadable file
+// (platform/atomic_file.h), said so on the log, and a new folder is made. Fails when the
+// path is empty, is not a folder, or cannot be created.
 std::error_code ensurePrivateFolder(const std::filesystem::path& folder);
 
 }  // namespace orlune::platform::paths

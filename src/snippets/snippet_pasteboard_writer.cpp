@@ -104,6 +104,8 @@ std::optional<std::vector<SnippetImagePayload>> imageOnlyContent(const TextSnipp
 
 bool writeToPasteboard(const TextSnippet& snippet, platform::Pasteboard& pasteboard,
                        bool includeInternalMarker) {
+  // Others see the snippet once, whole and marked, never a step of it.
+  platform::PasteboardWrite write(pasteboard);
   pasteboard.clearContents();
   if (!snippet.firstImage()) {
     std::vector<std::string> types{pt::string};
@@ -141,7 +143,9 @@ std::filesystem::path temporaryImageFolder() {
   std::filesystem::path cache = platform::folders().cacheFolder();
   if (cache.empty()) return {};
   auto folder = cache / "snippet-images";
-  if (platform::paths::ensurePrivateFolder(folder)) return {};
+  // Each of our folders on its own, so that neither is followed through a link.
+  if (platform::paths::ensurePrivateFolder(cache) || platform::paths::ensurePrivateFolder(folder))
+    return {};
   return folder;
 }
 

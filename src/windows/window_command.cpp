@@ -179,27 +179,58 @@ void WindowCommand::setEnabled(bool enabled, WindowCommand command) {
                            platform::stringArrayValue({disabled.begin(), disabled.end()}));
 }
 
+namespace {
+
+// The stored shortcuts that a key press can match, in table order.
+struct ShortcutTable {
+  std::array<LauncherHotKey, WindowCommand::count> shortcuts{};
+  std::array<std::size_t, WindowCommand::count> commands{};  // positions in allCases()
+  std::size_t size = 0;
+};
+
+ShortcutTable decodeShortcutTable() {
+  std::array<std::optional<LauncherHotKey>, WindowCommand::count> byCommand;
+  platform::defaults().read(settings::keys::windowCommandShortcuts.key,
+                            [&](const platform::Value* stored) {
+                              const auto* shortcuts =
+                                  stored ? stored->get<platform::Dictionary>() : nullptr;
+                              if (!shortcuts) return;
+                              for (const auto& [name, value] : *shortcuts) {
+                                auto c = WindowCommand::fromRawValue(name);
+                                auto shortcut = shortcutFrom(value);
+                                // matches() refuses invalid shortcuts and bare modifiers.
+                                if (c && shortcut && shortcut->isValid() &&
+                                    !shortcut->isBareModifier())
+                                  byCommand[static_cast<std::size_t>(c->value())] = shortcut;
+                              }
+                            });
+  ShortcutTable table;
+  for (std::size_t i = 0; i < WindowCommand::count; ++i) {
+    if (!byCommand[i]) continue;
+    table.shortcuts[table.size] = *byCommand[i];
+    table.commands[table.size++] = i;
+  }
+  return table;
+}
+
+}  // namespace
+
 std::optional<WindowCommand> WindowCommand::command(std::int64_t keyCode,
                                                     input::EventFlags cgFlags) {
-  // Runs for every key-down the event tap examines: read the stored dictionary in
-  // place rather than copying it.
-  return platform::defaults().read(
-      settings::keys::windowCommandShortcuts.key,
-      [&](const platform::Value* stored) -> std::optional<WindowCommand> {
-        const auto* shortcuts = stored ? stored->get<platform::Dictionary>() : nullptr;
-        if (!shortcuts) return std::nullopt;
-        // Most keys match nothing: compare the numbers first and only then find out
-        // which command a match belongs to; the earliest command in the table wins.
-        std::optional<WindowCommand> first;
-        for (const auto& [name, value] : *shortcuts) {
-          auto shortcut = shortcutFrom(value);
-          // matches() refuses invalid shortcuts and bare modifier keys.
-          if (!shortcut || !shortcut->matches(keyCode, cgFlags)) continue;
-          auto c = fromRawValue(name);
-          if (c && (!first || c->value() < first->value())) first = c;
-        }
-        return first;
-      });
+  // Runs for every key-down the event tap examines: the stored dictionary is decoded
+  // once per change of the store, not once per key.
+  thread_local platform::UserDefaults::Decoded<ShortcutTable> slot;
+  const auto& table = platform::defaults().decoded(slot, decodeShortcutTable);
+  for (std::size_t i = 0; i < table.size; ++i) {
+    // The earliest command in the table wins.
+    // Only valid shortcuts that are not bare modifiers are in the table: what remains of
+    // matches() is the comparison.
+    const auto& shortcut = table.shortcuts[i];
+    if (shortcut.keyCode == keyCode &&
+        LauncherHotKey::modifierFlags(cgFlags) == input::maskedModifiers(shortcut.modifiers))
+      return allCases()[table.commands[i]];
+  }
+  return std::nullopt;
 }
 
 }  // namespace orlune::windows

@@ -49,20 +49,72 @@ TEST_F(ClipboardStoreTest, StartUpKeepsTheFilesOrderAndTheFirstHundredRecords) {
   EXPECT_EQ(decodeHistory(fileContents(historyFile()))->size(), 105u);
 }
 
-TEST_F(ClipboardStoreTest, StartUpRemovesStrayImageFilesAndCutShortWrites) {
+TEST_F(ClipboardStoreTest, StartUpRemovesOnlyItsOwnStrayImageFilesAndCutShortWrites) {
   auto id = platform::Uuid::random();
   ClipboardEntry kept{id, "Image", imageFileName(id), "h", 1};
+  const auto stray = imageFileName(platform::Uuid::random());
+  const auto cutShort = "." + *kept.imageFileName + ".tmp-a1B2c3";
   fs::create_directories(imagesFolder() / "a-folder");
   writeFile(imagesFolder() / "a-folder" / "inside.png", "png");
   writeFile(imagesFolder() / *kept.imageFileName, "png");
-  writeFile(imagesFolder() / "stray.txt", "x");
-  writeFile(imagesFolder() / imageFileName(platform::Uuid::random()), "png");
+  writeFile(imagesFolder() / "notes.txt", "x");
+  writeFile(imagesFolder() / stray, "png");
+  writeFile(imagesFolder() / cutShort, "cut short");
   writeFile(historyFile(), encodeHistory({kept}));
-  writeFile(imagesFolder() / ("." + *kept.imageFileName + ".tmp-a1B2c3"), "cut short");
   writeFile(folder / ".clipboard-history.json.tmp-Zz9y8X", "cut short");
+  // A link of the image name form is not an image file of ours, nor is what it names.
+  testing::TempFolder elsewhere;
+  writeFile(elsewhere / "theirs.png", "theirs");
+  const auto linked = imageFileName(platform::Uuid::random());
+  fs::create_symlink(elsewhere / "theirs.png", imagesFolder() / linked);
+
   auto store = openStore();
-  EXPECT_EQ(imageFiles(), std::set<std::string>{*kept.imageFileName});
+  EXPECT_EQ(imageFiles(), (std::set<std::string>{*kept.imageFileName, "a-folder", "notes.txt",
+                                                 linked}));
+  EXPECT_EQ(fileContents(imagesFolder() / "a-folder" / "inside.png"), "png");
+  EXPECT_EQ(fileContents(elsewhere / "theirs.png"), "theirs");
   EXPECT_FALSE(fs::exists(folder / ".clipboard-history.json.tmp-Zz9y8X"));
+}
+
+// Start-up with the images folder a link to a folder of someone else's: nothing there is
+// narrowed, removed or written, even with an empty history.
+TEST_F(ClipboardStoreTest, AnImagesFolderThatIsALinkIsSetAsideNotFollowed) {
+  testing::TempFolder elsewhere;
+  ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
+  fs::create_directories(elsewhere / "sub");
+  writeFile(elsewhere / "sub" / "file", "theirs");
+  writeFile(elsewhere / "notes.txt", "theirs");
+  writeFile(elsewhere / imageFileName(platform::Uuid::random()), "theirs");
+  std::set<std::string> before;
+  for (const auto& e : fs::directory_iterator(elsewhere.path()))
+    before.insert(e.path().filename().string());
+  fs::create_symlink(elsewhere.path(), imagesFolder());
+
+  auto store = openStore();
+  copyImage(picture(Qt::red));
+
+  std::set<std::string> after;
+  for (const auto& e : fs::directory_iterator(elsewhere.path()))
+    after.insert(e.path().filename().string());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(fileContents(elsewhere / "sub" / "file"), "theirs");
+  EXPECT_EQ(testing::fileMode(elsewhere.path()), 0755u);
+
+  // A private folder of our own took the link's place; the link went aside.
+  EXPECT_FALSE(fs::is_symlink(imagesFolder()));
+  EXPECT_EQ(testing::fileMode(imagesFolder()), 0700u);
+  ASSERT_EQ(store->entries->size(), 1u);
+  EXPECT_EQ(imageFiles(), std::set<std::string>{*store->entries->front().imageFileName});
+  fs::path aside;
+  for (const auto& e : fs::directory_iterator(folder.path()))
+    if (e.path().filename().string().starts_with("clipboard-images.unreadable-")) aside = e.path();
+  ASSERT_FALSE(aside.empty());
+  EXPECT_TRUE(fs::is_symlink(aside));
+  EXPECT_EQ(fs::read_symlink(aside), elsewhere.path());
+  ASSERT_FALSE(desktop.logger.records.empty());
+  const auto& said = desktop.logger.records.back().message;
+  EXPECT_NE(said.find(imagesFolder().string()), std::string::npos) << said;
+  EXPECT_NE(said.find(aside.string()), std::string::npos) << said;
 }
 
 TEST_F(ClipboardStoreTest, AnUnreadableFileIsSetAsideWithItsImagesBeforeAnyWrite) {
@@ -91,6 +143,12 @@ TEST_F(ClipboardStoreTest, AnUnreadableFileIsSetAsideWithItsImagesBeforeAnyWrite
   EXPECT_EQ(fileContents(aside["images"] / imageFileName(id)), "the picture");
   EXPECT_TRUE(imageFiles().empty());
   EXPECT_EQ(testing::fileMode(imagesFolder()), 0700u);
+  // Said once, with where each went.
+  ASSERT_EQ(desktop.logger.records.size(), 1u);
+  const auto& said = desktop.logger.records.front().message;
+  EXPECT_NE(said.find(historyFile().string() + " could not be read"), std::string::npos) << said;
+  EXPECT_NE(said.find(aside["file"].string()), std::string::npos) << said;
+  EXPECT_NE(said.find(aside["images"].string()), std::string::npos) << said;
 
   // The next start reads the new file and sets nothing more aside.
   store.reset();

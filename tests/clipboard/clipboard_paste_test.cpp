@@ -72,6 +72,25 @@ TEST_F(ClipboardStoreTest, PastingAnImageWhoseFileIsGoneDropsTheEntry) {
   EXPECT_EQ(store->lastChangeCount(), count);
 }
 
+// An image file replaced by a link is not read through it: what the link names never
+// reaches the pasteboard.
+TEST_F(ClipboardStoreTest, PastingAnImageWhoseFileIsALinkDropsTheEntry) {
+  auto store = openStore();
+  copyImage(picture(Qt::red));
+  copyText("text");
+  auto image = store->entries->at(1);
+  testing::TempFolder elsewhere;
+  auto secret = picture(Qt::blue);
+  writeFile(elsewhere / "secret.png", std::string(secret.begin(), secret.end()));
+  auto file = imagesFolder() / *image.imageFileName;
+  fs::remove(file);
+  fs::create_symlink(elsewhere / "secret.png", file);
+  EXPECT_FALSE(store->writeForPaste(image));
+  EXPECT_EQ(contents(store->entries.get()), std::vector<std::string>{"text"});
+  EXPECT_FALSE(desktop.pasteboard.data(pt::png));
+  EXPECT_EQ(desktop.pasteboard.string(pt::string), "text");
+}
+
 TEST_F(ClipboardStoreTest, ARefusedPasteboardWriteReportsFailureAndChangesNothing) {
   auto store = openStore();
   copyImage(picture(Qt::red));

@@ -116,6 +116,51 @@ TEST_F(MainTapTest, WindowCommandRunsHeldRepeatsAndFallsThroughWhenLeftToItsHotK
   EXPECT_EQ(appKeyDowns(), Keys{keycode::h});
 }
 
+// The tap keeps the shortcuts it decoded only until the store changes: every write, by
+// whatever road (a settings row, an import writing the stored values, a removal), is
+// seen by the very next key.
+TEST_F(MainTapTest, AChangeOfTheStoredShortcutsIsSeenByTheNextKey) {
+  const auto controlOption = modifier::control | modifier::option;
+  startWithoutCaptureTap();
+  events.pressKey(keycode::leftControl);
+  events.pressKey(keycode::leftOption);
+  auto press = [&](std::int64_t key) {
+    log.clear();
+    typed.clear();
+    events.typeKey(key);
+    settle();
+  };
+  press(keycode::v);
+  EXPECT_EQ(log, Log{});
+
+  WindowCommand::setShortcut(LauncherHotKey{keycode::v, controlOption},
+                             WindowCommand::Case::leftHalf);
+  press(keycode::v);
+  EXPECT_EQ(log, (Log{"fired", "window leftHalf"}));
+
+  // The stored dictionary written whole, as an import does: the old key is free again.
+  platform::Dictionary imported;
+  imported.emplace("maximize", platform::Array{std::int64_t{keycode::k},
+                                               static_cast<std::int64_t>(controlOption)});
+  desktop.defaults.set(settings::keys::windowCommandShortcuts.key, imported);
+  press(keycode::v);
+  EXPECT_EQ(log, Log{});
+  EXPECT_EQ(typed, Keys{keycode::v});
+  press(keycode::k);
+  EXPECT_EQ(log, (Log{"fired", "window maximize"}));
+
+  // The launcher shortcut moves onto the same keys, and wins at once.
+  LauncherHotKey{keycode::k, controlOption}.save();
+  press(keycode::k);
+  EXPECT_EQ(log, (Log{"fired", "launcher"}));
+
+  desktop.defaults.remove(settings::keys::windowCommandShortcuts.key);
+  LauncherHotKey{keycode::space, modifier::option}.save();
+  press(keycode::k);
+  EXPECT_EQ(log, Log{});
+  EXPECT_EQ(typed, Keys{keycode::k});
+}
+
 TEST_F(MainTapTest, TypedKeyCallbackDecidesForOrdinaryKeys) {
   swallowTypedKey = keycode::s;
   startWithoutCaptureTap();

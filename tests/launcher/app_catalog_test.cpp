@@ -97,6 +97,32 @@ TEST_F(AppCatalogTest, UnreadableRootsAreSkippedAndReloadSeesChanges) {
   EXPECT_GT(catalog.revision(), before);
 }
 
+// The revision tells holders of prepared names to prepare them again: it moves with any
+// change of the list, and only then.
+TEST_F(AppCatalogTest, TheRevisionMovesOnlyWhenAScanChangesTheList) {
+  files.installApplication("Atlas", "com.example.atlas", "/Applications");
+  AppCatalog catalog;
+  auto revision = catalog.revision();
+  catalog.reload();
+  catalog.reload();
+  EXPECT_EQ(catalog.revision(), revision);
+
+  // Another name under the same identifier and path is a change too.
+  files.addBundle("/Applications/Atlas.app",
+                  {{"CFBundleName", "Atlas Two"}, {"CFBundleIdentifier", "com.example.atlas"}});
+  catalog.reload();
+  EXPECT_EQ(names(catalog), std::vector<std::string>{"Atlas Two"});
+  EXPECT_GT(catalog.revision(), revision);
+  revision = catalog.revision();
+  catalog.reload();
+  EXPECT_EQ(catalog.revision(), revision);
+
+  files.remove("/Applications/Atlas.app");
+  catalog.reload();
+  EXPECT_TRUE(catalog.apps().empty());
+  EXPECT_GT(catalog.revision(), revision);
+}
+
 TEST_F(AppCatalogTest, DefaultRootsEndWithTheHomeApplicationsFolder) {
   auto roots = AppCatalog::defaultSearchRoots();
   ASSERT_EQ(roots.size(), 6u);

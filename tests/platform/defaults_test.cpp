@@ -287,3 +287,34 @@ TEST_F(UserDefaultsTest, ReadsFromAnotherThreadWhileTheMainThreadWrites) {
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves.back(), defaults.storedSnapshot());
 }
+
+// A decoded value answers as a fresh read would: decoded again after every change of
+// the answer (a write, a removal, registered defaults), never taken from another store.
+TEST_F(UserDefaultsTest, DecodedValuesFollowEveryChangeOfTheStore) {
+  UserDefaults::Decoded<std::int64_t> slot;
+  int decodes = 0;
+  auto read = [&](const UserDefaults& store) {
+    return store.decoded(slot, [&] {
+      ++decodes;
+      return store.integer("n");
+    });
+  };
+  EXPECT_EQ(read(defaults), 0);
+  EXPECT_EQ(read(defaults), 0);
+  EXPECT_EQ(decodes, 1);  // kept while nothing changed
+
+  defaults.registerDefaults({{"n", std::int64_t{1}}});
+  EXPECT_EQ(read(defaults), 1);
+  defaults.set("n", std::int64_t{2});
+  EXPECT_EQ(read(defaults), 2);
+  defaults.set("other", true);
+  EXPECT_EQ(read(defaults), 2);
+  defaults.remove("n");
+  EXPECT_EQ(read(defaults), 1);
+
+  NotificationCenter otherCenter(dispatch);
+  UserDefaults other(otherCenter, nullptr);
+  other.set("n", std::int64_t{7});
+  EXPECT_EQ(read(other), 7);
+  EXPECT_EQ(read(defaults), 1);
+}

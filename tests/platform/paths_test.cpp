@@ -69,3 +69,31 @@ TEST(Paths, FolderCreationFailsOnAFileOrAnEmptyPath) {
   EXPECT_TRUE(paths::ensurePrivateFolder(file / "below"));
   EXPECT_TRUE(paths::ensurePrivateFolder({}));
 }
+
+// What a link in the folder's place points at is someone else's: it is neither narrowed
+// nor used. The link goes aside and a private folder of our own takes its place.
+TEST(Paths, ALinkInPlaceOfTheFolderIsSetAsideNotFollowed) {
+  TempFolder tmp;
+  TempFolder elsewhere;
+  ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
+  auto folder = tmp / "orlune";
+  std::filesystem::create_symlink(elsewhere.path(), folder);
+
+  EXPECT_FALSE(paths::ensurePrivateFolder(folder));
+  EXPECT_EQ(fileMode(elsewhere.path()), 0755u);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder));
+  EXPECT_EQ(fileMode(folder), 0700u);
+  int links = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+    if (!e.path().filename().string().starts_with("orlune.unreadable-")) continue;
+    ++links;
+    EXPECT_EQ(std::filesystem::read_symlink(e.path()), elsewhere.path());
+  }
+  EXPECT_EQ(links, 1);
+
+  // A link to something that is not a folder goes aside the same way.
+  auto toFile = tmp / "file-link";
+  std::filesystem::create_symlink(tmp / "nothing-there", toFile);
+  EXPECT_FALSE(paths::ensurePrivateFolder(toFile));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(toFile)));
+}

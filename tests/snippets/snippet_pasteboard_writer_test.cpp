@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -251,6 +252,30 @@ TEST_F(WriterTest, OnTheDesktopClipboardRichTextIsHtmlBesideTextAndTheImage) {
   EXPECT_EQ(platform::Data(png.begin(), png.end()), image.data);
   ASSERT_EQ(mime->urls().size(), 1);
   EXPECT_EQ(fileBytes(mime->urls()[0].toLocalFile().toStdString()), image.data);
+}
+
+// Other applications see each snippet once, whole and marked: every form is one
+// publication, made before the writer returns (the paste keystroke follows at once).
+TEST_F(WriterTest, OnTheDesktopClipboardEachFormIsPublishedOnceWithTheMarker) {
+  platform::QtPasteboard clipboard;
+  auto* desktop = QGuiApplication::clipboard();
+  const QString marker =
+      QString(platform::QtPasteboard::customMimePrefix) + platform::pasteboard_type::internalMarker;
+  std::vector<bool> marked;
+  QObject context;
+  QObject::connect(desktop, &QClipboard::changed, &context, [&](QClipboard::Mode mode) {
+    if (mode == QClipboard::Clipboard) marked.push_back(desktop->mimeData()->hasFormat(marker));
+  });
+  for (const auto& content : std::vector<SnippetContent>{
+           {Block::text("text")},
+           {Block::image(pngPayload("a.png"))},
+           {Block::text("mixed"), Block::image(pngPayload("a.png"))}}) {
+    marked.clear();
+    ASSERT_TRUE(writeToPasteboard(snippet(content), clipboard, true));
+    EXPECT_EQ(marked, std::vector<bool>{true}) << content.size();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(marked, std::vector<bool>{true}) << content.size();
+  }
 }
 
 }  // namespace

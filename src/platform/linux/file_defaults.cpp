@@ -1,5 +1,6 @@
 #include "platform/linux/file_defaults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,6 +163,9 @@ Dictionary FileDefaultsPersistence::load() {
     writesRefused_ = true;
     return {};
   }
+  // A folder of ours that is a link is set aside before anything is read through it.
+  if (struct stat st {}; ::lstat(file_.parent_path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    (void)paths::ensurePrivateFolder(file_.parent_path());
   removeLeftoverTemporaries(file_);
   auto read = readWholeFile(file_);
   if (read.status == ReadStatus::absent) return {};
@@ -173,12 +177,16 @@ Dictionary FileDefaultsPersistence::load() {
   auto moved = setAside(file_);
   if (moved.movedTo) {
     setAside_ = moved.movedTo;
+    // The snippet library is one of the settings: it went aside with them.
     report("settings file " + file_.string() + " could not be read; moved to " +
-           moved.movedTo->string() + ", starting with no stored settings");
+           moved.movedTo->string() +
+           " with the snippets it holds, starting with no stored settings and no snippets");
   } else {
     writesRefused_ = true;
     report("settings file " + file_.string() + " could not be read nor moved aside (" +
-           moved.error.message() + "); it is left as it is and settings are not saved");
+           moved.error.message() +
+           "); it is left as it is with the snippets it holds, and settings and snippets are not "
+           "saved");
   }
   return {};
 }

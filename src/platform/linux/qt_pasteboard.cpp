@@ -101,6 +101,7 @@ PasteboardItem readForeign(const QMimeData& mime) {
 QtPasteboard::QtPasteboard(QClipboard* clipboard)
     : clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()) {
   QObject::connect(clipboard_, &QClipboard::changed, &context_, [this](QClipboard::Mode mode) {
+    // Pending contents of ours are newer and replace these at once.
     if (mode != QClipboard::Clipboard || ownsContents()) return;
     // Another application's contents: ours are gone.
     items_.clear();
@@ -110,10 +111,35 @@ QtPasteboard::QtPasteboard(QClipboard* clipboard)
 }
 
 bool QtPasteboard::ownsContents() const {
-  return published_ && clipboard_->mimeData(QClipboard::Clipboard) == published_.data();
+  return pending_ ||
+         (published_ && clipboard_->mimeData(QClipboard::Clipboard) == published_.data());
+}
+
+void QtPasteboard::beginWrite() {
+  ++openWrites_;
+}
+
+void QtPasteboard::endWrite() {
+  if (openWrites_ > 0 && --openWrites_ == 0 && pending_) publish();
+}
+
+void QtPasteboard::changed() {
+  pending_ = true;
+  ++changeCount_;
+  if (openWrites_ > 0 || publishQueued_) return;
+  // A writer that does not say where its write ends: the end of this turn.
+  publishQueued_ = true;
+  QMetaObject::invokeMethod(
+      &context_,
+      [this] {
+        publishQueued_ = false;
+        if (pending_ && openWrites_ == 0) publish();
+      },
+      Qt::QueuedConnection);
 }
 
 void QtPasteboard::publish() {
+  pending_ = false;
   auto* mime = new QMimeData;
   QList<QUrl> urls;
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -132,26 +158,25 @@ void QtPasteboard::publish() {
   }
   if (!urls.isEmpty()) mime->setUrls(urls);
   published_ = mime;
-  ++changeCount_;
   clipboard_->setMimeData(mime, QClipboard::Clipboard);  // takes ownership
 }
 
 std::int64_t QtPasteboard::clearContents() {
   items_.clear();
-  publish();
+  changed();
   return changeCount_;
 }
 
 std::int64_t QtPasteboard::declareTypes(const std::vector<std::string>& types) {
   items_.assign(1, PasteboardItem(types));
-  publish();
+  changed();
   return changeCount_;
 }
 
 bool QtPasteboard::writeItems(std::vector<PasteboardItem> items) {
   if (!ownsContents()) items_.clear();
   for (auto& item : items) items_.push_back(std::move(item));
-  publish();
+  changed();
   return true;
 }
 
@@ -159,7 +184,7 @@ bool QtPasteboard::setData(Data data, std::string_view type) {
   if (!ownsContents()) items_.clear();
   if (items_.empty()) items_.emplace_back();
   items_.front().setData(std::move(data), type);
-  publish();
+  changed();
   return true;
 }
 

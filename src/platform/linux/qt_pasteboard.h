@@ -5,6 +5,11 @@
 // item's formats plus the file URLs of every item. Other applications' contents are
 // read back as one item. Known types map to their MIME types; any other type travels
 // under its own name after customMimePrefix.
+//
+// Each write is handed to the clipboard once, complete: the steps of a write between
+// beginWrite() and endWrite() are gathered and published when it ends; steps outside
+// one are published together at the end of the current turn of the event loop. Until
+// then reads here see the pending contents.
 
 #include <QMimeData>
 #include <QObject>
@@ -34,8 +39,11 @@ class QtPasteboard final : public Pasteboard {
   std::vector<std::string> types() const override;
   std::optional<Data> data(std::string_view type) const override;
   std::optional<std::string> string(std::string_view type) const override;
+  void beginWrite() override;
+  void endWrite() override;
 
  private:
+  void changed();
   void publish();
   bool ownsContents() const;
 
@@ -45,6 +53,10 @@ class QtPasteboard final : public Pasteboard {
   // never taken for ours.
   QPointer<QMimeData> published_;
   std::int64_t changeCount_ = 0;
+  int openWrites_ = 0;
+  // Changed here and not yet handed to the clipboard.
+  bool pending_ = false;
+  bool publishQueued_ = false;
   QObject context_;
 };
 

@@ -118,7 +118,10 @@ TEST_F(FileDefaultsTest, AnUnreadableFileIsSetAsideOnceAndNeverOverwritten) {
   FileDefaultsPersistence p;
   EXPECT_TRUE(p.load().empty());
   ASSERT_TRUE(p.setAsidePath());
-  EXPECT_NE(p.lastError(), "");
+  // The snippet library lives in the same file: the message says it went along, and where.
+  EXPECT_NE(p.lastError().find("moved to " + p.setAsidePath()->string() + " with the snippets"),
+            std::string::npos)
+      << p.lastError();
   EXPECT_EQ(readWholeFile(*p.setAsidePath()).contents, damaged);
   EXPECT_EQ(readWholeFile(file).status, ReadStatus::absent);
 

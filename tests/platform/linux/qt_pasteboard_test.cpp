@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -14,8 +15,18 @@ namespace pt = pasteboard_type;
 
 class QtPasteboardTest : public ::testing::Test {
  protected:
+  QtPasteboardTest() {
+    QObject::connect(clipboard, &QClipboard::changed, &context, [this](QClipboard::Mode mode) {
+      if (mode == QClipboard::Clipboard) ++publications;
+    });
+  }
+  // The end of this turn of the event loop.
+  static void endTurn() { QCoreApplication::sendPostedEvents(); }
+
   QClipboard* clipboard = QGuiApplication::clipboard();
   QtPasteboard pasteboard;
+  QObject context;
+  int publications = 0;  // what other applications saw change
 };
 
 TEST_F(QtPasteboardTest, OwnWritesKeepEveryItemAndOfferTheFirstItemsFormats) {
@@ -29,6 +40,7 @@ TEST_F(QtPasteboardTest, OwnWritesKeepEveryItemAndOfferTheFirstItemsFormats) {
   auto before = pasteboard.changeCount();
   pasteboard.clearContents();
   pasteboard.writeItems({first, second});
+  endTurn();
 
   EXPECT_EQ(pasteboard.items(), (std::vector<PasteboardItem>{first, second}));
   EXPECT_EQ(pasteboard.changeCount(), before + 2);  // our own writes count once
@@ -42,12 +54,14 @@ TEST_F(QtPasteboardTest, OwnWritesKeepEveryItemAndOfferTheFirstItemsFormats) {
 TEST_F(QtPasteboardTest, PlainTextIsTheClipboardsText) {
   pasteboard.clearContents();
   pasteboard.setString("h\xC3\xA9llo", pt::string);
+  endTurn();
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("h\xC3\xA9llo"));
   EXPECT_EQ(pasteboard.string(pt::string), "h\xC3\xA9llo");
 }
 
 TEST_F(QtPasteboardTest, AnotherApplicationsContentsReadAsOneItemAndMoveTheCount) {
   pasteboard.setString("ours", pt::string);
+  endTurn();
   auto before = pasteboard.changeCount();
   auto* mime = new QMimeData;
   mime->setText("theirs");
@@ -93,6 +107,7 @@ TEST_F(QtPasteboardTest, RichTextWithPicturesTravelsAsHtml) {
   const std::string html = "<p>Hi <img src=\"data:image/png;base64,iVBO\"></p>";
   pasteboard.clearContents();
   pasteboard.setString(html, pt::rtfd);
+  endTurn();
   EXPECT_EQ(clipboard->mimeData()->html(), QString::fromStdString(html));
 
   // Another application's HTML comes back under the same type, so it can be put back.
@@ -101,6 +116,51 @@ TEST_F(QtPasteboardTest, RichTextWithPicturesTravelsAsHtml) {
   clipboard->setMimeData(mime);
   EXPECT_EQ(pasteboard.types(), (std::vector<std::string>{pt::rtfd}));
   EXPECT_EQ(pasteboard.string(pt::rtfd), "<b>theirs</b>");
+}
+
+// A write of several steps reaches other applications once, complete with its marker:
+// never an empty clipboard, nor contents without the marker, in between.
+TEST_F(QtPasteboardTest, AWriteOfSeveralStepsIsPublishedOnceAndWhole) {
+  const QString marker = QString(QtPasteboard::customMimePrefix) + pt::internalMarker;
+  std::vector<QStringList> seen;
+  QObject::connect(clipboard, &QClipboard::changed, &context, [&](QClipboard::Mode mode) {
+    if (mode == QClipboard::Clipboard) seen.push_back(clipboard->mimeData()->formats());
+  });
+  const int before = publications;
+  {
+    PasteboardWrite write(pasteboard);
+    pasteboard.clearContents();
+    pasteboard.declareTypes({pt::png, pt::tiff, pt::internalMarker});
+    pasteboard.setData({1, 2}, pt::png);
+    pasteboard.setData({3}, pt::tiff);
+    // Our own reads see the write as it stands.
+    EXPECT_EQ(pasteboard.data(pt::png), (Data{1, 2}));
+    pasteboard.setData({}, pt::internalMarker);
+    EXPECT_EQ(publications, before);
+  }
+  EXPECT_EQ(publications, before + 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].contains(marker));
+  EXPECT_TRUE(seen[0].contains("image/png"));
+  EXPECT_TRUE(seen[0].contains("image/tiff"));
+  endTurn();
+  EXPECT_EQ(publications, before + 1);
+}
+
+// A writer that does not say where its write ends, such as putting back what an
+// expansion replaced: its steps go out together at the end of the turn.
+TEST_F(QtPasteboardTest, StepsOutsideAWriteArePublishedOnceAtTheEndOfTheTurn) {
+  const int before = publications;
+  PasteboardItem item;
+  item.setString("restored", pt::string);
+  pasteboard.clearContents();
+  pasteboard.writeItems({item});
+  EXPECT_EQ(publications, before);
+  EXPECT_EQ(pasteboard.string(pt::string), "restored");
+  endTurn();
+  EXPECT_EQ(publications, before + 1);
+  EXPECT_EQ(clipboard->text(), QString("restored"));
+  EXPECT_EQ(pasteboard.items(), std::vector<PasteboardItem>{item});
 }
 
 }  // namespace
