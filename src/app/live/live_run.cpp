@@ -43,7 +43,8 @@ int runLive(std::ostream& err) {
   application.body();
   delegate->applicationDidFinishLaunching();
 
-  err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable());
+  err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable(),
+                              desktop.sessionName());
   err << "orlune: running (process " << ::getpid() << ", settings "
       << (desktop.settingsFile.empty() ? "in memory only" : "in " + desktop.settingsFile.string())
       << ")" << std::endl;
