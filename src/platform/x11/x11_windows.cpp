@@ -1,6 +1,7 @@
 #include "platform/x11/x11_windows.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,6 +12,8 @@ constexpr auto requestSource = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 // Where the window server's list puts windows that are not applications' own.
 constexpr std::int64_t panelLayer = 20;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+// How long a window manager may take to restore a maximised window.
+constexpr auto restoreWait = std::chrono::milliseconds(150);
 
 int pixels(double points, double scale) {
   return static_cast<int>(std::lround(points * scale));
@@ -98,10 +101,27 @@ void X11WindowElement::restoreIfMaximized() {
   auto has = [&](xcb_atom_t state) {
     return std::find(states->begin(), states->end(), state) != states->end();
   };
-  if (!has(ewmh._NET_WM_STATE_MAXIMIZED_VERT) && !has(ewmh._NET_WM_STATE_MAXIMIZED_HORZ)) return;
+  auto maximized = [&] {
+    return has(ewmh._NET_WM_STATE_MAXIMIZED_VERT) || has(ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
+  };
+  if (!maximized()) return;
+  auto extents = [&] { return x->cardinals(window_, ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL); };
+  const auto maximizedExtents = extents();
   x->sendWithoutWaiting(xcb_ewmh_request_change_wm_state(
       &ewmh, x->screenNumber(), window_, XCB_EWMH_WM_STATE_REMOVE,
       ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ, requestSource));
+  x->flush();
+  // A maximised window's decorations differ from a restored one's, and the new frame
+  // is worked out with the restored ones: the window manager is given a moment to
+  // restore the window and its decorations (each check is a round trip, no sleep).
+  const auto deadline = std::chrono::steady_clock::now() + restoreWait;
+  bool restored = false, redecorated = false;
+  while (!(restored && redecorated) && std::chrono::steady_clock::now() < deadline) {
+    states = x->cardinals(window_, ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
+    if (!states) return;
+    restored = !maximized();
+    redecorated = extents() != maximizedExtents;
+  }
 }
 
 void X11WindowElement::moveResize(std::uint32_t flags, int x, int y, int width, int height) {

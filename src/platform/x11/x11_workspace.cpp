@@ -149,7 +149,10 @@ bool X11Application::isActive() const {
 
 bool X11Application::activate(unsigned options) {
   const X11Workspace* ws = workspace();
-  if (!ws || isTerminated()) return false;
+  if (!ws) return false;
+  // The window manager may have let windows go since the last event told of it.
+  ws->refresh();
+  if (isTerminated()) return false;
   X11Connection& x = ws->connection();
   // Front to back; the front one is the window used most recently.
   std::vector<xcb_window_t> mine;
@@ -175,7 +178,10 @@ bool X11Application::activate(unsigned options) {
 
 bool X11Application::hide() {
   const X11Workspace* ws = workspace();
-  if (!ws || isTerminated() || windows.empty()) return false;
+  if (!ws) return false;
+  // The window manager may have let windows go since the last event told of it.
+  ws->refresh();
+  if (isTerminated() || windows.empty()) return false;
   X11Connection& x = ws->connection();
   const xcb_atom_t changeState = x.atom("WM_CHANGE_STATE");
   for (xcb_window_t w : windows) {
@@ -196,7 +202,10 @@ bool X11Application::hide() {
 
 bool X11Application::terminate() {
   const X11Workspace* ws = workspace();
-  if (!ws || isTerminated() || windows.empty()) return false;
+  if (!ws) return false;
+  // The window manager may have let windows go since the last event told of it.
+  ws->refresh();
+  if (isTerminated() || windows.empty()) return false;
   X11Connection& x = ws->connection();
   for (xcb_window_t w : windows)
     x.sendWithoutWaiting(xcb_ewmh_request_close_window(&x.ewmh(), x.screenNumber(), w,
