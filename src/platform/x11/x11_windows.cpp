@@ -53,6 +53,7 @@ std::optional<X11WindowElement::Frame> X11WindowElement::readFrame() const {
   auto geometryCookie = xcb_get_geometry(c, window_);
   auto originCookie = xcb_translate_coordinates(c, window_, x->root(), 0, 0);
   auto extentsCookie = xcb_ewmh_get_frame_extents(&x->ewmh(), window_);
+  auto stateCookie = xcb_ewmh_get_wm_state(&x->ewmh(), window_);
   xcb_generic_error_t* error = nullptr;
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, &error);
   std::free(error);
@@ -61,6 +62,8 @@ std::optional<X11WindowElement::Frame> X11WindowElement::readFrame() const {
   std::free(error);
   xcb_ewmh_get_extents_reply_t extents{};
   const bool hasExtents = xcb_ewmh_get_frame_extents_reply(&x->ewmh(), extentsCookie, &extents, nullptr);
+  xcb_ewmh_get_atoms_reply_t states{};
+  const bool hasStates = xcb_ewmh_get_wm_state_reply(&x->ewmh(), stateCookie, &states, nullptr);
   std::optional<Frame> frame;
   if (geometry && origin) {
     frame = Frame{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
@@ -70,7 +73,12 @@ std::optional<X11WindowElement::Frame> X11WindowElement::readFrame() const {
       frame->top = extents.top;
       frame->bottom = extents.bottom;
     }
+    for (std::uint32_t i = 0; hasStates && i < states.atoms_len; ++i)
+      frame->maximized = frame->maximized ||
+                         states.atoms[i] == x->ewmh()._NET_WM_STATE_MAXIMIZED_VERT ||
+                         states.atoms[i] == x->ewmh()._NET_WM_STATE_MAXIMIZED_HORZ;
   }
+  if (hasStates) xcb_ewmh_get_atoms_reply_wipe(&states);
   std::free(geometry);
   std::free(origin);
   return frame;
@@ -92,21 +100,11 @@ std::optional<Size> X11WindowElement::size() const {
               (frame->height + static_cast<double>(frame->top + frame->bottom)) / scale};
 }
 
-void X11WindowElement::restoreIfMaximized() {
+std::optional<X11WindowElement::Frame> X11WindowElement::restoredFrame() {
+  auto frame = readFrame();
   X11Connection* x = connection();
-  if (!x) return;
+  if (!frame || !frame->maximized || !x) return frame;
   xcb_ewmh_connection_t& ewmh = x->ewmh();
-  auto states = x->cardinals(window_, ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
-  if (!states) return;
-  auto has = [&](xcb_atom_t state) {
-    return std::find(states->begin(), states->end(), state) != states->end();
-  };
-  auto maximized = [&] {
-    return has(ewmh._NET_WM_STATE_MAXIMIZED_VERT) || has(ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
-  };
-  if (!maximized()) return;
-  auto extents = [&] { return x->cardinals(window_, ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL); };
-  const auto maximizedExtents = extents();
   x->sendWithoutWaiting(xcb_ewmh_request_change_wm_state(
       &ewmh, x->screenNumber(), window_, XCB_EWMH_WM_STATE_REMOVE,
       ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ, requestSource));
@@ -115,13 +113,15 @@ void X11WindowElement::restoreIfMaximized() {
   // is worked out with the restored ones: the window manager is given a moment to
   // restore the window and its decorations (each check is a round trip, no sleep).
   const auto deadline = std::chrono::steady_clock::now() + restoreWait;
-  bool restored = false, redecorated = false;
-  while (!(restored && redecorated) && std::chrono::steady_clock::now() < deadline) {
-    states = x->cardinals(window_, ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
-    if (!states) return;
-    restored = !maximized();
-    redecorated = extents() != maximizedExtents;
+  auto next = frame;
+  while (std::chrono::steady_clock::now() < deadline) {
+    next = readFrame();
+    if (!next) return next;
+    const bool redecorated = next->left != frame->left || next->right != frame->right ||
+                             next->top != frame->top || next->bottom != frame->bottom;
+    if (!next->maximized && redecorated) break;
   }
+  return next;
 }
 
 void X11WindowElement::moveResize(std::uint32_t flags, int x, int y, int width, int height) {
@@ -137,8 +137,7 @@ void X11WindowElement::moveResize(std::uint32_t flags, int x, int y, int width, 
 }
 
 void X11WindowElement::setPosition(Point topLeft) {
-  restoreIfMaximized();
-  auto frame = readFrame();
+  auto frame = restoredFrame();
   if (!frame) return;
   const double scale = connection_.scale();
   moveResize(XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y,
@@ -147,8 +146,7 @@ void X11WindowElement::setPosition(Point topLeft) {
 }
 
 void X11WindowElement::setSize(Size size) {
-  restoreIfMaximized();
-  auto frame = readFrame();
+  auto frame = restoredFrame();
   if (!frame) return;
   const double scale = connection_.scale();
   moveResize(XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT, frame->x,
@@ -217,14 +215,30 @@ std::optional<std::vector<Dictionary>> X11WindowList::onScreenWindows() const {
   return list;
 }
 
+X11Screens::X11Screens(X11Connection& connection, Screens& base)
+    : connection_(connection), base_(base) {
+  changes_ = connection_.onRootPropertyChange([this](xcb_atom_t property) {
+    if (property == connection_.ewmh()._NET_WORKAREA ||
+        property == connection_.ewmh()._NET_CURRENT_DESKTOP)
+      rootWorkArea_.reset();
+  });
+}
+
 std::optional<Rect> X11Screens::workArea(double primaryHeight) const {
-  xcb_ewmh_connection_t& ewmh = connection_.ewmh();
-  auto current = connection_.cardinals(connection_.root(), ewmh._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
-  auto areas = connection_.cardinals(connection_.root(), ewmh._NET_WORKAREA, XCB_ATOM_CARDINAL);
-  const std::size_t desktop = current && !current->empty() ? current->front() : 0;
-  if (!areas || areas->size() < (desktop + 1) * 4) return std::nullopt;
+  if (!rootWorkArea_) {
+    xcb_ewmh_connection_t& ewmh = connection_.ewmh();
+    auto current = connection_.cardinals(connection_.root(), ewmh._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    auto areas = connection_.cardinals(connection_.root(), ewmh._NET_WORKAREA, XCB_ATOM_CARDINAL);
+    const std::size_t desktop = current && !current->empty() ? current->front() : 0;
+    rootWorkArea_.emplace();
+    if (areas && areas->size() >= (desktop + 1) * 4) {
+      const auto* a = areas->data() + desktop * 4;
+      rootWorkArea_->emplace(std::array<std::uint32_t, 4>{a[0], a[1], a[2], a[3]});
+    }
+  }
+  if (!*rootWorkArea_) return std::nullopt;
+  const auto& a = **rootWorkArea_;
   const double scale = connection_.scale();
-  const auto* a = areas->data() + desktop * 4;
   const double x = a[0] / scale, y = a[1] / scale, w = a[2] / scale, h = a[3] / scale;
   // Root coordinates run down from the primary display's top; the screens' run up.
   return Rect{x, primaryHeight - y - h, w, h};

@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
+
 #include "platform/accessibility.h"
 #include "platform/screens.h"
 #include "platform/window_list.h"
@@ -31,9 +33,12 @@ class X11WindowElement final : public AccessibilityElement {
   struct Frame {
     int x = 0, y = 0, width = 0, height = 0;           // the client, in root pixels
     std::uint32_t left = 0, right = 0, top = 0, bottom = 0;  // decorations
+    bool maximized = false;
   };
   std::optional<Frame> readFrame() const;
-  void restoreIfMaximized();
+  // The frame to work a new one out from: that of the restored window when it was
+  // maximised.
+  std::optional<Frame> restoredFrame();
   void moveResize(std::uint32_t flags, int x, int y, int width, int height);
   X11Connection* connection() const { return alive_.expired() ? nullptr : &connection_; }
 
@@ -73,10 +78,10 @@ class X11WindowList final : public WindowList {
 };
 
 // The screens as Qt sees them, with each visible frame cut to the window manager's
-// work area (read afresh at every call).
+// work area (read again after the root window tells of a change).
 class X11Screens final : public Screens {
  public:
-  X11Screens(X11Connection& connection, Screens& base) : connection_(connection), base_(base) {}
+  X11Screens(X11Connection& connection, Screens& base);
   std::vector<Screen> screens() const override;
   std::optional<Screen> mainScreen() const override;
   Point mouseLocation() const override { return base_.mouseLocation(); }
@@ -86,6 +91,10 @@ class X11Screens final : public Screens {
   std::optional<Rect> workArea(double primaryHeight) const;
   X11Connection& connection_;
   Screens& base_;
+  // The work area in root pixels (x, y, width, height), absent when the window
+  // manager names none; read when first needed after a change.
+  mutable std::optional<std::optional<std::array<std::uint32_t, 4>>> rootWorkArea_;
+  Subscription changes_;
 };
 
 }  // namespace orlune::platform::x11
