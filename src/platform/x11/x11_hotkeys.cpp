@@ -14,6 +14,7 @@ X11HotKeys::X11HotKeys(X11Connection& connection, Dispatch& dispatch)
     : connection_(connection), dispatch_(dispatch) {
   keys_ = connection_.onKey(
       [this](const xcb_key_press_event_t& event, bool press) { return takeKey(event, press); });
+  mapping_ = connection_.onKeyboardMapping([this] { lockVariants_.reset(); });
 }
 
 X11HotKeys::~X11HotKeys() {
@@ -34,6 +35,7 @@ void X11HotKeys::removeHandler(HotKeyHandlerRef handler) {
 }
 
 std::vector<std::uint16_t> X11HotKeys::lockVariants() {
+  if (lockVariants_) return *lockVariants_;
   // Num Lock sits on whichever modifier the keyboard put it.
   std::uint16_t numLock = 0;
   xcb_keycode_t* numLockKeys = xcb_key_symbols_get_keycode(connection_.keySymbols(), XK_Num_Lock);
@@ -57,6 +59,7 @@ std::vector<std::uint16_t> X11HotKeys::lockVariants() {
     variants.push_back(numLock);
     variants.push_back(static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK));
   }
+  lockVariants_ = variants;
   return variants;
 }
 

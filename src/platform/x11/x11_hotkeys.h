@@ -48,7 +48,9 @@ class X11HotKeys final : public HotKeys {
   std::uint64_t nextRef_ = 1;
   std::vector<std::pair<HotKeyHandlerRef, std::shared_ptr<Handler>>> handlers_;
   std::map<HotKeyRef, Grab> grabs_;
-  Subscription keys_;
+  // The lock variants of every chord; worked out again when the keyboard changes.
+  std::optional<std::vector<std::uint16_t>> lockVariants_;
+  Subscription keys_, mapping_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
