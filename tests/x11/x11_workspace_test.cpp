@@ -66,6 +66,18 @@ TEST_F(X11WorkspaceTest, ListsEachProcessWithWindowsAsANamedRegularApplication) 
             1);
   // Each launch is told from the root window's client list.
   EXPECT_TRUE(waitFor([&] { return contains(launched, alpha->pid()) && contains(launched, beta->pid()); }));
+
+  // A workspace made later finds them running, and tells of no launch.
+  platform::x11::X11Workspace later(desktop->connection(), own, dispatch);
+  std::vector<platform::ProcessID> launchedLater;
+  auto subscription = later.notificationCenter().addObserver(
+      std::string(Workspace::didLaunchApplication), nullptr,
+      platform::NotificationCenter::Delivery::mainQueue,
+      [&](const platform::Notification&) { launchedLater.push_back(0); });
+  EXPECT_EQ(later.runningApplication(alpha->pid())->localizedName(), "Alpha");
+  auto gamma = startWindow("Gamma");
+  EXPECT_TRUE(waitFor([&] { return launchedLater.size() == 1; }));
+  EXPECT_TRUE(later.runningApplication(gamma->pid()));
 }
 
 TEST_F(X11WorkspaceTest, ADesktopEntryNamesAndIdentifiesTheApplication) {

@@ -217,6 +217,7 @@ bool X11Application::terminate() {
 X11Workspace::X11Workspace(X11Connection& connection, Workspace& own, Dispatch& dispatch)
     : connection_(connection), own_(own), dispatch_(dispatch), center_(dispatch) {
   refresh();
+  tellLaunches_ = true;
   lastActive_ = frontmostApplication();
   properties_ = connection_.onRootPropertyChange([this](xcb_atom_t property) {
     if (property == connection_.ewmh()._NET_CLIENT_LIST) refresh();
@@ -335,7 +336,8 @@ void X11Workspace::refresh() const {
     app->terminated = true;
     postLater(didTerminateApplication, app);
   }
-  for (const auto& app : launched) postLater(didLaunchApplication, app);
+  if (tellLaunches_)
+    for (const auto& app : launched) postLater(didLaunchApplication, app);
   applications_ = std::move(next);
 }
 
