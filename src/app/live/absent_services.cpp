@@ -19,7 +19,8 @@ std::string spoken(const std::vector<std::string>& parts, const char* conjunctio
 
 }  // namespace
 
-std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea) {
+std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea,
+                                 std::string_view session) {
   std::vector<std::string> cannot, off;
   if (!s.eventTaps) cannot.push_back("watch the keyboard in every application");
   if (!s.hotKeys) cannot.push_back("register system-wide shortcuts");
@@ -32,7 +33,8 @@ std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea
 
   std::string notice;
   if (!cannot.empty()) {
-    notice += "orlune: this desktop session does not let programs " + spoken(cannot, "or");
+    notice += "orlune: this " + std::string(session) + " does not let programs " +
+              spoken(cannot, "or");
     if (!off.empty()) notice += ", so these stay off: " + spoken(off, "and");
     notice += ".\n";
   }

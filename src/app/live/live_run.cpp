@@ -80,7 +80,8 @@ int runLive(std::ostream& err) {
   application.body();
   delegate->applicationDidFinishLaunching();
 
-  err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable());
+  err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable(),
+                              desktop.sessionName());
   err << "orlune: running (process " << ::getpid() << "; "
       << (desktop.settingsAreSaved() ? "settings in " + desktop.settingsFile.string()
                                      : std::string("settings are not saved"))

@@ -30,8 +30,9 @@ Services LiveDesktop::services() {
   s.beeper = &beeper;
   s.logger = &logger;
 
-  // Absent: no common service of these desktops lets a program watch or post global
-  // input, register system-wide hot keys or move other applications' windows.
+  // Absent unless the session is X11 (below): no common service of the other desktops
+  // lets a program watch or post global input, register system-wide hot keys or move
+  // other applications' windows.
   s.eventTaps = nullptr;
   s.eventPoster = nullptr;
   s.threads = nullptr;  // only the event taps run loops of their own
@@ -44,6 +45,7 @@ Services LiveDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
   s.applicationDirectory = &applications;
+  if (x11) x11->fill(s);
   return s;
 }
 

@@ -4,6 +4,8 @@
 // SimDesktop); a service left empty is absent, and the components that need it stay off.
 
 #include <filesystem>
+#include <memory>
+#include <string_view>
 
 #include "platform/defaults.h"
 #include "platform/images.h"
@@ -17,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/ui/qt_desktop.h"
 #include "platform/us_keyboard_layout.h"
+#include "platform/x11/x11_desktop.h"
 
 namespace orlune::platform::qt {
 
@@ -38,6 +41,8 @@ class LiveDesktop {
   // when this desktop goes).
   void install();
   Services services();
+  // The kind of session, as the person would name it ("X11 session").
+  std::string_view sessionName() const { return x11::sessionName(session); }
 
   linux_platform::QtDispatch dispatch;
   linux_platform::StderrLogger logger;
@@ -59,6 +64,10 @@ class LiveDesktop {
   QtImageService images;
   QtPasteboard pasteboard;
   linux_desktop::DesktopEntryDirectory applications;  // desktop entries, not bundles
+  const x11::SessionType session = x11::sessionType();
+  // Running applications, windows, hot keys and posted keys; null outside X11.
+  std::unique_ptr<x11::X11Desktop> x11 =
+      x11::X11Desktop::open(workspace, desktop.screens, dispatch, keyboardLayout);
 
  private:
   bool installed_ = false;

@@ -54,6 +54,19 @@ TEST_F(AbsentServicesNotice, OffListFollowsWhichServicesAreMissing) {
   }
 }
 
+TEST_F(AbsentServicesNotice, NamesTheKindOfSession) {
+  services.eventTaps = nullptr;
+  EXPECT_EQ(absentServicesNotice(services, true, "X11 session"),
+            "orlune: this X11 session does not let programs watch the keyboard in every "
+            "application, so these stay off: Command-Tab switching and snippet expansion while "
+            "typing.\n");
+  services.hotKeys = nullptr;
+  services.accessibility = nullptr;
+  EXPECT_EQ(absentServicesNotice(services, true, "Wayland session")
+                .rfind("orlune: this Wayland session does not let programs watch the keyboard", 0),
+            0u);
+}
+
 TEST_F(AbsentServicesNotice, ADesktopWithoutATraySaysHowToStop) {
   EXPECT_EQ(absentServicesNotice(services, false),
             "orlune: no system tray runs yet; the status menu shows as soon as one starts, "

@@ -1,0 +1,260 @@
+#include "platform/x11/x11_connection.h"
+
+#include <xcb/xcb_keysyms.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace orlune::platform::x11 {
+namespace {
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+bool equals(const char* name, std::string_view expected) {
+  const char* value = std::getenv(name);
+  return value && expected == value;
+}
+
+// How many unchecked requests are remembered; older ones are long answered.
+constexpr std::size_t unwaitedLimit = 1024;
+
+}  // namespace
+
+SessionType sessionType() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform.startsWith(QLatin1String("wayland"))) return SessionType::wayland;
+  if (platform == QLatin1String("xcb")) {
+    // An X server inside a Wayland session shows only the windows drawn through it.
+    if (equals("XDG_SESSION_TYPE", "wayland") || isSet("WAYLAND_DISPLAY"))
+      return SessionType::wayland;
+    return SessionType::x11;
+  }
+  if (equals("XDG_SESSION_TYPE", "wayland")) return SessionType::wayland;
+  return SessionType::other;
+}
+
+std::string_view sessionName(SessionType type) {
+  switch (type) {
+    case SessionType::x11:
+      return "X11 session";
+    case SessionType::wayland:
+      return "Wayland session";
+    case SessionType::other:
+      break;
+  }
+  return "desktop session";
+}
+
+std::unique_ptr<X11Connection> X11Connection::open() {
+  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!app || !app->connection()) return nullptr;
+  auto connection = std::make_unique<X11Connection>(app->connection(), -1);
+  if (connection->root() == XCB_NONE) return nullptr;
+  QCoreApplication::instance()->installNativeEventFilter(connection.get());
+  connection->installed_ = true;
+  return connection;
+}
+
+X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber)
+    : connection_(connection), screenNumber_(screenNumber) {
+  if (!connection_ || xcb_connection_has_error(connection_)) return;
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+  // Qt's connection does not say its screen: the default one of the display name.
+  if (screenNumber_ < 0) {
+    int number = 0;
+    const char* display = std::getenv("DISPLAY");
+    char* host = nullptr;
+    int displayNumber = 0;
+    if (display && xcb_parse_display(display, &host, &displayNumber, &number)) std::free(host);
+    screenNumber_ = number;
+  }
+  for (int i = 0; i < screenNumber_ && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return;
+  root_ = it.data->root;
+
+  xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
+  ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr) != 0;
+  if (!ewmhReady_) {
+    root_ = XCB_NONE;
+    return;
+  }
+  keySymbols_ = xcb_key_symbols_alloc(connection_);
+
+  // Root property changes tell of windows coming, going and taking the focus. The mask
+  // is added to whatever Qt asked for on the root window.
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection_, xcb_get_window_attributes(connection_, root_), nullptr);
+  std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  if (attributes) {
+    mask |= attributes->your_event_mask;
+    std::free(attributes);
+  }
+  check(xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask));
+}
+
+X11Connection::~X11Connection() {
+  *alive_ = false;
+  if (installed_ && QCoreApplication::instance())
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+  if (keySymbols_) xcb_key_symbols_free(keySymbols_);
+  if (ewmhReady_) xcb_ewmh_connection_wipe(&ewmh_);
+}
+
+double X11Connection::scale() const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  double ratio = primary ? primary->devicePixelRatio() : 1.0;
+  return ratio > 0 ? ratio : 1.0;
+}
+
+bool X11Connection::hasWindowManager() {
+  xcb_window_t child = XCB_NONE;
+  auto cookie = xcb_ewmh_get_supporting_wm_check(&ewmh_, root_);
+  if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh_, cookie, &child, nullptr)) return false;
+  return child != XCB_NONE;
+}
+
+bool X11Connection::check(xcb_void_cookie_t cookie) {
+  xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+  if (!error) return true;
+  std::free(error);
+  return false;
+}
+
+void X11Connection::sendWithoutWaiting(xcb_void_cookie_t cookie) {
+  unwaited_.push_back(cookie.sequence);
+  if (unwaited_.size() > unwaitedLimit) unwaited_.pop_front();
+}
+
+void X11Connection::flush() {
+  xcb_flush(connection_);
+}
+
+std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t window,
+                                                                   xcb_atom_t property,
+                                                                   xcb_atom_t type) {
+  // Large enough for an icon of 256 by 256 pixels and its smaller sizes.
+  constexpr std::uint32_t maxWords = 1 << 18;
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, window, property, type, 0, maxWords), &error);
+  std::free(error);
+  if (!reply) return std::nullopt;
+  std::optional<std::vector<std::uint32_t>> values;
+  if (reply->type == type && reply->format == 32) {
+    auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    int count = xcb_get_property_value_length(reply) / 4;
+    values.emplace(data, data + count);
+  }
+  std::free(reply);
+  return values;
+}
+
+std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t property) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection_,
+      xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      &error);
+  std::free(error);
+  if (!reply) return std::nullopt;
+  std::optional<std::string> value;
+  if (reply->format == 8 && reply->type != XCB_NONE) {
+    value.emplace(static_cast<const char*>(xcb_get_property_value(reply)),
+                  static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  }
+  std::free(reply);
+  return value;
+}
+
+xcb_atom_t X11Connection::atom(std::string_view name) {
+  std::string key(name);
+  if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection_,
+      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(key.size()), key.data()), nullptr);
+  xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+  std::free(reply);
+  if (atom != XCB_NONE) atoms_.emplace(std::move(key), atom);
+  return atom;
+}
+
+template <class F>
+Subscription X11Connection::add(Listeners<F>& listeners, F f) {
+  std::uint64_t id = listeners.next++;
+  listeners.list.emplace_back(id, std::make_shared<F>(std::move(f)));
+  return Subscription([this, id, &listeners, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    std::erase_if(listeners.list, [id](const auto& entry) { return entry.first == id; });
+  });
+}
+
+Subscription X11Connection::onRootPropertyChange(PropertyListener listener) {
+  return add(propertyListeners_, std::move(listener));
+}
+
+Subscription X11Connection::onKey(KeyListener listener) {
+  return add(keyListeners_, std::move(listener));
+}
+
+Subscription X11Connection::onKeyboardMapping(std::function<void()> listener) {
+  return add(mappingListeners_, std::move(listener));
+}
+
+bool X11Connection::takeOwnError(const xcb_generic_error_t& error) {
+  auto it = std::find(unwaited_.begin(), unwaited_.end(), error.full_sequence);
+  if (it == unwaited_.end()) return false;
+  unwaited_.erase(it);
+  ++failedRequests_;
+  return true;
+}
+
+bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || !message) return false;
+  auto* event = static_cast<xcb_generic_event_t*>(message);
+  const std::uint8_t type = event->response_type & 0x7f;
+  // Listeners may add or remove listeners: each call works on a copy of the list.
+  auto snapshot = [](const auto& listeners) {
+    std::vector<std::shared_ptr<
+        typename std::decay_t<decltype(listeners)>::value_type::second_type::element_type>>
+        copy;
+    for (const auto& entry : listeners) copy.push_back(entry.second);
+    return copy;
+  };
+  switch (type) {
+    case 0:
+      return takeOwnError(*reinterpret_cast<xcb_generic_error_t*>(event));
+    case XCB_PROPERTY_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+      if (e->window != root_) return false;
+      for (const auto& listener : snapshot(propertyListeners_.list)) (*listener)(e->atom);
+      return false;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+      auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
+      if (e->event != root_) return false;
+      bool taken = false;
+      for (const auto& listener : snapshot(keyListeners_.list))
+        taken = (*listener)(*e, type == XCB_KEY_PRESS) || taken;
+      return taken;
+    }
+    case XCB_MAPPING_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+      if (keySymbols_) xcb_refresh_keyboard_mapping(keySymbols_, e);
+      for (const auto& listener : snapshot(mappingListeners_.list)) (*listener)();
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace orlune::platform::x11

@@ -1,0 +1,45 @@
+#pragma once
+// The platform services an X11 session adds to the desktop's own: running
+// applications, other applications' windows, the on-screen window list, the work
+// area, system hot keys and posted keys.
+
+#include <memory>
+#include <string_view>
+
+#include "platform/services.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_event_poster.h"
+#include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_windows.h"
+#include "platform/x11/x11_workspace.h"
+
+namespace orlune::platform::x11 {
+
+class X11Desktop {
+ public:
+  // Null unless the program runs in an X11 session. own is the desktop's workspace
+  // of the program's own process; screens are Qt's.
+  static std::unique_ptr<X11Desktop> open(Workspace& own, Screens& screens, Dispatch& dispatch,
+                                          const KeyboardLayout& layout);
+  X11Desktop(std::unique_ptr<X11Connection> connection, Workspace& own, Screens& screens,
+             Dispatch& dispatch, const KeyboardLayout& layout);
+
+  // Puts this session's services in place of the desktop's (the posted keys only
+  // where the server has the test extension).
+  void fill(Services& s);
+
+  X11Connection& connection() { return *connection_; }
+  X11Workspace& workspace() { return workspace_; }
+  X11EventPoster* eventPoster() { return poster_.get(); }
+
+ private:
+  std::unique_ptr<X11Connection> connection_;
+  X11Workspace workspace_;
+  X11Accessibility accessibility_;
+  X11WindowList windowList_;
+  X11Screens screens_;
+  X11HotKeys hotKeys_;
+  std::unique_ptr<X11EventPoster> poster_;
+};
+
+}  // namespace orlune::platform::x11

@@ -1,0 +1,145 @@
+#include "platform/x11/x11_event_poster.h"
+
+#include <X11/keysym.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/keyboard_layout.h"
+#include "platform/x11/x11_keys.h"
+
+namespace orlune::platform::x11 {
+namespace {
+
+constexpr auto rememberFor = std::chrono::seconds(2);
+// The modifiers a posted chord may hold, by their index in the modifier mapping.
+constexpr std::pair<std::uint16_t, int> chordModifiers[] = {
+    {XCB_MOD_MASK_SHIFT, 0}, {XCB_MOD_MASK_CONTROL, 2}, {XCB_MOD_MASK_1, 3}, {XCB_MOD_MASK_4, 6}};
+
+std::uint32_t keySymbolOfModifier(std::uint16_t modifier) {
+  switch (modifier) {
+    case XCB_MOD_MASK_SHIFT:
+      return XK_Shift_L;
+    case XCB_MOD_MASK_CONTROL:
+      return XK_Control_L;
+    case XCB_MOD_MASK_1:
+      return XK_Alt_L;
+    default:
+      return XK_Super_L;
+  }
+}
+
+}  // namespace
+
+bool X11EventPoster::isAvailable(X11Connection& connection) {
+  const xcb_query_extension_reply_t* extension =
+      xcb_get_extension_data(connection.xcb(), &xcb_test_id);
+  return extension && extension->present;
+}
+
+X11EventPoster::X11EventPoster(X11Connection& connection, const KeyboardLayout& layout)
+    : connection_(connection), layout_(layout) {}
+
+Event X11EventPoster::makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const {
+  Event event;
+  event.type = keyDown ? EventType::keyDown : EventType::keyUp;
+  event.keyCode = keyCode;
+  if (auto text = layout_.translate(keyCode, false, false)) event.setUnicodeString(*text);
+  return event;
+}
+
+std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>>
+X11EventPoster::heldModifierKeys() {
+  xcb_connection_t* c = connection_.xcb();
+  auto keymapCookie = xcb_query_keymap(c);
+  auto mappingCookie = xcb_get_modifier_mapping(c);
+  xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, keymapCookie, nullptr);
+  xcb_get_modifier_mapping_reply_t* mapping =
+      xcb_get_modifier_mapping_reply(c, mappingCookie, nullptr);
+  std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>> held;
+  if (keymap && mapping) {
+    const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(mapping);
+    const int perModifier = mapping->keycodes_per_modifier;
+    for (auto [mask, index] : chordModifiers) {
+      std::vector<xcb_keycode_t> keys;
+      for (int i = 0; i < perModifier; ++i) {
+        xcb_keycode_t key = table[index * perModifier + i];
+        if (key && (keymap->keys[key / 8] & (1 << (key % 8)))) keys.push_back(key);
+      }
+      held.emplace_back(mask, std::move(keys));
+    }
+  }
+  std::free(keymap);
+  std::free(mapping);
+  return held;
+}
+
+std::optional<xcb_keycode_t> X11EventPoster::modifierKey(std::uint16_t modifier) {
+  xcb_keycode_t* codes =
+      xcb_key_symbols_get_keycode(connection_.keySymbols(), keySymbolOfModifier(modifier));
+  std::optional<xcb_keycode_t> key;
+  if (codes && codes[0] != XCB_NO_SYMBOL) key = codes[0];
+  std::free(codes);
+  return key;
+}
+
+void X11EventPoster::post(const Event& event, TapLocation) {
+  if (event.type != EventType::keyDown && event.type != EventType::keyUp) return;
+  const Chord chord = desktopChord({event.keyCode, event.flags});
+  auto key = xKeyCode(connection_.keySymbols(), chord.keyCode);
+  if (!key) return;
+  const std::int64_t marker = event.sourceUserData;
+
+  if (event.type == EventType::keyDown) {
+    const std::uint16_t wanted = xModifiersFromFlags(chord.flags);
+    for (const auto& [mask, keys] : heldModifierKeys()) {
+      if (!(wanted & mask)) {
+        for (xcb_keycode_t k : keys) {
+          fake(k, false, marker);
+          releasedForKey_.push_back(k);
+        }
+      } else if (keys.empty()) {
+        if (auto k = modifierKey(mask)) {
+          fake(*k, true, marker);
+          pressedForKey_.push_back(*k);
+        }
+      }
+    }
+    fake(*key, true, marker);
+  } else {
+    fake(*key, false, marker);
+    for (xcb_keycode_t k : pressedForKey_) fake(k, false, marker);
+    for (xcb_keycode_t k : releasedForKey_) fake(k, true, marker);
+    pressedForKey_.clear();
+    releasedForKey_.clear();
+  }
+  connection_.flush();
+}
+
+void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) {
+  forgetOld();
+  posted_.push_back({{key, press, userData}, std::chrono::steady_clock::now()});
+  connection_.sendWithoutWaiting(
+      xcb_test_fake_input(connection_.xcb(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
+                          XCB_CURRENT_TIME, connection_.root(), 0, 0, XCB_NONE));
+}
+
+void X11EventPoster::forgetOld() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!posted_.empty() && now - posted_.front().at > rememberFor) posted_.pop_front();
+}
+
+std::optional<X11EventPoster::Posted> X11EventPoster::recognise(xcb_keycode_t key, bool press) {
+  forgetOld();
+  auto it = std::find_if(posted_.begin(), posted_.end(), [&](const Entry& e) {
+    return e.event.key == key && e.event.press == press;
+  });
+  if (it == posted_.end()) return std::nullopt;
+  Posted found = it->event;
+  posted_.erase(posted_.begin(), it + 1);
+  return found;
+}
+
+}  // namespace orlune::platform::x11

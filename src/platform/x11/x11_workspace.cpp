@@ -1,0 +1,434 @@
+#include "platform/x11/x11_workspace.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "platform/dispatch.h"
+
+namespace orlune::platform::x11 {
+namespace {
+
+// ICCCM's request to iconify a window, sent to the root window.
+constexpr std::uint32_t iconicState = 3;
+// Requests on behalf of the person, as a pager or task list makes them: window
+// managers honour these without their focus-stealing rules.
+constexpr auto requestSource = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
+// Icons are drawn at most this large in the program's views (twice 32 points).
+constexpr std::uint32_t wantedIconSize = 64;
+
+// WM_CLASS: the instance and the class, each ended by a NUL.
+std::pair<std::string, std::string> splitWindowClass(const std::string& value) {
+  std::size_t end = value.find('\0');
+  std::string instance = value.substr(0, end);
+  std::string windowClass;
+  if (end != std::string::npos) {
+    std::size_t next = value.find('\0', end + 1);
+    windowClass = value.substr(end + 1, next == std::string::npos ? next : next - end - 1);
+  }
+  return {instance, windowClass};
+}
+
+// The icon size closest above what the views draw, else the largest.
+Image iconFromProperty(const std::vector<std::uint32_t>& data) {
+  std::size_t best = data.size();
+  std::uint64_t bestWidth = 0;
+  for (std::size_t i = 0; i + 2 <= data.size();) {
+    std::uint64_t w = data[i], h = data[i + 1];
+    if (w == 0 || h == 0 || w > 1024 || h > 1024 || i + 2 + w * h > data.size()) break;
+    bool better =
+        best == data.size() ||
+        (bestWidth < wantedIconSize ? w > bestWidth : (w >= wantedIconSize && w < bestWidth));
+    if (better) {
+      best = i;
+      bestWidth = w;
+    }
+    i += 2 + static_cast<std::size_t>(w * h);
+  }
+  if (best == data.size()) return {};
+  const int w = static_cast<int>(data[best]), h = static_cast<int>(data[best + 1]);
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) line[x] = data[best + 2 + static_cast<std::size_t>(y * w + x)];
+  }
+  return Image(std::make_shared<QImage>(std::move(image)));
+}
+
+}  // namespace
+
+class X11Application final : public RunningApplication {
+ public:
+  X11Application(const X11Workspace& workspace, std::weak_ptr<bool> alive, ProcessID pid,
+                 std::string instance, std::string windowClass,
+                 std::optional<DesktopEntryMatch> entry)
+      : workspace_(workspace),
+        alive_(std::move(alive)),
+        pid_(pid),
+        instance_(std::move(instance)),
+        class_(std::move(windowClass)),
+        entry_(std::move(entry)) {}
+
+  ProcessID processIdentifier() const override { return pid_; }
+  std::optional<std::string> bundleIdentifier() const override {
+    if (entry_) return entry_->id;
+    if (!class_.empty()) return class_;
+    return std::nullopt;
+  }
+  std::optional<std::string> localizedName() const override {
+    if (entry_ && !entry_->name.empty()) return entry_->name;
+    if (!class_.empty()) return class_;
+    if (!instance_.empty()) return instance_;
+    return std::nullopt;
+  }
+  std::optional<std::string> bundlePath() const override {
+    return entry_ ? entry_->path : std::nullopt;
+  }
+  ActivationPolicy activationPolicy() const override {
+    return regular ? ActivationPolicy::regular : ActivationPolicy::accessory;
+  }
+  Image icon() const override;
+  bool isHidden() const override;
+  bool isTerminated() const override { return terminated || alive_.expired(); }
+  bool isActive() const override;
+  bool activate(unsigned options) override;
+  bool hide() override;
+  bool terminate() override;
+
+  std::vector<xcb_window_t> windows;
+  bool regular = false;
+  bool terminated = false;
+
+ private:
+  // The workspace while it lives; null once it is gone.
+  const X11Workspace* workspace() const { return alive_.expired() ? nullptr : &workspace_; }
+
+  const X11Workspace& workspace_;
+  std::weak_ptr<bool> alive_;
+  ProcessID pid_;
+  std::string instance_, class_;
+  std::optional<DesktopEntryMatch> entry_;
+  mutable std::optional<Image> icon_;
+};
+
+Image X11Application::icon() const {
+  if (entry_ && !entry_->icon.isNull()) return entry_->icon;
+  if (icon_) return *icon_;
+  const X11Workspace* ws = workspace();
+  if (!ws) return {};
+  X11Connection& x = ws->connection();
+  for (xcb_window_t w : windows) {
+    if (auto data = x.cardinals(w, x.ewmh()._NET_WM_ICON, XCB_ATOM_CARDINAL)) {
+      icon_ = iconFromProperty(*data);
+      if (!icon_->isNull()) return *icon_;
+    }
+  }
+  icon_ = Image{};
+  return *icon_;
+}
+
+bool X11Application::isHidden() const {
+  const X11Workspace* ws = workspace();
+  if (!ws || windows.empty()) return false;
+  X11Connection& x = ws->connection();
+  for (xcb_window_t w : windows) {
+    auto states = x.cardinals(w, x.ewmh()._NET_WM_STATE, XCB_ATOM_ATOM);
+    if (!states ||
+        std::find(states->begin(), states->end(), x.ewmh()._NET_WM_STATE_HIDDEN) == states->end())
+      return false;
+  }
+  return true;
+}
+
+bool X11Application::isActive() const {
+  const X11Workspace* ws = workspace();
+  if (!ws) return false;
+  xcb_window_t active = ws->activeWindow();
+  return std::find(windows.begin(), windows.end(), active) != windows.end();
+}
+
+bool X11Application::activate(unsigned options) {
+  const X11Workspace* ws = workspace();
+  if (!ws) return false;
+  // The window manager may have let windows go since the last event told of it.
+  ws->refresh();
+  if (isTerminated()) return false;
+  X11Connection& x = ws->connection();
+  // Front to back; the front one is the window used most recently.
+  std::vector<xcb_window_t> mine;
+  for (xcb_window_t w : ws->stacking())
+    if (std::find(windows.begin(), windows.end(), w) != windows.end()) mine.push_back(w);
+  if (mine.empty()) return false;
+  // A window that closed since the list was read is no error, only nothing to activate.
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      x.xcb(), xcb_get_window_attributes(x.xcb(), mine.front()), nullptr);
+  if (!attributes) return false;
+  std::free(attributes);
+  const xcb_window_t previous = ws->activeWindow();
+  if (options & activateAllWindows) {
+    for (auto it = mine.rbegin(); it + 1 != mine.rend(); ++it)
+      x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(
+          &x.ewmh(), x.screenNumber(), *it, requestSource, XCB_CURRENT_TIME, previous));
+  }
+  x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(
+      &x.ewmh(), x.screenNumber(), mine.front(), requestSource, XCB_CURRENT_TIME, previous));
+  x.flush();
+  return true;
+}
+
+bool X11Application::hide() {
+  const X11Workspace* ws = workspace();
+  if (!ws) return false;
+  // The window manager may have let windows go since the last event told of it.
+  ws->refresh();
+  if (isTerminated() || windows.empty()) return false;
+  X11Connection& x = ws->connection();
+  const xcb_atom_t changeState = x.atom("WM_CHANGE_STATE");
+  for (xcb_window_t w : windows) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = changeState;
+    message.data.data32[0] = iconicState;
+    x.sendWithoutWaiting(
+        xcb_send_event(x.xcb(), 0, x.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message)));
+  }
+  x.flush();
+  return true;
+}
+
+bool X11Application::terminate() {
+  const X11Workspace* ws = workspace();
+  if (!ws) return false;
+  // The window manager may have let windows go since the last event told of it.
+  ws->refresh();
+  if (isTerminated() || windows.empty()) return false;
+  X11Connection& x = ws->connection();
+  for (xcb_window_t w : windows)
+    x.sendWithoutWaiting(xcb_ewmh_request_close_window(&x.ewmh(), x.screenNumber(), w,
+                                                       XCB_CURRENT_TIME, requestSource));
+  x.flush();
+  return true;
+}
+
+X11Workspace::X11Workspace(X11Connection& connection, Workspace& own, Dispatch& dispatch)
+    : connection_(connection), own_(own), dispatch_(dispatch), center_(dispatch) {
+  refresh();
+  tellLaunches_ = true;
+  lastActive_ = frontmostApplication();
+  properties_ = connection_.onRootPropertyChange([this](xcb_atom_t property) {
+    if (property == connection_.ewmh()._NET_CLIENT_LIST) refresh();
+    if (property == connection_.ewmh()._NET_ACTIVE_WINDOW) activeWindowChanged();
+  });
+}
+
+X11Workspace::~X11Workspace() {
+  *alive_ = false;
+}
+
+void X11Workspace::postLater(std::string_view name, RunningApplicationPtr app) const {
+  dispatch_.async([this, alive = std::weak_ptr<bool>(alive_), name = std::string(name), app] {
+    if (!alive.expired()) center_.post(name, this, app);
+  });
+}
+
+void X11Workspace::refresh() const {
+  X11Connection& x = connection_;
+  xcb_ewmh_connection_t& ewmh = x.ewmh();
+  clientList_ = x.cardinals(x.root(), ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW)
+                    .value_or(std::vector<std::uint32_t>{});
+
+  // What a new window says about itself, asked for all new windows at once.
+  struct Pending {
+    xcb_window_t window;
+    xcb_get_property_cookie_t pid, windowClass, type;
+  };
+  std::vector<Pending> pending;
+  for (xcb_window_t w : clientList_) {
+    if (windows_.count(w)) continue;
+    pending.push_back(
+        {w, xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1),
+         xcb_get_property(x.xcb(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+         xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 16)});
+  }
+  std::set<xcb_window_t> gone;
+  for (const Pending& p : pending) {
+    ManagedWindow window;
+    window.id = p.window;
+    bool exists = false;
+    auto read = [&](xcb_get_property_cookie_t cookie, auto use) {
+      xcb_generic_error_t* error = nullptr;
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(x.xcb(), cookie, &error);
+      std::free(error);
+      if (!reply) return;
+      exists = true;
+      if (reply->type != XCB_NONE) use(reply);
+      std::free(reply);
+    };
+    read(p.pid, [&](xcb_get_property_reply_t* r) {
+      if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
+        window.pid =
+            static_cast<ProcessID>(*static_cast<std::uint32_t*>(xcb_get_property_value(r)));
+    });
+    read(p.windowClass, [&](xcb_get_property_reply_t* r) {
+      auto [instance, windowClass] =
+          splitWindowClass(std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                                       static_cast<std::size_t>(xcb_get_property_value_length(r))));
+      window.instance = std::move(instance);
+      window.windowClass = std::move(windowClass);
+    });
+    window.isApplicationWindow = true;
+    read(p.type, [&](xcb_get_property_reply_t* r) {
+      if (r->format != 32 || xcb_get_property_value_length(r) < 4) return;
+      xcb_atom_t first = *static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+      window.isApplicationWindow = first == ewmh._NET_WM_WINDOW_TYPE_NORMAL ||
+                                   first == ewmh._NET_WM_WINDOW_TYPE_DIALOG ||
+                                   first == ewmh._NET_WM_WINDOW_TYPE_UTILITY;
+    });
+    // Closed between the list and the question: not a window any more.
+    if (!exists) {
+      gone.insert(p.window);
+      continue;
+    }
+    windows_.emplace(p.window, std::move(window));
+  }
+  std::erase_if(clientList_, [&](xcb_window_t w) { return gone.count(w) > 0; });
+  std::set<xcb_window_t> listed(clientList_.begin(), clientList_.end());
+  std::erase_if(windows_, [&](const auto& entry) { return !listed.count(entry.first); });
+
+  // Group the windows into applications, keeping the objects of those still running.
+  const ProcessID self = own_.ownProcessIdentifier();
+  std::map<std::string, std::shared_ptr<X11Application>> next;
+  std::vector<std::shared_ptr<X11Application>> launched;
+  for (xcb_window_t w : clientList_) {
+    const ManagedWindow& window = windows_.at(w);
+    if (window.pid == self) continue;
+    std::string key = window.pid > 0                ? "pid:" + std::to_string(window.pid)
+                      : !window.windowClass.empty() ? "class:" + window.windowClass
+                                                    : "window:" + std::to_string(w);
+    auto& app = next[key];
+    if (!app) {
+      if (auto it = applications_.find(key); it != applications_.end()) {
+        app = it->second;
+      } else {
+        ProcessID pid = window.pid;
+        if (pid <= 0) {
+          // Windows that do not say their process share a made-up one per class.
+          auto [id, added] = classIdentifiers_.try_emplace(
+              key, -static_cast<ProcessID>(classIdentifiers_.size() + 1));
+          pid = id->second;
+        }
+        std::optional<DesktopEntryMatch> entry;
+        if (lookup_) entry = lookup_(window.windowClass, window.instance);
+        app = std::make_shared<X11Application>(*this, alive_, pid, window.instance,
+                                               window.windowClass, std::move(entry));
+        launched.push_back(app);
+      }
+      app->windows.clear();
+      app->regular = false;
+    }
+    app->windows.push_back(w);
+    app->regular = app->regular || window.isApplicationWindow;
+  }
+  for (auto& [key, app] : applications_) {
+    if (next.count(key)) continue;
+    app->terminated = true;
+    postLater(didTerminateApplication, app);
+  }
+  if (tellLaunches_)
+    for (const auto& app : launched) postLater(didLaunchApplication, app);
+  applications_ = std::move(next);
+}
+
+std::vector<RunningApplicationPtr> X11Workspace::runningApplications() const {
+  refresh();
+  std::vector<RunningApplicationPtr> list = own_.runningApplications();
+  std::set<const X11Application*> seen;
+  for (xcb_window_t w : clientList_) {
+    auto app = applicationOf(w);
+    auto* x11 = dynamic_cast<const X11Application*>(app.get());
+    if (x11 && seen.insert(x11).second) list.push_back(app);
+  }
+  return list;
+}
+
+RunningApplicationPtr X11Workspace::applicationOf(xcb_window_t window) const {
+  if (window == XCB_NONE) return nullptr;
+  if (!windows_.count(window)) refresh();
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return nullptr;
+  const ManagedWindow& w = it->second;
+  if (w.pid == own_.ownProcessIdentifier()) return own_.runningApplication(w.pid);
+  for (const auto& [key, app] : applications_)
+    if (std::find(app->windows.begin(), app->windows.end(), window) != app->windows.end())
+      return app;
+  return nullptr;
+}
+
+std::optional<ManagedWindow> X11Workspace::managedWindow(xcb_window_t window) const {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+RunningApplicationPtr X11Workspace::frontmostApplication() const {
+  if (auto app = applicationOf(activeWindow())) return app;
+  return own_.frontmostApplication();
+}
+
+RunningApplicationPtr X11Workspace::runningApplication(ProcessID pid) const {
+  if (pid == own_.ownProcessIdentifier()) return own_.runningApplication(pid);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (const auto& [key, app] : applications_)
+      if (app->processIdentifier() == pid) return app;
+    if (attempt == 0) refresh();
+  }
+  return nullptr;
+}
+
+std::vector<xcb_window_t> X11Workspace::windowsFrontToBack(ProcessID pid) const {
+  auto app = std::dynamic_pointer_cast<X11Application>(runningApplication(pid));
+  std::vector<xcb_window_t> result;
+  if (!app) {
+    // The program's own windows, when asked about its own process.
+    if (pid != own_.ownProcessIdentifier()) return result;
+    for (xcb_window_t w : stacking()) {
+      auto it = windows_.find(w);
+      if (it != windows_.end() && it->second.pid == pid) result.push_back(w);
+    }
+    return result;
+  }
+  for (xcb_window_t w : stacking())
+    if (std::find(app->windows.begin(), app->windows.end(), w) != app->windows.end())
+      result.push_back(w);
+  return result;
+}
+
+xcb_window_t X11Workspace::activeWindow() const {
+  auto active = connection_.cardinals(connection_.root(), connection_.ewmh()._NET_ACTIVE_WINDOW,
+                                      XCB_ATOM_WINDOW);
+  return active && !active->empty() ? active->front() : XCB_NONE;
+}
+
+std::vector<xcb_window_t> X11Workspace::stacking() const {
+  auto list = connection_
+                  .cardinals(connection_.root(), connection_.ewmh()._NET_CLIENT_LIST_STACKING,
+                             XCB_ATOM_WINDOW)
+                  .value_or(std::vector<std::uint32_t>{});
+  std::reverse(list.begin(), list.end());
+  return {list.begin(), list.end()};
+}
+
+void X11Workspace::activeWindowChanged() {
+  RunningApplicationPtr now = frontmostApplication();
+  if (now == lastActive_) return;
+  if (lastActive_) postLater(didDeactivateApplication, lastActive_);
+  if (now) postLater(didActivateApplication, now);
+  lastActive_ = now;
+}
+
+}  // namespace orlune::platform::x11

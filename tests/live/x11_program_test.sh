@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# orlune live on an X server with a window manager: it registers the launcher and
+# window-command shortcuts as real key grabs, moves the front window to its left half
+# when the chord is typed, and opens the launcher on Option-Space (Alt+Space). Every
+# wait is bounded.
+# Usage (under with_window_manager.sh): x11_program_test.sh ORLUNE TEST-WINDOW
+set -uo pipefail
+orlune=$1
+test_window=$2
+for tool in xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
+pid= window_pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null && wait "$window_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+within() {
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/orlune"
+export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
+# Left Half on Control-Option-Left (key 123; Control 0x40000 with Option 0x80000).
+cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<'JSON'
+{"format": "orlune-defaults", "version": 1, "values": {
+  "windowCommandShortcuts": {"dictionary": {"leftHalf": {"array": [{"int": 123}, {"int": 786432}]}}}}}
+JSON
+chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
+
+"$test_window" Alpha >"$work/window" &
+window_pid=$!
+ready() { grep -q '^ready ' "$work/window"; }
+within 10 ready || { echo "FAIL: the test window did not start"; exit 1; }
+window=$(sed -n 's/^ready //p' "$work/window" | head -n 1)
+
+"$orlune" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+running() { grep -q '^orlune: running' "$work/stderr"; }
+within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+grep -q 'register system-wide shortcuts' "$work/stderr" && fail "no system-wide shortcuts on X11"
+grep -q "move other applications' windows" "$work/stderr" && fail "no window moves on X11"
+grep -q 'this X11 session does not let programs watch the keyboard' "$work/stderr" ||
+  fail "the notice does not name the X11 session"
+
+# The test window in front, then the chord as typed on the keyboard.
+xdotool windowactivate --sync "$window" || fail "the test window could not be activated"
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+width=$(xwininfo -root | sed -n 's/^ *Width: //p')
+height=$(xwininfo -root | sed -n 's/^ *Height: //p')
+want="$left $top $((width / 2 - left - right)) $((height - top - bottom))"
+client() {
+  xwininfo -id "$window" | awk -F: '/Absolute upper-left X/{x=$2} /Absolute upper-left Y/{y=$2}
+    /^ *Width/{w=$2} /^ *Height/{h=$2} END{print x+0, y+0, w+0, h+0}'
+}
+moved() { [ "$(client)" = "$want" ]; }
+xdotool key ctrl+alt+Left
+within 10 moved || fail "Left Half did not move the window: $(client), wanted $want"
+# The chord went to orlune, not into the window's text.
+grep -q '^text:' "$work/window" && fail "the chord reached the window as typing"
+
+# Option-Space opens the launcher: a window of orlune's own appears.
+launcher() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
+launcher && fail "a window of orlune is open before the launcher was asked for"
+xdotool key alt+space
+within 10 launcher || fail "Option-Space did not open the launcher"
+
+kill -TERM "$pid"
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit"
+
+if ((failures)); then
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+  exit 1
+fi
+echo "orlune moved the front window and opened the launcher from real key chords"

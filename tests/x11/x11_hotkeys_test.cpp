@@ -1,0 +1,134 @@
+#include <X11/keysym.h>
+#include <gmock/gmock.h>
+#include <xcb/xcb_keysyms.h>
+
+#include "input/key_codes.h"
+#include "platform/hotkeys.h"
+#include "x11_fixture.h"
+
+namespace orlune::x11test {
+namespace {
+
+using platform::HotKeyIdentifier;
+namespace mod = platform::hotkey_modifier;
+namespace key = input::keycode;
+
+constexpr HotKeyIdentifier launcherId{platform::fourCharCode("orll"), 1};
+constexpr HotKeyIdentifier leftHalfId{platform::fourCharCode("orlw"), 1};
+constexpr std::int64_t f5 = 96, f6 = 97;
+
+class X11HotKeysTest : public X11Test {
+ protected:
+  void SetUp() override {
+    X11Test::SetUp();
+    if (HasFatalFailure()) return;
+    hotKeys = platform::services().hotKeys;
+    handler = hotKeys->installHandler([this](HotKeyIdentifier id) {
+      pressed.push_back(id);
+      return true;
+    });
+    otherSymbols = xcb_key_symbols_alloc(other);
+  }
+  void TearDown() override {
+    if (otherSymbols) xcb_key_symbols_free(otherSymbols);
+    X11Test::TearDown();
+  }
+  // Another client's grab of the key symbol with X modifiers; true when the server let it.
+  bool otherGrabs(xcb_keysym_t symbol, std::uint16_t modifiers) {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(otherSymbols, symbol);
+    xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_generic_error_t* error = xcb_request_check(
+        other,
+        xcb_grab_key_checked(other, 0, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root,
+                             modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    std::free(error);
+    return !error;
+  }
+  // A chord typed on the keyboard, as xdotool types it.
+  static void type(const char* chord) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
+  }
+
+  platform::HotKeys* hotKeys = nullptr;
+  std::optional<platform::HotKeyHandlerRef> handler;
+  std::vector<HotKeyIdentifier> pressed;
+  xcb_key_symbols_t* otherSymbols = nullptr;
+};
+
+TEST_F(X11HotKeysTest, ARegisteredChordRunsTheHandlerForEachPress) {
+  auto alpha = startWindow("Alpha");
+  ASSERT_TRUE(activate(alpha->window()));
+  ASSERT_TRUE(hotKeys->registerHotKey(key::leftArrow, mod::control | mod::option, leftHalfId));
+  ASSERT_TRUE(hotKeys->registerHotKey(key::space, mod::option, launcherId));
+
+  type("ctrl+alt+Left");
+  EXPECT_TRUE(waitFor([&] { return pressed.size() == 1; }));
+  type("alt+space");
+  EXPECT_TRUE(waitFor([&] { return pressed.size() == 2; }));
+  EXPECT_EQ(pressed, (std::vector{leftHalfId, launcherId}));
+  // The window under the grab never saw the chord as typing.
+  EXPECT_THAT(alpha->lines().join(QLatin1Char('\n')).toStdString(),
+              ::testing::Not(::testing::HasSubstr("text:")));
+}
+
+TEST_F(X11HotKeysTest, CapsLockDoesNotHideAChord) {
+  ASSERT_TRUE(hotKeys->registerHotKey(key::leftArrow, mod::control | mod::option, leftHalfId));
+  type("Caps_Lock");
+  type("ctrl+alt+Left");
+  const bool fired = waitFor([&] { return pressed.size() == 1; });
+  type("Caps_Lock");
+  EXPECT_TRUE(fired);
+}
+
+TEST_F(X11HotKeysTest, AChordAnotherClientHoldsIsRefused) {
+  ASSERT_TRUE(otherGrabs(XK_F5, XCB_MOD_MASK_1));
+  EXPECT_FALSE(hotKeys->registerHotKey(f5, mod::option, leftHalfId));
+  // A free chord still registers, and the refused one left nothing of its own behind.
+  EXPECT_TRUE(hotKeys->registerHotKey(f5, mod::option | mod::shift, launcherId));
+  xcb_ungrab_key(other, XCB_GRAB_ANY, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root,
+                 XCB_MOD_MASK_ANY);
+  xcb_flush(other);
+  EXPECT_TRUE(
+      waitFor([&] { return hotKeys->registerHotKey(f5, mod::option, leftHalfId).has_value(); }));
+}
+
+TEST_F(X11HotKeysTest, AChordIsHeldOnceAndLetGoWhenUnregistered) {
+  auto ref = hotKeys->registerHotKey(f6, mod::command, leftHalfId);
+  ASSERT_TRUE(ref);
+  // Held: neither this program nor another client gets it again.
+  EXPECT_FALSE(hotKeys->registerHotKey(f6, mod::command, launcherId));
+  EXPECT_FALSE(otherGrabs(XK_F6, XCB_MOD_MASK_4));
+  // With Caps Lock on, too.
+  EXPECT_FALSE(otherGrabs(XK_F6, XCB_MOD_MASK_4 | XCB_MOD_MASK_LOCK));
+  hotKeys->unregisterHotKey(*ref);
+  EXPECT_TRUE(otherGrabs(XK_F6, XCB_MOD_MASK_4));
+  EXPECT_TRUE(otherGrabs(XK_F6, XCB_MOD_MASK_4 | XCB_MOD_MASK_LOCK));
+}
+
+TEST_F(X11HotKeysTest, ABareKeyIsNeverGrabbed) {
+  EXPECT_FALSE(hotKeys->registerHotKey(f6, 0, leftHalfId));
+  // Bits outside the four shortcut modifiers do not count.
+  EXPECT_FALSE(hotKeys->registerHotKey(f6, 0x10000, leftHalfId));
+  EXPECT_TRUE(otherGrabs(XK_F6, 0));
+}
+
+TEST_F(X11HotKeysTest, APressGoesToTheMostRecentHandlerThatTakesIt) {
+  std::vector<int> calls;
+  auto declining = hotKeys->installHandler([&](HotKeyIdentifier) {
+    calls.push_back(2);
+    return false;
+  });
+  ASSERT_TRUE(declining);
+  ASSERT_TRUE(hotKeys->registerHotKey(key::leftArrow, mod::control | mod::option, leftHalfId));
+  type("ctrl+alt+Left");
+  EXPECT_TRUE(waitFor([&] { return pressed.size() == 1; }));
+  EXPECT_EQ(calls, std::vector<int>{2});
+  hotKeys->removeHandler(*handler);
+  type("ctrl+alt+Left");
+  EXPECT_TRUE(waitFor([&] { return calls.size() == 2; }));
+  EXPECT_EQ(pressed.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orlune::x11test
