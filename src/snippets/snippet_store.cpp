@@ -171,8 +171,7 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   if (!std::isfinite(now)) return;
 
   // Each field is published as it is set, as the window's bindings expect.
-  const std::shared_ptr<const TextSnippet> before = snippets->shared(index);
-  TextSnippet stored = *before;
+  TextSnippet stored = (*snippets)[index];
   auto step = [&] {
     auto list = snippets->replacing(index, stored);
     reindex(snippets->shared(index).get(), &list[index], list);
