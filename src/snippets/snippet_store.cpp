@@ -164,27 +164,41 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   auto found = indexOf(snippet.id());
   if (found < 0) return;
   const auto index = static_cast<std::size_t>(found);
-  if (titleTaken(canonicalTitle(cleanTitle), &snippet.id())) return;
-  auto canonicalShortcut = TextSnippet::canonicalShortcut(cleanShortcut);
-  if (!canonicalShortcut.empty() && shortcutTaken(canonicalShortcut, &snippet.id())) return;
+  const platform::Uuid& id = snippet.id();
+  const std::string newTitle = canonicalTitle(cleanTitle);
+  if (titleTaken(newTitle, &id)) return;
+  const std::string newShortcut = TextSnippet::canonicalShortcut(cleanShortcut);
+  if (!newShortcut.empty() && shortcutTaken(newShortcut, &id)) return;
   TimePoint now = currentTime();
   if (!std::isfinite(now)) return;
 
-  // Each field is published as it is set, as the window's bindings expect.
+  // Each field is published as it is set, as the window's bindings expect. The
+  // canonicals follow each publication, so a subscriber's check never reads them all.
   TextSnippet stored = (*snippets)[index];
-  auto step = [&] {
+  const std::string oldTitle = canonicalTitle(stored.title);
+  const std::string oldShortcut = stored.canonicalShortcut();
+  auto step = [&](auto&& rekey) {
     auto list = snippets->replacing(index, stored);
-    reindex(snippets->shared(index).get(), &list[index], list);
+    if (indexed_.isSameList(snippets.get())) {
+      rekey();
+      indexed_ = list;
+    }
     publish(std::move(list));
   };
   stored.title = std::move(cleanTitle);
-  step();
+  step([&] {
+    eraseEntry(canonicals_.titles, oldTitle, id);
+    canonicals_.titles.emplace(newTitle, id);
+  });
   stored.shortcut = std::move(cleanShortcut);
-  step();
+  step([&] {
+    if (!oldShortcut.empty()) eraseEntry(canonicals_.shortcuts, oldShortcut, id);
+    if (!newShortcut.empty()) canonicals_.shortcuts.emplace(newShortcut, id);
+  });
   stored.content = std::move(content);  // as given: the editor delivers it normalised
-  step();
+  step([] {});
   stored.updatedAt = now;
-  step();
+  step([] {});
   persist();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/linux/file_defaults.h"
 #include "platform/notifications.h"
+#include "platform/text.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_printers.h"
 #include "snippets/snippet_store.h"
@@ -129,6 +130,42 @@ TEST_F(SnippetLibrarySavingTest, ALaterChangeNeverReachesAnEarlierSnapshot) {
   auto earlier = decodeLibrary(*snapshot->get<platform::Data>(), 0);
   ASSERT_TRUE(earlier);
   EXPECT_EQ((*earlier)[0].title, "Title 0");
+}
+
+}  // namespace
+}  // namespace orlune::snippets
+
+namespace orlune::snippets {
+namespace {
+
+// The titles and shortcuts that the checks use follow every change, also while an
+// update publishes its fields one by one.
+TEST(SnippetStoreCanonicalsTest, FollowEveryChange) {
+  orlune::platform::sim::SimDesktop desktop;
+  desktop.install();
+  platform::text::setCurrentLocale("en_US");
+  SnippetStore store(desktop.defaults);
+  store.replaceAll(library(45));
+  EXPECT_FALSE(store.isTitleAvailable("title 40"));
+  std::vector<std::pair<bool, bool>> heard;  // new title taken, old shortcut free
+  auto subscription = store.snippets.subscribe([&](const SnippetList&) {
+    heard.emplace_back(!store.isTitleAvailable("R\u00e9sum\u00e9"), store.isShortcutAvailable("S40"));
+  });
+  store.update(store.snippets->at(40), "Resume", "new40", {SnippetContentBlock::text("x")});
+  EXPECT_EQ(heard, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, true},
+                                                       {true, true}}));
+  EXPECT_TRUE(store.isTitleAvailable("Title 40"));
+  EXPECT_FALSE(store.isShortcutAvailable("NEW40"));
+  EXPECT_TRUE(store.isTitleAvailable("Resume", store.snippets->at(40).id()));
+  store.deleteSnippet(store.snippets->at(40));
+  EXPECT_TRUE(store.isTitleAvailable("resume"));
+  EXPECT_TRUE(store.isShortcutAvailable("new40"));
+  store.add("Title 40", "s40", {SnippetContentBlock::text("again")});
+  EXPECT_FALSE(store.isTitleAvailable("TITLE 40"));
+  // A list assigned from outside the store is read afresh.
+  store.snippets.set(SnippetList(library(2)));
+  EXPECT_TRUE(store.isTitleAvailable("Title 40"));
+  EXPECT_FALSE(store.isTitleAvailable("Title 1"));
 }
 
 }  // namespace
