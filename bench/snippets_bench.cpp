@@ -2,12 +2,11 @@
 // image of about 100 KB, as the store reads it at start and writes it after each change.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "platform/linux/file_defaults.h"
 #include "platform/sim/sim_desktop.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_store.h"
+#include "large_library.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -15,24 +14,7 @@ namespace {
 using namespace orlune::snippets;
 using orlune::platform::Data;
 
-std::vector<TextSnippet> largeLibrary() {
-  std::mt19937 random(7);
-  std::vector<TextSnippet> library;
-  for (int i = 0; i < 1000; ++i) {
-    SnippetContent content{SnippetContentBlock::text("Snippet number " + std::to_string(i) +
-                                                     " with a paragraph of ordinary text.\n" +
-                                                     std::string(200, 'x'))};
-    if (i % 10 == 0) {
-      Data bytes(100 * 1024);
-      for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-      content.push_back(SnippetContentBlock::image({std::move(bytes), "public.png", "p.png"}));
-    }
-    library.emplace_back(orlune::platform::Uuid::random(), "Title " + std::to_string(i),
-                         "s" + std::to_string(i), std::move(content), 700000000.0 + i,
-                         700000000.0 + i);
-  }
-  return library;
-}
+using orlune::bench::largeLibrary;
 
 void BM_SnippetLibraryLoad(benchmark::State& state) {
   orlune::platform::sim::SimDesktop desktop;
@@ -67,15 +49,40 @@ void BM_SnippetLibraryStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_SnippetLibraryStartUp)->Unit(benchmark::kMillisecond);
 
-// One change: the whole library is encoded and written under its key.
-void BM_SnippetLibrarySave(benchmark::State& state) {
+// One use recorded, as the caller pays for it: the list is changed in place of one
+// snippet and the encoding waits for the save queue.
+void BM_SnippetRecordUse(benchmark::State& state) {
   orlune::platform::sim::SimDesktop desktop;
   desktop.install();
   SnippetStore store(desktop.defaults);
   store.replaceAll(largeLibrary());
-  const TextSnippet first = store.snippets.get().front();
-  for (auto _ : state) store.recordUse(first);
+  const TextSnippet used = store.snippets.get()[500];  // one with an image
+  for (auto _ : state) store.recordUse(used);
 }
-BENCHMARK(BM_SnippetLibrarySave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnippetRecordUse)->Unit(benchmark::kMicrosecond);
+
+// One snippet edited and saved from the window: four publications and the checks of
+// its title and shortcut against the library.
+void BM_SnippetEdit(benchmark::State& state) {
+  orlune::platform::sim::SimDesktop desktop;
+  desktop.install();
+  SnippetStore store(desktop.defaults);
+  store.replaceAll(largeLibrary());
+  const TextSnippet edited = store.snippets.get()[700];
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    store.update(edited, flip ? "Renamed" : "Title 700", "s700",
+                 {SnippetContentBlock::text(flip ? "New text" : "Old text")});
+  }
+}
+BENCHMARK(BM_SnippetEdit)->Unit(benchmark::kMicrosecond);
+
+// The save queue's part of one change: the whole library encoded.
+void BM_SnippetLibraryEncode(benchmark::State& state) {
+  SnippetList library(largeLibrary());
+  for (auto _ : state) benchmark::DoNotOptimize(encodeLibrary(library).size());
+}
+BENCHMARK(BM_SnippetLibraryEncode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

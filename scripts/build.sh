@@ -12,7 +12,7 @@ esac
 # A compiler cache, when the machine has one, makes rebuilds of other checkouts cheap.
 command -v ccache >/dev/null && opts+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "build/$flavour" -G Ninja "${opts[@]}" >/dev/null
-# The ThreadSanitizer flavour builds only what it runs: the threaded input tests.
+# The ThreadSanitizer flavour builds only what it runs: the threaded input and platform tests.
 targets=()
-[ "$flavour" = tsan ] && targets=(--target test_input)
+[ "$flavour" = tsan ] && targets=(--target test_input test_platform)
 cmake --build "build/$flavour" -j "$(nproc)" "${targets[@]}"

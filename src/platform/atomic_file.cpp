@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace orlune::platform {
 namespace {
 
@@ -137,6 +139,7 @@ ReadResult readWholeFile(const std::filesystem::path& path, Links links) {
       ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0;
   std::string& contents = result.contents;
   contents.reserve(expected + readPadding);
+  adviseHugePages(contents.data(), contents.capacity());
   contents.resize(expected + 1);
   std::size_t filled = 0;
   for (;;) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/memory.h"
+
 namespace orlune::platform {
 namespace {
 
@@ -58,6 +60,7 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text, std
   const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
   std::vector<std::uint8_t> out;
   out.reserve(text.size() / 4 * 3 - padding + spare);
+  adviseHugePages(out.data(), out.capacity());
   out.resize(text.size() / 4 * 3 - padding);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   std::uint8_t* o = out.data();

@@ -51,6 +51,14 @@ bool sameShared(const std::shared_ptr<const T>& a, const std::shared_ptr<const T
 
 }  // namespace
 
+void DeferredData::make() const {
+  std::lock_guard lock(mutex_);
+  if (ready_.load(std::memory_order_relaxed)) return;
+  data_ = make_();
+  make_ = nullptr;  // what it captured is no longer needed
+  ready_.store(true, std::memory_order_release);
+}
+
 Value::~Value() = default;
 
 bool operator==(const Value& a, const Value& b) {

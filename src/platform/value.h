@@ -2,10 +2,12 @@
 // A stored settings value: the kinds the user-defaults store keeps, and the one
 // place where a value of one kind is read as another.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,32 @@ class Value;
 using Data = std::vector<std::uint8_t>;
 using Array = std::vector<Value>;
 using Dictionary = std::map<std::string, Value, std::less<>>;
+
+// Bytes that may be made only when first read, on whichever thread reads them: a store
+// can take a large value at once and leave the work of making it to its save queue.
+class DeferredData {
+ public:
+  explicit DeferredData(Data bytes) : data_(std::move(bytes)), ready_(true) {}
+  // make must be safe to call on any thread; it runs at most once, unless it throws.
+  explicit DeferredData(std::function<Data()> make) : make_(std::move(make)) {}
+  DeferredData(const DeferredData&) = delete;
+  DeferredData& operator=(const DeferredData&) = delete;
+
+  const Data& get() const {
+    if (!ready_.load(std::memory_order_acquire)) make();
+    return data_;
+  }
+  friend bool operator==(const DeferredData& a, const DeferredData& b) {
+    return a.get() == b.get();
+  }
+
+ private:
+  void make() const;
+  mutable std::mutex mutex_;
+  mutable std::function<Data()> make_;
+  mutable Data data_;
+  mutable std::atomic<bool> ready_{false};
+};
 
 // A value never changes once made, so copies share strings, bytes, arrays and
 // dictionaries instead of copying them: a snapshot of a store that holds a library of
@@ -34,7 +62,13 @@ class Value {
   Value(double d) : v_(d) {}                          // NOLINT
   Value(const char* s) : Value(std::string(s)) {}     // NOLINT
   Value(std::string s) : v_(shared(std::move(s))) {}  // NOLINT
-  Value(Data d) : v_(shared(std::move(d))) {}         // NOLINT
+  Value(Data d) : v_(std::make_shared<const DeferredData>(std::move(d))) {}  // NOLINT
+  // Data made when first read.
+  static Value deferred(std::function<Data()> make) {
+    Value v;
+    v.v_ = std::make_shared<const DeferredData>(std::move(make));
+    return v;
+  }
   Value(Array a) : v_(shared(std::move(a))) {}        // NOLINT
   Value(Dictionary d) : v_(shared(std::move(d))) {}   // NOLINT
   ~Value();
@@ -51,6 +85,9 @@ class Value {
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
                   std::is_same_v<T, double>) {
       return std::get_if<T>(&v_);
+    } else if constexpr (std::is_same_v<T, Data>) {
+      auto p = std::get_if<std::shared_ptr<const DeferredData>>(&v_);
+      return p ? &(*p)->get() : nullptr;
     } else {
       auto p = std::get_if<std::shared_ptr<const T>>(&v_);
       return p ? p->get() : nullptr;
@@ -66,7 +103,7 @@ class Value {
   }
 
   std::variant<bool, std::int64_t, double, std::shared_ptr<const std::string>,
-               std::shared_ptr<const Data>, std::shared_ptr<const Array>,
+               std::shared_ptr<const DeferredData>, std::shared_ptr<const Array>,
                std::shared_ptr<const Dictionary>>
       v_;
 };

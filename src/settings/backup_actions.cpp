@@ -23,7 +23,7 @@ BackupOutcome failure(std::string status) {
 
 BackupOutcome exportSettings(const std::filesystem::path& path) {
   try {
-    SettingsBackup::exportTo(path, snippets::SnippetStore::shared().snippets.get());
+    SettingsBackup::exportTo(path, snippets::SnippetStore::shared().snippets->toVector());
   } catch (const std::system_error& e) {
     return failure(std::string("Export failed: ") + e.what());
   }

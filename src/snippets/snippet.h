@@ -2,6 +2,8 @@
 // A snippet: a named run of text and inline images that the user inserts elsewhere.
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,8 +24,34 @@ inline constexpr double unixTimeOfReferenceDate = 978307200.0;
 // The current wall-clock time from the platform's dispatch.
 TimePoint currentTime();
 
+// Image bytes never change once made, so copies of a snippet share them.
+class ImageBytes {
+ public:
+  ImageBytes() : bytes_(none()) {}
+  ImageBytes(platform::Data bytes)  // NOLINT(google-explicit-constructor)
+      : bytes_(std::make_shared<const platform::Data>(std::move(bytes))) {}
+  ImageBytes(std::initializer_list<std::uint8_t> bytes) : ImageBytes(platform::Data(bytes)) {}
+  operator const platform::Data&() const { return *bytes_; }  // NOLINT
+  const platform::Data& bytes() const { return *bytes_; }
+  std::size_t size() const { return bytes_->size(); }
+  bool empty() const { return bytes_->empty(); }
+  const std::uint8_t* data() const { return bytes_->data(); }
+  auto begin() const { return bytes_->begin(); }
+  auto end() const { return bytes_->end(); }
+  friend bool operator==(const ImageBytes& a, const ImageBytes& b) {
+    return a.bytes_ == b.bytes_ || *a.bytes_ == *b.bytes_;
+  }
+
+ private:
+  static const std::shared_ptr<const platform::Data>& none() {
+    static const auto empty = std::make_shared<const platform::Data>();
+    return empty;
+  }
+  std::shared_ptr<const platform::Data> bytes_;
+};
+
 struct SnippetImagePayload {
-  platform::Data data;  // the image file's bytes, as dropped or pasted
+  ImageBytes data;  // the image file's bytes, as dropped or pasted
   std::string typeIdentifier;
   std::optional<std::string> filename;
 

@@ -75,7 +75,7 @@ SnippetExpander::~SnippetExpander() {
 
 void SnippetExpander::start() {
   std::weak_ptr<SnippetExpander> weak = weak_from_this();
-  bag_.push_back(store_.snippets.subscribe([weak](const std::vector<TextSnippet>& list) {
+  bag_.push_back(store_.snippets.subscribe([weak](const SnippetList& list) {
     if (auto self = weak.lock()) self->reload(&list);
   }));
   auto reloadFromStore = [weak](const platform::Notification&) {
@@ -236,7 +236,7 @@ std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExp
                           found->second.id};
 }
 
-void SnippetExpander::reload(const std::vector<TextSnippet>* snippets) {
+void SnippetExpander::reload(const SnippetList* snippets) {
   const auto& list = snippets ? *snippets : store_.snippets.get();
   std::optional<char16_t> newTrigger;
   if (defaults_.boolean(settings::keys::snippetExpansionEnabled.key)) {

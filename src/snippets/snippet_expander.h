@@ -21,6 +21,7 @@
 #include "platform/uuid.h"
 #include "platform/value.h"
 #include "snippets/snippet.h"
+#include "snippets/snippet_list.h"
 
 namespace orlune::platform {
 class Pasteboard;
@@ -77,7 +78,7 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
 
   SnippetExpander(SnippetStore& store, platform::UserDefaults& defaults, Replacement replacement);
   void start();
-  void reload(const std::vector<TextSnippet>* snippets);
+  void reload(const SnippetList* snippets);
   std::optional<PendingExpansion> makePendingExpansion(std::int64_t keyCode,
                                                        platform::EventFlags flags);
   bool performReplacement(const PendingExpansion& pending);

@@ -4,6 +4,7 @@
 // of the user's go through the JSON library's escaping.
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/base64.h"
 #include "snippets/snippet_json.h"
@@ -107,7 +108,10 @@ std::string encodeBlockArray(const SnippetContent& blocks) {
   return out;
 }
 
-platform::Data encodeLibrary(const std::vector<TextSnippet>& snippets) {
+namespace {
+
+template <class List>
+platform::Data encodeList(const List& snippets) {
   // Every image is written twice, as Base64: reserving for that spares the copies of
   // a growing buffer.
   std::size_t expected = 2;
@@ -121,13 +125,24 @@ platform::Data encodeLibrary(const std::vector<TextSnippet>& snippets) {
   std::string out;
   out.reserve(expected);
   out += '[';
-  for (std::size_t i = 0; i < snippets.size(); ++i) {
-    if (i > 0) out += ',';
-    appendRecord(out, snippets[i]);
+  bool first = true;
+  for (const auto& snippet : snippets) {
+    if (!std::exchange(first, false)) out += ',';
+    appendRecord(out, snippet);
   }
   out += ']';
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
   return platform::Data(bytes, bytes + out.size());
+}
+
+}  // namespace
+
+platform::Data encodeLibrary(const std::vector<TextSnippet>& snippets) {
+  return encodeList(snippets);
+}
+
+platform::Data encodeLibrary(const SnippetList& snippets) {
+  return encodeList(snippets);
 }
 
 }  // namespace orlune::snippets

@@ -59,17 +59,67 @@ bool SnippetStore::hasContent(const SnippetContent& content) {
   });
 }
 
-bool SnippetStore::titleTaken(const std::string& canonical, const platform::Uuid* excluding) const {
-  return std::ranges::any_of(snippets.get(), [&](const TextSnippet& s) {
-    return (!excluding || s.id() != *excluding) && canonicalTitle(s.title) == canonical;
+const SnippetStore::Canonicals& SnippetStore::canonicals() const {
+  if (!indexed_.isSameList(snippets.get())) {
+    canonicals_ = {};
+    for (const auto& s : snippets.get()) {
+      canonicals_.titles.emplace(canonicalTitle(s.title), s.id());
+      if (auto shortcut = s.canonicalShortcut(); !shortcut.empty())
+        canonicals_.shortcuts.emplace(std::move(shortcut), s.id());
+    }
+    indexed_ = snippets.get();
+  }
+  return canonicals_;
+}
+
+namespace {
+
+using CanonicalMap = std::unordered_multimap<std::string, platform::Uuid>;
+
+bool taken(const CanonicalMap& map, const std::string& canonical,
+           const platform::Uuid* excluding) {
+  auto [first, last] = map.equal_range(canonical);
+  return std::any_of(first, last, [&](const auto& entry) {
+    return !excluding || entry.second != *excluding;
   });
+}
+
+void eraseEntry(CanonicalMap& map, const std::string& canonical, const platform::Uuid& id) {
+  auto [first, last] = map.equal_range(canonical);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == id) {
+      map.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void SnippetStore::reindex(const TextSnippet* removed, const TextSnippet* added,
+                           const SnippetList& list) {
+  // Only canonicals that describe the list before the change can be kept in step.
+  if (!indexed_.isSameList(snippets.get())) return;
+  if (removed) {
+    eraseEntry(canonicals_.titles, canonicalTitle(removed->title), removed->id());
+    if (auto shortcut = removed->canonicalShortcut(); !shortcut.empty())
+      eraseEntry(canonicals_.shortcuts, shortcut, removed->id());
+  }
+  if (added) {
+    canonicals_.titles.emplace(canonicalTitle(added->title), added->id());
+    if (auto shortcut = added->canonicalShortcut(); !shortcut.empty())
+      canonicals_.shortcuts.emplace(std::move(shortcut), added->id());
+  }
+  indexed_ = list;
+}
+
+bool SnippetStore::titleTaken(const std::string& canonical, const platform::Uuid* excluding) const {
+  return taken(canonicals().titles, canonical, excluding);
 }
 
 bool SnippetStore::shortcutTaken(const std::string& canonical,
                                  const platform::Uuid* excluding) const {
-  return std::ranges::any_of(snippets.get(), [&](const TextSnippet& s) {
-    return (!excluding || s.id() != *excluding) && s.canonicalShortcut() == canonical;
-  });
+  return taken(canonicals().shortcuts, canonical, excluding);
 }
 
 bool SnippetStore::isTitleAvailable(std::string_view title,
@@ -84,13 +134,8 @@ bool SnippetStore::isShortcutAvailable(std::string_view shortcut,
   return canonical.empty() || !shortcutTaken(canonical, excluding ? &*excluding : nullptr);
 }
 
-std::ptrdiff_t SnippetStore::indexOf(const platform::Uuid& id) const {
-  const auto& list = snippets.get();
-  auto it = std::ranges::find_if(list, [&](const TextSnippet& s) { return s.id() == id; });
-  return it == list.end() ? -1 : it - list.begin();
-}
-
 // ---- Changes
+// Every change makes a new list that shares all snippets but the one it touches.
 
 void SnippetStore::add(std::string_view title, std::string_view shortcut, SnippetContent content) {
   std::string cleanTitle = platform::text::trimmed(title);
@@ -102,9 +147,11 @@ void SnippetStore::add(std::string_view title, std::string_view shortcut, Snippe
 
   TimePoint now = currentTime();
   if (!std::isfinite(now)) return;
-  auto list = snippets.get();
-  list.emplace_back(platform::Uuid::random(), std::move(cleanTitle), std::move(cleanShortcut),
-                    std::move(content), now, now);
+  const auto& current = snippets.get();
+  auto list = current.inserting(current.size(),
+                                TextSnippet(platform::Uuid::random(), std::move(cleanTitle),
+                                            std::move(cleanShortcut), std::move(content), now, now));
+  reindex(nullptr, &list.back(), list);
   publish(std::move(list));
   persist();
 }
@@ -114,31 +161,56 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   std::string cleanTitle = platform::text::trimmed(title);
   std::string cleanShortcut = sanitizedShortcut(shortcut);
   if (cleanTitle.empty() || !hasContent(content)) return;
-  auto index = indexOf(snippet.id());
-  if (index < 0) return;
-  if (titleTaken(canonicalTitle(cleanTitle), &snippet.id())) return;
-  auto canonicalShortcut = TextSnippet::canonicalShortcut(cleanShortcut);
-  if (!canonicalShortcut.empty() && shortcutTaken(canonicalShortcut, &snippet.id())) return;
+  auto found = indexOf(snippet.id());
+  if (found < 0) return;
+  const auto index = static_cast<std::size_t>(found);
+  const platform::Uuid& id = snippet.id();
+  const std::string newTitle = canonicalTitle(cleanTitle);
+  if (titleTaken(newTitle, &id)) return;
+  const std::string newShortcut = TextSnippet::canonicalShortcut(cleanShortcut);
+  if (!newShortcut.empty() && shortcutTaken(newShortcut, &id)) return;
   TimePoint now = currentTime();
   if (!std::isfinite(now)) return;
 
-  // Each field is published as it is set, as the window's bindings expect.
-  auto list = snippets.get();
-  TextSnippet& stored = list[index];
+  // Each field is published as it is set, as the window's bindings expect. The
+  // canonicals follow each publication, so a subscriber's check never reads them all.
+  TextSnippet stored = (*snippets)[index];
+  const std::string oldTitle = canonicalTitle(stored.title);
+  const std::string oldShortcut = stored.canonicalShortcut();
+  auto step = [&](auto&& rekey) {
+    auto list = snippets->replacing(index, stored);
+    if (indexed_.isSameList(snippets.get())) {
+      rekey();
+      indexed_ = list;
+    }
+    publish(std::move(list));
+  };
   stored.title = std::move(cleanTitle);
-  publish(list);
+  step([&] {
+    eraseEntry(canonicals_.titles, oldTitle, id);
+    canonicals_.titles.emplace(newTitle, id);
+  });
   stored.shortcut = std::move(cleanShortcut);
-  publish(list);
+  step([&] {
+    if (!oldShortcut.empty()) eraseEntry(canonicals_.shortcuts, oldShortcut, id);
+    if (!newShortcut.empty()) canonicals_.shortcuts.emplace(newShortcut, id);
+  });
   stored.content = std::move(content);  // as given: the editor delivers it normalised
-  publish(list);
+  step([] {});
   stored.updatedAt = now;
-  publish(std::move(list));
+  step([] {});
   persist();
 }
 
 void SnippetStore::deleteSnippet(const TextSnippet& snippet) {
-  auto list = snippets.get();
-  std::erase_if(list, [&](const TextSnippet& s) { return s.id() == snippet.id(); });
+  SnippetList list = snippets.get();
+  for (auto at = list.indexOf(snippet.id()); at >= 0; at = list.indexOf(snippet.id())) {
+    auto next = list.erasing(static_cast<std::size_t>(at));
+    if (indexed_.isSameList(list)) {
+      reindex(&list[static_cast<std::size_t>(at)], nullptr, next);
+    }
+    list = std::move(next);
+  }
   publish(std::move(list));
   persist();
 }
@@ -148,12 +220,15 @@ void SnippetStore::moveSnippet(const platform::Uuid& id, const platform::Uuid& t
   auto from = indexOf(id);
   auto target = indexOf(to);
   if (from < 0 || target < 0) return;
-  auto list = snippets.get();
-  TextSnippet moved = std::move(list[from]);
-  list.erase(list.begin() + from);
-  publish(list);
-  auto at = std::min<std::size_t>(static_cast<std::size_t>(target), list.size());
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+  const auto& current = snippets.get();
+  TextSnippet moved = current[static_cast<std::size_t>(from)];
+  auto shortened = current.erasing(static_cast<std::size_t>(from));
+  bool inStep = indexed_.isSameList(current);
+  if (inStep) indexed_ = shortened;  // the same snippets: the canonicals still hold
+  publish(shortened);
+  auto at = std::min<std::size_t>(static_cast<std::size_t>(target), shortened.size());
+  auto list = shortened.inserting(at, std::move(moved));
+  if (inStep && indexed_.isSameList(shortened)) indexed_ = list;
   publish(std::move(list));
   persist();
 }
@@ -161,11 +236,14 @@ void SnippetStore::moveSnippet(const platform::Uuid& id, const platform::Uuid& t
 void SnippetStore::moveSnippetToEnd(const platform::Uuid& id) {
   auto from = indexOf(id);
   if (from < 0) return;
-  auto list = snippets.get();
-  TextSnippet moved = std::move(list[from]);
-  list.erase(list.begin() + from);
-  publish(list);
-  list.push_back(std::move(moved));
+  const auto& current = snippets.get();
+  TextSnippet moved = current[static_cast<std::size_t>(from)];
+  auto shortened = current.erasing(static_cast<std::size_t>(from));
+  bool inStep = indexed_.isSameList(current);
+  if (inStep) indexed_ = shortened;
+  publish(shortened);
+  auto list = shortened.inserting(shortened.size(), std::move(moved));
+  if (inStep && indexed_.isSameList(shortened)) indexed_ = list;
   publish(std::move(list));
   persist();
 }
@@ -174,8 +252,13 @@ void SnippetStore::recordUse(const TextSnippet& snippet) {
   auto index = indexOf(snippet.id());
   TimePoint now = currentTime();
   if (index < 0 || !std::isfinite(now)) return;
-  auto list = snippets.get();
-  list[index].lastUsedAt = now;
+  const auto at = static_cast<std::size_t>(index);
+  const auto& current = snippets.get();
+  TextSnippet used = current[at];
+  used.lastUsedAt = now;
+  auto list = current.replacing(at, std::move(used));
+  // Title and shortcut are untouched: the canonicals still hold.
+  if (indexed_.isSameList(current)) indexed_ = list;
   publish(std::move(list));
   persist();
 }

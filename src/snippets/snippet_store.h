@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/defaults.h"
@@ -13,6 +14,7 @@
 #include "platform/uuid.h"
 #include "platform/value.h"
 #include "snippets/snippet.h"
+#include "snippets/snippet_list.h"
 
 namespace orlune::platform {
 class UserDefaults;
@@ -33,8 +35,9 @@ class SnippetStore {
   SnippetStore(const SnippetStore&) = delete;
   SnippetStore& operator=(const SnippetStore&) = delete;
 
-  // Main thread only. Subscribers hear every new list before readers see it.
-  platform::Observable<std::vector<TextSnippet>> snippets;
+  // Main thread only. Subscribers hear every new list before readers see it. A copy of
+  // the list is cheap and shares the snippets.
+  platform::Observable<SnippetList> snippets;
 
   void add(std::string_view title, std::string_view shortcut, SnippetContent content);
   // Only the snippet's id is used.
@@ -63,8 +66,17 @@ class SnippetStore {
   void load();
   void persist();
   bool setAsideUnreadable();
-  void publish(std::vector<TextSnippet> list) { snippets.set(std::move(list)); }
-  std::ptrdiff_t indexOf(const platform::Uuid& id) const;
+  void publish(SnippetList list) { snippets.set(std::move(list)); }
+  std::ptrdiff_t indexOf(const platform::Uuid& id) const { return snippets->indexOf(id); }
+  // The canonical titles and shortcuts of the list now published, made again when the
+  // list is not the one they were made for.
+  struct Canonicals {
+    std::unordered_multimap<std::string, platform::Uuid> titles;
+    std::unordered_multimap<std::string, platform::Uuid> shortcuts;
+  };
+  const Canonicals& canonicals() const;
+  // Keeps the canonicals in step when one snippet changes, so no change reads them all.
+  void reindex(const TextSnippet* removed, const TextSnippet* added, const SnippetList& list);
   bool titleTaken(const std::string& canonical, const platform::Uuid* excluding) const;
   bool shortcutTaken(const std::string& canonical, const platform::Uuid* excluding) const;
 
@@ -72,6 +84,8 @@ class SnippetStore {
   // The stored bytes that could not be read, kept until they are set aside; until then
   // nothing is written over them.
   std::optional<platform::Data> unreadable_;
+  mutable Canonicals canonicals_;
+  mutable SnippetList indexed_;  // the list the canonicals describe
 };
 
 }  // namespace orlune::snippets

@@ -18,7 +18,7 @@ void SnippetStore::load() {
   if (!value) return;
   if (auto bytes = value->get<platform::Data>()) {
     if (auto library = decodeLibrary(*bytes, currentTime())) {
-      publish(std::move(*library));
+      publish(SnippetList(std::move(*library)));
       return;
     }
     unreadable_ = *bytes;
@@ -35,7 +35,12 @@ void SnippetStore::load() {
 void SnippetStore::persist() {
   // Writing over a library that could not be read would lose it for good.
   if (unreadable_ && !setAsideUnreadable()) return;
-  defaults_.set(defaultsKey, platform::Value(encodeLibrary(snippets.get())));
+  // The list is immutable and shared, so encoding it waits for whoever reads the value
+  // first: the settings' save queue, off the caller, and only for the last of a burst
+  // of changes.
+  defaults_.set(defaultsKey, platform::Value::deferred([list = snippets.get()] {
+                  return encodeLibrary(list);
+                }));
 }
 
 // Keeps the unreadable bytes as a file of their own in the running program's data

@@ -32,9 +32,9 @@ bool contentHasVisibleValue(const SnippetContent& content) {
 
 const TextSnippet* SnippetFormState::selectedSnippet() const {
   if (!form_.selection) return nullptr;
-  for (const auto& s : store_.snippets.get())
-    if (s.id() == *form_.selection) return &s;
-  return nullptr;
+  const auto& list = store_.snippets.get();
+  auto at = list.indexOf(*form_.selection);
+  return at < 0 ? nullptr : &list[static_cast<std::size_t>(at)];
 }
 
 std::optional<platform::Uuid> SnippetFormState::selectedID() const {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace orlune::platform;
 
@@ -75,3 +79,42 @@ TEST(ValueReadings, NumberObjectsAndStringArrays) {
   EXPECT_EQ(stringReading(Value(std::int64_t{12})), "12");
   EXPECT_EQ(stringReading(Value(Array{})), std::nullopt);
 }
+
+namespace orlune::platform {
+namespace {
+
+// Readers on several threads at once (the main thread and the settings' save queue):
+// the bytes are made exactly once and every reader sees them whole.
+TEST(ThreadedDeferredDataTest, IsMadeOnceForReadersOnManyThreads) {
+  std::atomic<int> made{0};
+  Value value = Value::deferred([&made] {
+    ++made;
+    return Data(1 << 16, 7);
+  });
+  EXPECT_EQ(value.kind(), Value::Kind::data);
+  std::vector<std::thread> readers;
+  std::atomic<int> whole{0};
+  for (int i = 0; i < 8; ++i)
+    readers.emplace_back([value, &whole] {
+      const Data* bytes = value.get<Data>();
+      if (bytes && bytes->size() == (1u << 16) && bytes->back() == 7) ++whole;
+    });
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(made.load(), 1);
+  EXPECT_EQ(whole.load(), 8);
+  EXPECT_EQ(value, Value(Data(1 << 16, 7)));
+}
+
+TEST(ThreadedDeferredDataTest, AMakerThatThrowsIsTriedAgainAtTheNextRead) {
+  int calls = 0;
+  Value value = Value::deferred([&calls] {
+    if (++calls == 1) throw std::runtime_error("no memory");
+    return Data{1, 2};
+  });
+  EXPECT_THROW(value.get<Data>(), std::runtime_error);
+  EXPECT_EQ(*value.get<Data>(), (Data{1, 2}));
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace orlune::platform

@@ -323,7 +323,7 @@ void addSnippetsVerbs(ScenarioRunner& r, std::function<app::AppDelegate&()> dele
     const std::string& what = wordArg(l, 0);
     if (what == "stored") return expectTitles(storedLibrary(), l, 1, "the stored library holds");
     SnippetsView& view = shownView(delegate());
-    if (what == "list") return expectTitles(view.list()->snippets(), l, 1, "the list shows");
+    if (what == "list") return expectTitles(view.list()->snippets().toVector(), l, 1, "the list shows");
     if (what == "heading") {
       expectArgCount(l, 2, 2);
       if (view.heading()->text().toStdString() != l.args[1])

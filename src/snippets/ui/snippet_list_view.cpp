@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -138,18 +139,26 @@ QFont monospacedFont(double size) {
   return font;
 }
 
-SnippetListLayout layoutSnippetList(const std::vector<TextSnippet>& snippets, double width) {
+SnippetListLayout layoutSnippetList(const SnippetList& snippets, double width,
+                                    SnippetRowHeights* known) {
   using L = SnippetListLayout;
   SnippetListLayout layout;
   double rowWidth = std::max(0.0, width - 2 * L::sideMargin);
+  SnippetRowHeights now{width, {}};
+  if (known && known->width != width) known->heights.clear();
   double y = 0;
-  for (const auto& s : snippets) {
-    double h = rowHeight(s, rowWidth);
+  layout.rows.reserve(snippets.size());
+  for (std::size_t i = 0; i < snippets.size(); ++i) {
+    const auto& s = snippets.shared(i);
+    auto it = known ? known->heights.find(s) : now.heights.end();
+    double h = known && it != known->heights.end() ? it->second : rowHeight(*s, rowWidth);
+    if (known) now.heights.emplace(s, h);
     layout.rows.emplace_back(L::sideMargin, y, rowWidth, h);
     y += h + L::rowSpacing;
   }
   layout.endZone = QRectF(L::sideMargin, y, rowWidth, L::endZoneHeight);
   layout.height = y + L::endZoneHeight + L::bottomMargin;
+  if (known) *known = std::move(now);
   return layout;
 }
 
@@ -165,17 +174,22 @@ SnippetListView::SnippetListView(SnippetStore& store, QWidget* parent)
   setMouseTracking(false);
 }
 
-void SnippetListView::setContent(std::vector<TextSnippet> snippets,
-                                 std::optional<platform::Uuid> selection,
+void SnippetListView::setContent(SnippetList snippets, std::optional<platform::Uuid> selection,
                                  std::string triggerPreview) {
+  const bool sameList = snippets.isSameList(snippets_);
+  if (sameList && selection == selection_ && triggerPreview == triggerPreview_) return;
   snippets_ = std::move(snippets);
   selection_ = selection;
   triggerPreview_ = std::move(triggerPreview);
-  relayout();
+  // Neither the selection nor the trigger changes a row's height.
+  if (sameList)
+    update();
+  else
+    relayout();
 }
 
 void SnippetListView::relayout() {
-  layout_ = layoutSnippetList(snippets_, width());
+  layout_ = layoutSnippetList(snippets_, width(), &rowHeights_);
   setMinimumHeight(static_cast<int>(std::ceil(layout_.height)));
   update();
 }
@@ -189,16 +203,20 @@ void SnippetListView::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
-void SnippetListView::paintEvent(QPaintEvent*) {
+void SnippetListView::paintEvent(QPaintEvent* event) {
   using L = SnippetListLayout;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor primary = palette().color(QPalette::WindowText);
   const QColor secondary = withAlpha(primary, 0.5);
   const QFont body = textStyleFont(TextStyle::body), caption = textStyleFont(TextStyle::caption);
-  for (std::size_t i = 0; i < snippets_.size(); ++i) {
-    const TextSnippet& s = snippets_[i];
+  const QRectF exposed = event->rect();
+  std::size_t i = 0;
+  for (auto it = snippets_.begin(); it != snippets_.end(); ++it, ++i) {
+    const TextSnippet& s = *it;
     const QRectF row = layout_.rows[i];
+    // Only the rows in sight are drawn: a long library scrolls, it is not painted whole.
+    if (!row.intersects(exposed)) continue;
     const bool selected = selection_ && *selection_ == s.id();
     if (selected) {
       QPainterPath background;

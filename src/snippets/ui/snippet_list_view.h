@@ -11,11 +11,14 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/uuid.h"
 #include "snippets/snippet.h"
+#include "snippets/snippet_list.h"
 
 class QDrag;
 
@@ -45,7 +48,15 @@ struct SnippetListLayout {
   QRectF endZone;
   double height = 0;
 };
-SnippetListLayout layoutSnippetList(const std::vector<TextSnippet>& snippets, double width);
+// Heights of rows already laid out at one width, by snippet: a snippet that no change
+// replaced keeps its height, so a change of one snippet lays out one row.
+struct SnippetRowHeights {
+  double width = -1;
+  std::unordered_map<std::shared_ptr<const TextSnippet>, double> heights;
+};
+// `known` is read and then holds the heights of exactly these snippets at this width.
+SnippetListLayout layoutSnippetList(const SnippetList& snippets, double width,
+                                    SnippetRowHeights* known = nullptr);
 
 class SnippetListView : public QWidget {
   Q_OBJECT
@@ -58,9 +69,11 @@ class SnippetListView : public QWidget {
 
   explicit SnippetListView(SnippetStore& store, QWidget* parent = nullptr);
 
-  void setContent(std::vector<TextSnippet> snippets, std::optional<platform::Uuid> selection,
+  // The list is shared with the store, not copied; the rows are laid out again only
+  // when it is another list.
+  void setContent(SnippetList snippets, std::optional<platform::Uuid> selection,
                   std::string triggerPreview);
-  const std::vector<TextSnippet>& snippets() const { return snippets_; }
+  const SnippetList& snippets() const { return snippets_; }
   const SnippetListLayout& layout() const { return layout_; }
   // What the badges show before each shortcut.
   const std::string& triggerPreview() const { return triggerPreview_; }
@@ -103,7 +116,8 @@ class SnippetListView : public QWidget {
   void relayout();
 
   SnippetStore& store_;
-  std::vector<TextSnippet> snippets_;
+  SnippetList snippets_;
+  SnippetRowHeights rowHeights_;
   std::optional<platform::Uuid> selection_;
   std::string triggerPreview_;
   SnippetListLayout layout_;

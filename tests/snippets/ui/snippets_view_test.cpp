@@ -339,6 +339,30 @@ TEST_F(SnippetsViewTest, LibraryChangesElsewhereRedrawButDoNotReloadTheForm) {
   EXPECT_EQ(view->heading()->text(), "Edit Snippet");
 }
 
+// Typing in the form shows the store's own list: nothing is copied and no row is laid
+// out again. A change of the library lays it out anew, with the rows where they belong.
+TEST_F(SnippetsViewTest, TypingNeitherCopiesTheLibraryNorLaysOutItsRows) {
+  std::vector<std::pair<std::string, std::string>> library;
+  for (int i = 0; i < 70; ++i) library.emplace_back("Snippet " + std::to_string(i), "");
+  open(library);
+  clickRow(3);
+  const QRectF* rows = list()->layout().rows.data();
+  type(view->titleField(), "xy");
+  typeInEditor("more");
+  type(view->shortcutField(), "sc");
+  EXPECT_TRUE(list()->snippets().isSameList(store.snippets.get()));
+  EXPECT_EQ(list()->layout().rows.data(), rows) << "the rows were laid out again";
+  EXPECT_EQ(view->titleField()->text(), "Snippet 3xy");
+
+  // A longer preview makes its row taller and moves the rows below it.
+  const double below = list()->layout().rows.at(5).top();
+  const auto& sixth = store.snippets->at(4);
+  store.update(sixth, sixth.title, "", {Block::text(std::string(400, 'w') + " long text")});
+  EXPECT_TRUE(list()->snippets().isSameList(store.snippets.get()));
+  EXPECT_GT(list()->layout().rows.at(5).top(), below);
+  EXPECT_EQ(list()->layout().rows.size(), 70u);
+}
+
 TEST(SnippetFormTexts, TriggerPreviewAndHelp) {
   EXPECT_EQ(triggerPreview(";"), ";");
   EXPECT_EQ(triggerPreview("/"), "/");
