@@ -375,6 +375,16 @@ std::optional<ManagedWindow> X11Workspace::managedWindow(xcb_window_t window) co
   return it->second;
 }
 
+bool X11Workspace::openApplication(const std::string& entryPath, bool activates) {
+  if (entryPath.empty()) return false;
+  for (const auto& app : runningApplications()) {
+    if (app->bundlePath() != entryPath) continue;
+    if (activates) app->activate(RunningApplication::activateAllWindows);
+    return true;
+  }
+  return own_.openApplication(entryPath, activates);
+}
+
 RunningApplicationPtr X11Workspace::frontmostApplication() const {
   if (auto app = applicationOf(activeWindow())) return app;
   return own_.frontmostApplication();

@@ -74,9 +74,8 @@ class X11Workspace final : public Workspace {
   void activateOwnApplication() override { own_.activateOwnApplication(); }
   bool openURL(const std::string& url) override { return own_.openURL(url); }
   bool openFile(const std::string& path) override { return own_.openFile(path); }
-  bool openApplication(const std::string& bundlePath, bool activates) override {
-    return own_.openApplication(bundlePath, activates);
-  }
+  // A running application comes forward instead of starting a second copy.
+  bool openApplication(const std::string& entryPath, bool activates) override;
 
   // For the window services: the application's windows front to back, the active
   // window, and the application of a window.
