@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a command on an X server of its own (Xvfb, 1280x800, 24 bits). The server picks a
+# free display itself (-displayfd), so tests that run at once never share or race for
+# one, as display numbers guessed from lock files can.
+# Usage: with_x_server.sh COMMAND...
+set -uo pipefail
+command -v Xvfb >/dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x.XXXXXX") || exit 1
+server=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/log" &
+server=$!
+# The server writes its display number once it accepts clients; a server that dies
+# first closes the pipe and the read ends empty.
+number=$(timeout 20 head -n 1 "$work/display")
+if [ -z "$number" ]; then
+  echo "Xvfb did not start:"
+  cat "$work/log"
+  exit 1
+fi
+export DISPLAY=":$number"
+"$@"
