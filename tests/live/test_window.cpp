@@ -1,7 +1,8 @@
 // A plain application window for the tests of the X11 services: a titled top-level
 // window with a line edit that has the keyboard focus. It prints "ready WINDOW-ID" once
 // shown and "text: TEXT" each time the text changes, and quits when its window closes.
-// Usage: orlune-test-window NAME (the application's name, its window class and title)
+// Usage: orlune-test-window NAME [-name INSTANCE] (NAME is the application's name, its
+// window class and title; Qt's -name sets the instance of the window class)
 
 #include <QApplication>
 #include <QIcon>

@@ -11,9 +11,9 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds) {
   return QTest::qWaitFor(condition, milliseconds);
 }
 
-TestWindow::TestWindow(const QString& name) {
+TestWindow::TestWindow(const QString& name, const QStringList& qtOptions) {
   process_.setProgram(QStringLiteral(ORLUNE_TEST_WINDOW));
-  process_.setArguments({name});
+  process_.setArguments(QStringList{name} + qtOptions);
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start();
   process_.waitForStarted(waitMilliseconds);
@@ -60,8 +60,9 @@ void X11Test::TearDown() {
   platform::install(previous_);
 }
 
-std::unique_ptr<TestWindow> X11Test::startWindow(const QString& name) {
-  auto window = std::make_unique<TestWindow>(name);
+std::unique_ptr<TestWindow> X11Test::startWindow(const QString& name,
+                                                 const QStringList& qtOptions) {
+  auto window = std::make_unique<TestWindow>(name, qtOptions);
   EXPECT_NE(window->window(), XCB_NONE) << "the test window did not start";
   EXPECT_TRUE(waitFor([&] { return listed(window->window()); })) << "the window was not managed";
   // The window manager gives a new window the focus; a test goes on once it has.

@@ -30,7 +30,8 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = waitMill
 // One test window in its own process.
 class TestWindow {
  public:
-  explicit TestWindow(const QString& name);
+  // Qt's own options (such as "-name INSTANCE") follow the name.
+  explicit TestWindow(const QString& name, const QStringList& qtOptions = {});
   ~TestWindow();
   xcb_window_t window() const { return window_; }
   // Also once the process has ended.
@@ -53,7 +54,7 @@ class X11Test : public ::testing::Test {
   void TearDown() override;
 
   // Starts a window and waits until the window manager lists it.
-  std::unique_ptr<TestWindow> startWindow(const QString& name);
+  std::unique_ptr<TestWindow> startWindow(const QString& name, const QStringList& qtOptions = {});
   // Asks the window manager to activate the window and waits until it is active.
   bool activate(xcb_window_t window);
   xcb_window_t activeWindow();

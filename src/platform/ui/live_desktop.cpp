@@ -17,16 +17,7 @@ LiveDesktop::LiveDesktop()
       }()) {
   // Running applications are named, and brought forward from the launcher, by the
   // desktop entry their window class belongs to.
-  if (x11)
-    x11->workspace().setDesktopEntryLookup(
-        [this](std::string_view windowClass,
-               std::string_view instance) -> std::optional<x11::DesktopEntryMatch> {
-          auto found = applications.applicationForWindowClass(windowClass);
-          if (!found && !instance.empty()) found = applications.applicationForWindowClass(instance);
-          if (!found) return std::nullopt;
-          return x11::DesktopEntryMatch{found->id, found->name, found->path,
-                                        applications.icon(*found)};
-        });
+  if (x11) x11->workspace().setDesktopEntryLookup(x11::desktopEntryLookup(applications));
 }
 
 LiveDesktop::~LiveDesktop() {

@@ -58,6 +58,16 @@ Image iconFromProperty(const std::vector<std::uint32_t>& data) {
 
 }  // namespace
 
+DesktopEntryLookup desktopEntryLookup(const ApplicationDirectory& directory) {
+  return [&directory](std::string_view windowClass,
+                      std::string_view instance) -> std::optional<DesktopEntryMatch> {
+    auto found = directory.applicationForWindowClass(windowClass);
+    if (!found && !instance.empty()) found = directory.applicationForWindowClass(instance);
+    if (!found) return std::nullopt;
+    return DesktopEntryMatch{found->id, found->name, found->path, directory.icon(*found)};
+  };
+}
+
 class X11Application final : public RunningApplication {
  public:
   X11Application(const X11Workspace& workspace, std::weak_ptr<bool> alive, ProcessID pid,

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/application_directory.h"
 #include "platform/notifications.h"
 #include "platform/subscription.h"
 #include "platform/workspace.h"
@@ -37,6 +38,9 @@ struct DesktopEntryMatch {
 // window class or instance.
 using DesktopEntryLookup = std::function<std::optional<DesktopEntryMatch>(
     std::string_view windowClass, std::string_view windowInstance)>;
+// The installed application of the window class, else of the instance, from the
+// directory, which must outlive the lookup.
+DesktopEntryLookup desktopEntryLookup(const ApplicationDirectory& directory);
 
 // A managed window as the workspace knows it.
 struct ManagedWindow {
