@@ -58,8 +58,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void loadKeymap();
   void grabChords(bool grab);
   bool isReservedPress(xcb_keycode_t key, std::uint16_t state) const;
-  void handleRawKey(xcb_keycode_t key, bool press, bool repeat);
-  void handleRawButton(std::uint32_t button, bool press);
+  void handleKey(xcb_keycode_t key, bool press, bool repeat);
+  void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
 
   X11Connection& connection_;
@@ -72,6 +72,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   // The program's key code of each X key code (-1: none) and whether it is a modifier.
   std::int16_t codes_[256];
   bool modifierKey_[256] = {};
+  bool keyDown_[256] = {};
   std::uint32_t shiftIndex_ = 0, controlIndex_ = 0, altIndex_ = 0, logoIndex_ = 0, capsIndex_ = 0;
   std::vector<std::weak_ptr<Tap>> taps_;
   std::vector<Chord> reserved_;
