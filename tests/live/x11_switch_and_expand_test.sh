@@ -13,11 +13,11 @@ for tool in xdotool xprop xclip; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= alpha_pid= beta_pid= clip_pid=
+pid= alpha_pid= beta_pid=
 cleanup() {
   xdotool keyup super 2>/dev/null
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $alpha_pid $beta_pid $clip_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,7 +44,8 @@ unset WAYLAND_DISPLAY
 # The library holds one snippet, "sig".
 library=$(printf '[{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}]' | base64 -w0)
 cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
-{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"}}}
+{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"},
+  "mouseScrollNavigationEnabled": {"bool": true}}}
 JSON
 chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
@@ -90,15 +91,12 @@ within 5 no_panel || fail "the switcher panel stayed on screen after the wheel s
 is_active "$alpha" || fail "the wheel did not move the selection back to Alpha"
 
 # Expansion in Alpha's field, with the clipboard's own text kept.
-printf 'copied before' | xclip -selection clipboard -loops 0 &
-clip_pid=$!
+# xclip keeps serving the text in the background until another program copies.
+printf 'copied before' | xclip -selection clipboard
 clipboard() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
 within 5 clipboard "copied before" || fail "the clipboard could not be set up"
-kill "$clip_pid" 2>/dev/null; wait "$clip_pid" 2>/dev/null; clip_pid=
-# The text stays offered by xclip's last copy only while it runs: copy once more for good.
-printf 'copied before' | xclip -selection clipboard &
-clip_pid=$!
-within 5 clipboard "copied before" || fail "the clipboard could not be set up again"
+xdotool windowactivate --sync "$alpha"
+within 5 is_active "$alpha" || fail "Alpha could not be activated for typing"
 xdotool type --delay 30 ';sig '
 expanded() { [ "$(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1)" = "Best regards " ]; }
 within 5 expanded || fail "typing ;sig left $(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1 | od -c | head -n 2)"

@@ -82,6 +82,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   };
   std::vector<Grabbed> grabbedChords_;
   Hold hold_ = Hold::none;
+  bool pointerHeld_ = false;
   bool installed_ = false;
   Subscription mappingSubscription_;
 };
