@@ -115,7 +115,14 @@ void markUnavailable(QWidget* control, QWidget* row) {
   if (auto* layout = row->layout()) {
     auto* note = caption(unavailableCaption, row);
     note->setObjectName(QStringLiteral("unavailable"));
-    if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->insertWidget(box->count() - 1, note);
+    // Under the title and caption where the row has them, else before the control.
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    auto* labels = box && box->count() > 0 ? qobject_cast<QBoxLayout*>(box->itemAt(0)->layout()) : nullptr;
+    if (labels) {
+      labels->addWidget(note);
+    } else if (box) {
+      box->insertWidget(box->count() - 1, note);
+    }
   }
 }
 
