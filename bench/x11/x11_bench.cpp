@@ -1,6 +1,7 @@
 // The X11 services on a real X server with a window manager (run it under
 // tests/live/with_window_manager.sh): a hot-key press to the window command it asks
 // for, and the running applications listed with 20 windows open.
+#include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -11,7 +12,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <X11/keysym.h>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -72,7 +72,9 @@ struct Session {
   }
   std::size_t listedWindows() {
     auto& x = desktop->connection();
-    return x.cardinals(x.root(), x.ewmh()._NET_CLIENT_LIST, XCB_ATOM_WINDOW).value_or(std::vector<std::uint32_t>{}).size();
+    return x.cardinals(x.root(), x.ewmh()._NET_CLIENT_LIST, XCB_ATOM_WINDOW)
+        .value_or(std::vector<std::uint32_t>{})
+        .size();
   }
   bool open(int count) {
     const std::size_t before = listedWindows();
@@ -91,14 +93,14 @@ void HotKeyPressToWindowCommandRequested(benchmark::State& state) {
     state.SkipWithError("needs an X11 session with a window manager");
     return;
   }
-  windows::WindowManager mover(windows::Displays{
-      [] {
-        windows::ScreenList list;
-        for (const auto& s : platform::services().screens->screens())
-          list.push_back({s.displayNumber, s.frame, s.visibleFrame});
-        return list;
-      },
-      {}});
+  windows::WindowManager mover(
+      windows::Displays{[] {
+                          windows::ScreenList list;
+                          for (const auto& s : platform::services().screens->screens())
+                            list.push_back({s.displayNumber, s.frame, s.visibleFrame});
+                          return list;
+                        },
+                        {}});
   int requested = 0;
   auto* hotKeys = platform::services().hotKeys;
   hotKeys->installHandler([&](platform::HotKeyIdentifier) {
@@ -107,9 +109,10 @@ void HotKeyPressToWindowCommandRequested(benchmark::State& state) {
     ++requested;
     return true;
   });
-  if (!hotKeys->registerHotKey(input::keycode::leftArrow,
-                               platform::hotkey_modifier::control | platform::hotkey_modifier::option,
-                               {platform::fourCharCode("orlw"), 1})) {
+  if (!hotKeys->registerHotKey(
+          input::keycode::leftArrow,
+          platform::hotkey_modifier::control | platform::hotkey_modifier::option,
+          {platform::fourCharCode("orlw"), 1})) {
     state.SkipWithError("the chord is taken");
     return;
   }
@@ -133,7 +136,8 @@ void HotKeyPressToWindowCommandRequested(benchmark::State& state) {
   for (auto _ : state) {
     sent = std::chrono::steady_clock::now();
     const int before = requested;
-    for (xcb_keycode_t k : chord) xcb_test_fake_input(keyboard, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, root, 0, 0, 0);
+    for (xcb_keycode_t k : chord)
+      xcb_test_fake_input(keyboard, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, root, 0, 0, 0);
     for (auto it = std::rbegin(chord); it != std::rend(chord); ++it)
       xcb_test_fake_input(keyboard, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, root, 0, 0, 0);
     xcb_flush(keyboard);
@@ -159,14 +163,14 @@ void LeftHalfOnTheFrontWindowRequested(benchmark::State& state) {
     state.SkipWithError("needs an X11 session with a window manager");
     return;
   }
-  windows::WindowManager mover(windows::Displays{
-      [] {
-        windows::ScreenList list;
-        for (const auto& s : platform::services().screens->screens())
-          list.push_back({s.displayNumber, s.frame, s.visibleFrame});
-        return list;
-      },
-      {}});
+  windows::WindowManager mover(
+      windows::Displays{[] {
+                          windows::ScreenList list;
+                          for (const auto& s : platform::services().screens->screens())
+                            list.push_back({s.displayNumber, s.frame, s.visibleFrame});
+                          return list;
+                        },
+                        {}});
   for (auto _ : state)
     mover.perform(windows::WindowCommand::Case::leftHalf,
                   platform::services().workspace->frontmostApplication());
@@ -203,7 +207,9 @@ void ListRunningApplicationsWith20WindowsFirstTime(benchmark::State& state) {
     benchmark::DoNotOptimize(fresh.runningApplications());
   }
 }
-BENCHMARK(ListRunningApplicationsWith20WindowsFirstTime)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ListRunningApplicationsWith20WindowsFirstTime)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

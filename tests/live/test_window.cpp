@@ -4,6 +4,8 @@
 // Usage: orlune-test-window NAME (the application's name, its window class and title)
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window");
   QApplication::setApplicationName(name);
+  // A plain red icon, which the window manager's icon property carries.
+  QPixmap icon(32, 32);
+  icon.fill(Qt::red);
+  QApplication::setWindowIcon(QIcon(icon));
   QWidget window;
   window.setWindowTitle(name);
   auto* layout = new QVBoxLayout(&window);

@@ -37,4 +37,7 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
   echo "openbox did not come up within 10 s"
   exit 1
 }
+# The command runs in an X11 session, whatever session started the tests.
+export XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
 "$@"

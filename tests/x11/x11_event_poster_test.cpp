@@ -47,8 +47,9 @@ TEST_F(X11EventPosterTest, ThePasteChordPastesTheClipboardIntoTheFrontWindow) {
 
   // The program's Command-V: the desktop's Control+V.
   press(key::v, flags::command);
-  EXPECT_TRUE(waitFor([&] { return printed(*alpha, QStringLiteral("text: pasted from the clipboard")); }))
-      << alpha->lines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(waitFor([&] {
+    return printed(*alpha, QStringLiteral("text: pasted from the clipboard"));
+  })) << alpha->lines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(heldKeys(), std::vector<int>{}) << "a modifier stayed down";
 }
 
@@ -86,18 +87,22 @@ TEST(X11Keys, TheDesktopPastesWithControlAndKeepsOtherChords) {
   using platform::x11::desktopChord;
   EXPECT_EQ(desktopChord({key::v, flags::command}), (Chord{key::v, flags::control}));
   // Only Command-V itself is the paste.
-  EXPECT_EQ(desktopChord({key::v, flags::command | flags::shift}), (Chord{key::v, flags::command | flags::shift}));
+  EXPECT_EQ(desktopChord({key::v, flags::command | flags::shift}),
+            (Chord{key::v, flags::command | flags::shift}));
   EXPECT_EQ(desktopChord({key::v, 0}), (Chord{key::v, 0}));
-  EXPECT_EQ(desktopChord({key::returnKey, flags::command}), (Chord{key::returnKey, flags::command}));
+  EXPECT_EQ(desktopChord({key::returnKey, flags::command}),
+            (Chord{key::returnKey, flags::command}));
 }
 
 TEST(X11Keys, ModifiersMapToSuperAltControlAndShift) {
   using namespace platform::x11;
   EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::command), XCB_MOD_MASK_4);
   EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::option), XCB_MOD_MASK_1);
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::control | platform::hotkey_modifier::shift),
+  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::control |
+                                     platform::hotkey_modifier::shift),
             XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
-  EXPECT_EQ(xModifiersFromFlags(flags::command | flags::option | flags::capsLock), XCB_MOD_MASK_4 | XCB_MOD_MASK_1);
+  EXPECT_EQ(xModifiersFromFlags(flags::command | flags::option | flags::capsLock),
+            XCB_MOD_MASK_4 | XCB_MOD_MASK_1);
   EXPECT_EQ(flagsFromXModifiers(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK),
             flags::control | flags::option);
   EXPECT_EQ(keySymbol(key::space), 0x20u);

@@ -1,6 +1,5 @@
-#include <gmock/gmock.h>
-
 #include <X11/keysym.h>
+#include <gmock/gmock.h>
 #include <xcb/xcb_keysyms.h>
 
 #include "input/key_codes.h"
@@ -40,13 +39,16 @@ class X11HotKeysTest : public X11Test {
     xcb_keycode_t code = codes ? codes[0] : 0;
     std::free(codes);
     xcb_generic_error_t* error = xcb_request_check(
-        other, xcb_grab_key_checked(other, 0, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root,
-                                    modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        other,
+        xcb_grab_key_checked(other, 0, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root,
+                             modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::free(error);
     return !error;
   }
   // A chord typed on the keyboard, as xdotool types it.
-  static void type(const char* chord) { run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)}); }
+  static void type(const char* chord) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(chord)});
+  }
 
   platform::HotKeys* hotKeys = nullptr;
   std::optional<platform::HotKeyHandlerRef> handler;
@@ -66,7 +68,8 @@ TEST_F(X11HotKeysTest, ARegisteredChordRunsTheHandlerForEachPress) {
   EXPECT_TRUE(waitFor([&] { return pressed.size() == 2; }));
   EXPECT_EQ(pressed, (std::vector{leftHalfId, launcherId}));
   // The window under the grab never saw the chord as typing.
-  EXPECT_THAT(alpha->lines().join(QLatin1Char('\n')).toStdString(), ::testing::Not(::testing::HasSubstr("text:")));
+  EXPECT_THAT(alpha->lines().join(QLatin1Char('\n')).toStdString(),
+              ::testing::Not(::testing::HasSubstr("text:")));
 }
 
 TEST_F(X11HotKeysTest, CapsLockDoesNotHideAChord) {
@@ -83,9 +86,11 @@ TEST_F(X11HotKeysTest, AChordAnotherClientHoldsIsRefused) {
   EXPECT_FALSE(hotKeys->registerHotKey(f5, mod::option, leftHalfId));
   // A free chord still registers, and the refused one left nothing of its own behind.
   EXPECT_TRUE(hotKeys->registerHotKey(f5, mod::option | mod::shift, launcherId));
-  xcb_ungrab_key(other, XCB_GRAB_ANY, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root, XCB_MOD_MASK_ANY);
+  xcb_ungrab_key(other, XCB_GRAB_ANY, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root,
+                 XCB_MOD_MASK_ANY);
   xcb_flush(other);
-  EXPECT_TRUE(waitFor([&] { return hotKeys->registerHotKey(f5, mod::option, leftHalfId).has_value(); }));
+  EXPECT_TRUE(
+      waitFor([&] { return hotKeys->registerHotKey(f5, mod::option, leftHalfId).has_value(); }));
 }
 
 TEST_F(X11HotKeysTest, AChordIsHeldOnceAndLetGoWhenUnregistered) {

@@ -23,8 +23,8 @@ class X11WindowsTest : public X11Test {
   }
   std::vector<std::uint32_t> extents(xcb_window_t window) {
     auto& x = desktop->connection();
-    return x.cardinals(window, x.ewmh()._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL).value_or(
-        std::vector<std::uint32_t>{});
+    return x.cardinals(window, x.ewmh()._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL)
+        .value_or(std::vector<std::uint32_t>{});
   }
   bool hasState(xcb_window_t window, xcb_atom_t state) {
     auto& x = desktop->connection();
@@ -38,13 +38,15 @@ TEST_F(X11WindowsTest, TheFocusedWindowIsTheActiveOneOfThatProcess) {
   auto beta = startWindow("Beta");
   ASSERT_TRUE(activate(alpha->window()));
   EXPECT_TRUE(ax().isProcessTrusted());
-  auto focused = std::dynamic_pointer_cast<platform::x11::X11WindowElement>(ax().focusedWindow(alpha->pid()));
+  auto focused =
+      std::dynamic_pointer_cast<platform::x11::X11WindowElement>(ax().focusedWindow(alpha->pid()));
   ASSERT_TRUE(focused);
   EXPECT_EQ(focused->window(), alpha->window());
   EXPECT_EQ(focused->role(), platform::windowRole);
   // Beta is not active: no focused window, but its main and listed windows.
   EXPECT_FALSE(ax().focusedWindow(beta->pid()));
-  auto main = std::dynamic_pointer_cast<platform::x11::X11WindowElement>(ax().mainWindow(beta->pid()));
+  auto main =
+      std::dynamic_pointer_cast<platform::x11::X11WindowElement>(ax().mainWindow(beta->pid()));
   ASSERT_TRUE(main);
   EXPECT_EQ(main->window(), beta->window());
   EXPECT_EQ(ax().windows(beta->pid()).size(), 1u);
@@ -62,10 +64,12 @@ TEST_F(X11WindowsTest, TheFrameIncludesTheDecorationsAndMovesWhereAsked) {
   window->setSize({600, 400});
   window->setPosition({100, 50});
   window->setSize({600, 400});
-  EXPECT_TRUE(waitFor([&] { return frameIs(*window, {100, 50}, {600, 400}); }))
-      << "frame " << window->position().value_or(Point{}).x << ","
-      << window->position().value_or(Point{}).y << " " << window->size().value_or(Size{}).width
-      << "x" << window->size().value_or(Size{}).height;
+  EXPECT_TRUE(waitFor([&] {
+    return frameIs(*window, {100, 50}, {600, 400});
+  })) << "frame "
+      << window->position().value_or(Point{}).x << "," << window->position().value_or(Point{}).y
+      << " " << window->size().value_or(Size{}).width << "x"
+      << window->size().value_or(Size{}).height;
   // The X server's own account of the client area, inside the decorations.
   auto client = clientGeometry(alpha->window());
   EXPECT_EQ(client, (std::vector<int>{100 + static_cast<int>(e[0]), 50 + static_cast<int>(e[2]),
@@ -94,10 +98,12 @@ TEST_F(X11WindowsTest, AMaximisedWindowIsRestoredBeforeItMoves) {
   window->setSize({500, 300});
   window->setPosition({200, 120});
   window->setSize({500, 300});
-  EXPECT_TRUE(waitFor([&] { return frameIs(*window, {200, 120}, {500, 300}); }))
-      << "frame " << window->position().value_or(Point{}).x << ","
-      << window->position().value_or(Point{}).y << " " << window->size().value_or(Size{}).width
-      << "x" << window->size().value_or(Size{}).height;
+  EXPECT_TRUE(waitFor([&] {
+    return frameIs(*window, {200, 120}, {500, 300});
+  })) << "frame "
+      << window->position().value_or(Point{}).x << "," << window->position().value_or(Point{}).y
+      << " " << window->size().value_or(Size{}).width << "x"
+      << window->size().value_or(Size{}).height;
   EXPECT_FALSE(hasState(alpha->window(), ewmh._NET_WM_STATE_MAXIMIZED_HORZ));
   EXPECT_FALSE(hasState(alpha->window(), ewmh._NET_WM_STATE_MAXIMIZED_VERT));
 }
@@ -160,9 +166,9 @@ class Panel {
   Panel(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_window_t root, int width, int height)
       : c_(c) {
     window_ = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, 0, 0, static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, 0, 0,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_atom_t dock = ewmh._NET_WM_WINDOW_TYPE_DOCK;
     xcb_ewmh_set_wm_window_type(&ewmh, window_, 1, &dock);
     xcb_ewmh_wm_strut_partial_t strut{};
@@ -193,8 +199,10 @@ TEST_F(X11WindowsTest, TheVisibleFrameStopsAtAPanel) {
   xcb_ewmh_connection_t ewmh;
   ASSERT_TRUE(xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(other, &ewmh), nullptr));
   {
-    Panel panel(other, ewmh, desktop->connection().root(), static_cast<int>(main->frame.width()), 40);
-    EXPECT_TRUE(waitFor([&] { return screens->mainScreen()->visibleFrame.height() == height - 40; }));
+    Panel panel(other, ewmh, desktop->connection().root(), static_cast<int>(main->frame.width()),
+                40);
+    EXPECT_TRUE(
+        waitFor([&] { return screens->mainScreen()->visibleFrame.height() == height - 40; }));
     // The work area is cut from the top: the screens' y runs up, so the bottom stays.
     auto visible = screens->screens().front().visibleFrame;
     EXPECT_EQ(visible, (platform::Rect{0, 0, main->frame.width(), height - 40}));

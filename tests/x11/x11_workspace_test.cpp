@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <QColor>
+#include <QImage>
 #include <any>
 
 #include "platform/notifications.h"
@@ -65,17 +67,43 @@ TEST_F(X11WorkspaceTest, ListsEachProcessWithWindowsAsANamedRegularApplication) 
                           [&](const auto& a) { return a->processIdentifier() == alpha->pid(); }),
             1);
   // Each launch is told from the root window's client list.
-  EXPECT_TRUE(waitFor([&] { return contains(launched, alpha->pid()) && contains(launched, beta->pid()); }));
+  EXPECT_TRUE(
+      waitFor([&] { return contains(launched, alpha->pid()) && contains(launched, beta->pid()); }));
+
+  // A workspace made later finds them running, and tells of no launch.
+  platform::x11::X11Workspace later(desktop->connection(), own, dispatch);
+  std::vector<platform::ProcessID> launchedLater;
+  auto subscription = later.notificationCenter().addObserver(
+      std::string(Workspace::didLaunchApplication), nullptr,
+      platform::NotificationCenter::Delivery::mainQueue,
+      [&](const platform::Notification&) { launchedLater.push_back(0); });
+  EXPECT_EQ(later.runningApplication(alpha->pid())->localizedName(), "Alpha");
+  auto gamma = startWindow("Gamma");
+  EXPECT_TRUE(waitFor([&] { return launchedLater.size() == 1; }));
+  EXPECT_TRUE(later.runningApplication(gamma->pid()));
+}
+
+TEST_F(X11WorkspaceTest, TheIconIsTheWindowsOwn) {
+  auto alpha = startWindow("Alpha");
+  auto app = find(alpha->pid());
+  ASSERT_TRUE(app);
+  platform::Image icon = app->icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_GE(icon.qimage()->width(), 32);
+  EXPECT_EQ(icon.qimage()->pixelColor(16, 16), QColor(Qt::red));
 }
 
 TEST_F(X11WorkspaceTest, ADesktopEntryNamesAndIdentifiesTheApplication) {
   std::string askedClass;
   desktop->workspace().setDesktopEntryLookup(
-      [&](std::string_view windowClass, std::string_view) -> std::optional<platform::x11::DesktopEntryMatch> {
+      [&](std::string_view windowClass,
+          std::string_view) -> std::optional<platform::x11::DesktopEntryMatch> {
         askedClass = windowClass;
         if (windowClass != "Gamma") return std::nullopt;
-        return platform::x11::DesktopEntryMatch{"org.example.Gamma.desktop", "Gamma Editor",
-                                                "/usr/share/applications/org.example.Gamma.desktop", {}};
+        return platform::x11::DesktopEntryMatch{"org.example.Gamma.desktop",
+                                                "Gamma Editor",
+                                                "/usr/share/applications/org.example.Gamma.desktop",
+                                                {}};
       });
   auto gamma = startWindow("Gamma");
   auto app = find(gamma->pid());

@@ -42,9 +42,12 @@ SessionType sessionType() {
 
 std::string_view sessionName(SessionType type) {
   switch (type) {
-    case SessionType::x11: return "X11 session";
-    case SessionType::wayland: return "Wayland session";
-    case SessionType::other: break;
+    case SessionType::x11:
+      return "X11 session";
+    case SessionType::wayland:
+      return "Wayland session";
+    case SessionType::other:
+      break;
   }
   return "desktop session";
 }
@@ -176,8 +179,7 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
   if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
       connection_,
-      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(key.size()), key.data()),
-      nullptr);
+      xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(key.size()), key.data()), nullptr);
   xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
   std::free(reply);
   if (atom != XCB_NONE) atoms_.emplace(std::move(key), atom);
@@ -220,7 +222,9 @@ bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message
   const std::uint8_t type = event->response_type & 0x7f;
   // Listeners may add or remove listeners: each call works on a copy of the list.
   auto snapshot = [](const auto& listeners) {
-    std::vector<std::shared_ptr<typename std::decay_t<decltype(listeners)>::value_type::second_type::element_type>> copy;
+    std::vector<std::shared_ptr<
+        typename std::decay_t<decltype(listeners)>::value_type::second_type::element_type>>
+        copy;
     for (const auto& entry : listeners) copy.push_back(entry.second);
     return copy;
   };

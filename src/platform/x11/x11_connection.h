@@ -9,12 +9,12 @@
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/subscription.h"

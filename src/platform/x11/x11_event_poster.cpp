@@ -20,10 +20,14 @@ constexpr std::pair<std::uint16_t, int> chordModifiers[] = {
 
 std::uint32_t keySymbolOfModifier(std::uint16_t modifier) {
   switch (modifier) {
-    case XCB_MOD_MASK_SHIFT: return XK_Shift_L;
-    case XCB_MOD_MASK_CONTROL: return XK_Control_L;
-    case XCB_MOD_MASK_1: return XK_Alt_L;
-    default: return XK_Super_L;
+    case XCB_MOD_MASK_SHIFT:
+      return XK_Shift_L;
+    case XCB_MOD_MASK_CONTROL:
+      return XK_Control_L;
+    case XCB_MOD_MASK_1:
+      return XK_Alt_L;
+    default:
+      return XK_Super_L;
   }
 }
 
@@ -46,12 +50,14 @@ Event X11EventPoster::makeKeyboardEvent(std::int64_t keyCode, bool keyDown) cons
   return event;
 }
 
-std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>> X11EventPoster::heldModifierKeys() {
+std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>>
+X11EventPoster::heldModifierKeys() {
   xcb_connection_t* c = connection_.xcb();
   auto keymapCookie = xcb_query_keymap(c);
   auto mappingCookie = xcb_get_modifier_mapping(c);
   xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, keymapCookie, nullptr);
-  xcb_get_modifier_mapping_reply_t* mapping = xcb_get_modifier_mapping_reply(c, mappingCookie, nullptr);
+  xcb_get_modifier_mapping_reply_t* mapping =
+      xcb_get_modifier_mapping_reply(c, mappingCookie, nullptr);
   std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>> held;
   if (keymap && mapping) {
     const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(mapping);
@@ -137,9 +143,9 @@ void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) 
   }
   forgetOld();
   posted_.push_back({{key, press, userData}, std::chrono::steady_clock::now()});
-  connection_.sendWithoutWaiting(xcb_test_fake_input(
-      connection_.xcb(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key, XCB_CURRENT_TIME,
-      connection_.root(), 0, 0, XCB_NONE));
+  connection_.sendWithoutWaiting(
+      xcb_test_fake_input(connection_.xcb(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
+                          XCB_CURRENT_TIME, connection_.root(), 0, 0, XCB_NONE));
 }
 
 void X11EventPoster::forgetOld() {

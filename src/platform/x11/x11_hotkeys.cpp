@@ -96,8 +96,9 @@ std::optional<HotKeyRef> X11HotKeys::registerHotKey(std::uint32_t keyCode, std::
 
 void X11HotKeys::ungrab(const Grab& grab) {
   for (std::uint16_t lock : lockVariants()) {
-    connection_.sendWithoutWaiting(xcb_ungrab_key(connection_.xcb(), grab.key, connection_.root(),
-                                                  static_cast<std::uint16_t>(grab.modifiers | lock)));
+    connection_.sendWithoutWaiting(
+        xcb_ungrab_key(connection_.xcb(), grab.key, connection_.root(),
+                       static_cast<std::uint16_t>(grab.modifiers | lock)));
   }
 }
 

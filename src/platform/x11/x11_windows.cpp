@@ -38,7 +38,8 @@ std::optional<std::string> X11WindowElement::role() const {
   std::string role = windowRole;
   if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
     xcb_atom_t type = *static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
-    if (type != x->ewmh()._NET_WM_WINDOW_TYPE_NORMAL && type != x->ewmh()._NET_WM_WINDOW_TYPE_DIALOG &&
+    if (type != x->ewmh()._NET_WM_WINDOW_TYPE_NORMAL &&
+        type != x->ewmh()._NET_WM_WINDOW_TYPE_DIALOG &&
         type != x->ewmh()._NET_WM_WINDOW_TYPE_UTILITY)
       role = "AXUnknown";
   }
@@ -58,10 +59,12 @@ std::optional<X11WindowElement::Frame> X11WindowElement::readFrame() const {
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, &error);
   std::free(error);
   error = nullptr;
-  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(c, originCookie, &error);
+  xcb_translate_coordinates_reply_t* origin =
+      xcb_translate_coordinates_reply(c, originCookie, &error);
   std::free(error);
   xcb_ewmh_get_extents_reply_t extents{};
-  const bool hasExtents = xcb_ewmh_get_frame_extents_reply(&x->ewmh(), extentsCookie, &extents, nullptr);
+  const bool hasExtents =
+      xcb_ewmh_get_frame_extents_reply(&x->ewmh(), extentsCookie, &extents, nullptr);
   xcb_ewmh_get_atoms_reply_t states{};
   const bool hasStates = xcb_ewmh_get_wm_state_reply(&x->ewmh(), stateCookie, &states, nullptr);
   std::optional<Frame> frame;
@@ -227,7 +230,8 @@ X11Screens::X11Screens(X11Connection& connection, Screens& base)
 std::optional<Rect> X11Screens::workArea(double primaryHeight) const {
   if (!rootWorkArea_) {
     xcb_ewmh_connection_t& ewmh = connection_.ewmh();
-    auto current = connection_.cardinals(connection_.root(), ewmh._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    auto current =
+        connection_.cardinals(connection_.root(), ewmh._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
     auto areas = connection_.cardinals(connection_.root(), ewmh._NET_WORKAREA, XCB_ATOM_CARDINAL);
     const std::size_t desktop = current && !current->empty() ? current->front() : 0;
     rootWorkArea_.emplace();

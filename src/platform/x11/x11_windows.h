@@ -31,7 +31,7 @@ class X11WindowElement final : public AccessibilityElement {
 
  private:
   struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;           // the client, in root pixels
+    int x = 0, y = 0, width = 0, height = 0;                 // the client, in root pixels
     std::uint32_t left = 0, right = 0, top = 0, bottom = 0;  // decorations
     bool maximized = false;
   };

@@ -37,8 +37,9 @@ Image iconFromProperty(const std::vector<std::uint32_t>& data) {
   for (std::size_t i = 0; i + 2 <= data.size();) {
     std::uint64_t w = data[i], h = data[i + 1];
     if (w == 0 || h == 0 || w > 1024 || h > 1024 || i + 2 + w * h > data.size()) break;
-    bool better = best == data.size() ||
-                  (bestWidth < wantedIconSize ? w > bestWidth : (w >= wantedIconSize && w < bestWidth));
+    bool better =
+        best == data.size() ||
+        (bestWidth < wantedIconSize ? w > bestWidth : (w >= wantedIconSize && w < bestWidth));
     if (better) {
       best = i;
       bestWidth = w;
@@ -133,8 +134,8 @@ bool X11Application::isHidden() const {
   X11Connection& x = ws->connection();
   for (xcb_window_t w : windows) {
     auto states = x.cardinals(w, x.ewmh()._NET_WM_STATE, XCB_ATOM_ATOM);
-    if (!states || std::find(states->begin(), states->end(), x.ewmh()._NET_WM_STATE_HIDDEN) ==
-                       states->end())
+    if (!states ||
+        std::find(states->begin(), states->end(), x.ewmh()._NET_WM_STATE_HIDDEN) == states->end())
       return false;
   }
   return true;
@@ -191,10 +192,10 @@ bool X11Application::hide() {
     message.window = w;
     message.type = changeState;
     message.data.data32[0] = iconicState;
-    x.sendWithoutWaiting(xcb_send_event(
-        x.xcb(), 0, x.root(),
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message)));
+    x.sendWithoutWaiting(
+        xcb_send_event(x.xcb(), 0, x.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message)));
   }
   x.flush();
   return true;
@@ -217,6 +218,7 @@ bool X11Application::terminate() {
 X11Workspace::X11Workspace(X11Connection& connection, Workspace& own, Dispatch& dispatch)
     : connection_(connection), own_(own), dispatch_(dispatch), center_(dispatch) {
   refresh();
+  tellLaunches_ = true;
   lastActive_ = frontmostApplication();
   properties_ = connection_.onRootPropertyChange([this](xcb_atom_t property) {
     if (property == connection_.ewmh()._NET_CLIENT_LIST) refresh();
@@ -248,9 +250,10 @@ void X11Workspace::refresh() const {
   std::vector<Pending> pending;
   for (xcb_window_t w : clientList_) {
     if (windows_.count(w)) continue;
-    pending.push_back({w, xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1),
-                       xcb_get_property(x.xcb(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-                       xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 16)});
+    pending.push_back(
+        {w, xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1),
+         xcb_get_property(x.xcb(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+         xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 16)});
   }
   std::set<xcb_window_t> gone;
   for (const Pending& p : pending) {
@@ -268,12 +271,13 @@ void X11Workspace::refresh() const {
     };
     read(p.pid, [&](xcb_get_property_reply_t* r) {
       if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
-        window.pid = static_cast<ProcessID>(*static_cast<std::uint32_t*>(xcb_get_property_value(r)));
+        window.pid =
+            static_cast<ProcessID>(*static_cast<std::uint32_t*>(xcb_get_property_value(r)));
     });
     read(p.windowClass, [&](xcb_get_property_reply_t* r) {
-      auto [instance, windowClass] = splitWindowClass(
-          std::string(static_cast<const char*>(xcb_get_property_value(r)),
-                      static_cast<std::size_t>(xcb_get_property_value_length(r))));
+      auto [instance, windowClass] =
+          splitWindowClass(std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                                       static_cast<std::size_t>(xcb_get_property_value_length(r))));
       window.instance = std::move(instance);
       window.windowClass = std::move(windowClass);
     });
@@ -303,7 +307,7 @@ void X11Workspace::refresh() const {
   for (xcb_window_t w : clientList_) {
     const ManagedWindow& window = windows_.at(w);
     if (window.pid == self) continue;
-    std::string key = window.pid > 0              ? "pid:" + std::to_string(window.pid)
+    std::string key = window.pid > 0                ? "pid:" + std::to_string(window.pid)
                       : !window.windowClass.empty() ? "class:" + window.windowClass
                                                     : "window:" + std::to_string(w);
     auto& app = next[key];
@@ -335,7 +339,8 @@ void X11Workspace::refresh() const {
     app->terminated = true;
     postLater(didTerminateApplication, app);
   }
-  for (const auto& app : launched) postLater(didLaunchApplication, app);
+  if (tellLaunches_)
+    for (const auto& app : launched) postLater(didLaunchApplication, app);
   applications_ = std::move(next);
 }
 
@@ -410,8 +415,9 @@ xcb_window_t X11Workspace::activeWindow() const {
 }
 
 std::vector<xcb_window_t> X11Workspace::stacking() const {
-  auto list = connection_.cardinals(connection_.root(), connection_.ewmh()._NET_CLIENT_LIST_STACKING,
-                                    XCB_ATOM_WINDOW)
+  auto list = connection_
+                  .cardinals(connection_.root(), connection_.ewmh()._NET_CLIENT_LIST_STACKING,
+                             XCB_ATOM_WINDOW)
                   .value_or(std::vector<std::uint32_t>{});
   std::reverse(list.begin(), list.end());
   return {list.begin(), list.end()};

@@ -106,6 +106,8 @@ class X11Workspace final : public Workspace {
   mutable std::map<std::string, std::shared_ptr<X11Application>> applications_;
   mutable std::map<std::string, ProcessID> classIdentifiers_;
   RunningApplicationPtr lastActive_;
+  // Applications found by the first reading were running before: no launch is told.
+  mutable bool tellLaunches_ = false;
   Subscription properties_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
