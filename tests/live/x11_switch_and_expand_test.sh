@@ -99,7 +99,7 @@ xdotool windowactivate --sync "$alpha"
 within 5 is_active "$alpha" || fail "Alpha could not be activated for typing"
 xdotool type --delay 30 ';sig '
 expanded() { [ "$(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1)" = "Best regards " ]; }
-within 5 expanded || fail "typing ;sig left $(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1 | od -c | head -n 2)"
+within 5 expanded || { cat "$work/Alpha"; false; } || fail "typing ;sig left $(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1 | od -c | head -n 2)"
 within 5 clipboard "copied before" || fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)' after the expansion"
 
 # Killed during a switch: the server lets go of the grabs, the keyboard is free.

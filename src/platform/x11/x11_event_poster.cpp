@@ -122,11 +122,13 @@ void X11EventPoster::holdBack() {
   holdingBack_ = true;
 }
 
-bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase) {
+bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
+                                  std::optional<xcb_keycode_t> letGo) {
   holdingBack_ = false;
   if (heldBack_.empty()) return false;
   auto held = std::move(heldBack_);
   heldBack_.clear();
+  if (letGo) fake(*letGo, false, held.front().sourceUserData);
   if (erase) {
     fake(*erase, true, held.front().sourceUserData);
     fake(*erase, false, held.front().sourceUserData);
