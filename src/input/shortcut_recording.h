@@ -18,6 +18,8 @@ inline constexpr const char* recorderHelpWithBareModifiers =
     "Press a key with \u2318/\u2325/\u2303/\u21E7, or tap a single modifier "
     "(\U0001F310, Right \u2318, \u2026). Esc cancels.";
 inline constexpr const char* recorderClearToolTip = "Clear shortcut";
+inline constexpr const char* recorderKeyboardRefusedToolTip =
+    "Another program holds the keyboard: shortcuts the desktop takes cannot be recorded now";
 
 // The shared flag of a modifier key (both Commands give Command), or 0 for other keys.
 ModifierFlags modifierFlagForKeyCode(std::int64_t keyCode);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "platform/geometry.h"
@@ -122,6 +123,26 @@ class EventTaps {
                                               void* context) = 0;
   // The modifiers physically held now (the hardware state).
   virtual EventFlags hidFlagsState() const = 0;
+
+  // Where taps can only watch keys and not take them (the event has already gone to
+  // the focused window), the program names the chords it takes for itself and says
+  // when it wants the input to itself. Elsewhere a tap's verdict does this, and these
+  // do nothing.
+  struct Chord {
+    std::int64_t keyCode = 0;
+    EventFlags flags = 0;  // shortcut modifiers
+    friend bool operator==(const Chord&, const Chord&) = default;
+  };
+  virtual void reserveChords(std::span<const Chord> chords) { (void)chords; }
+  enum class Hold {
+    none,
+    // Every key and the pointer's buttons go to the program's taps only.
+    keysAndPointer,
+    // Every key goes to the program's own focused window, none to the desktop.
+    keysToOwnWindows,
+  };
+  // False when another program holds the input (the hold is then none).
+  virtual bool hold(Hold what) { (void)what; return true; }
 };
 
 // Synthetic events posted on the program's behalf.

@@ -49,8 +49,14 @@ bool showsApprovalNotice(bool launchAtLogin, bool needsApproval) {
   return launchAtLogin && needsApproval;
 }
 
-bool scrollNavigationEditable() { return switcherEnabled(); }
-bool triggerPickerEditable() { return snippetExpansionEnabled(); }
+DesktopAbilities desktopAbilities() {
+  const auto& s = platform::services();
+  return {s.eventTaps != nullptr, s.eventTaps != nullptr || s.hotKeys != nullptr,
+          s.eventTaps != nullptr && s.eventPoster != nullptr && s.pasteboard != nullptr};
+}
+
+bool scrollNavigationEditable() { return switcherEnabled() && desktopAbilities().switcher; }
+bool triggerPickerEditable() { return snippetExpansionEnabled() && desktopAbilities().expansion; }
 double triggerPickerOpacity(bool editable) { return editable ? 1.0 : 0.45; }
 
 int paddedButtonWidth(int titleWidth, int styleWidth) {

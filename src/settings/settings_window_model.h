@@ -91,6 +91,14 @@ inline constexpr const char* openSnippetsButton = "Open Snippets";
 
 // Control states.
 bool showsApprovalNotice(bool launchAtLogin, bool needsApproval);
+// What this desktop lets the program do; the controls of the rest show as unavailable.
+struct DesktopAbilities {
+  bool switcher = false;   // watches and takes Command-Tab
+  bool shortcuts = false;  // the launcher and window-command shortcuts
+  bool expansion = false;  // watches typing, posts the paste
+};
+DesktopAbilities desktopAbilities();
+inline constexpr const char* unavailableCaption = "Unavailable on this desktop.";
 bool scrollNavigationEditable();  // only while the switcher is on
 bool triggerPickerEditable();     // only while expansion is on
 double triggerPickerOpacity(bool editable);  // 1.0, or 0.45 when disabled

@@ -93,7 +93,9 @@ within 10 rewritten || fail "the settings file was not rewritten"
 [ "$(mode "$(dirname "$settings")")" = 700 ] || fail "settings folder mode $(mode "$(dirname "$settings")")"
 grep -q mouseScrollNavigationEnabled "$settings" || fail "a stored setting was lost"
 
-[ "$(grep -c 'does not let programs' "$work/stderr")" = 1 ] || fail "the missing services are not told once"
+# On this X11 session the keyboard is watched: what is missing (if anything) is told once.
+[ "$(grep -c 'does not let programs' "$work/stderr")" -le 1 ] || fail "the missing services are told more than once"
+grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"
 
 stop TERM
 ((failures)) && report

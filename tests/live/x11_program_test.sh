@@ -57,8 +57,7 @@ running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
 grep -q 'register system-wide shortcuts' "$work/stderr" && fail "no system-wide shortcuts on X11"
 grep -q "move other applications' windows" "$work/stderr" && fail "no window moves on X11"
-grep -q 'this X11 session does not let programs watch the keyboard' "$work/stderr" ||
-  fail "the notice does not name the X11 session"
+grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"
 
 # The test window in front, then the chord as typed on the keyboard.
 xdotool windowactivate --sync "$window" || fail "the test window could not be activated"

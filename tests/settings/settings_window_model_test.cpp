@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/defaults.h"
+#include "platform/services.h"
 #include "support/sim_fixture.h"
 
 namespace orlune::settings {
@@ -22,6 +23,35 @@ TEST_F(SettingsWindowModelTest, TabsInOrderWithLabelsAndSymbols) {
   }
   EXPECT_EQ(tabNamed("window"), SettingsTab::window);
   EXPECT_EQ(tabNamed("Nope"), std::nullopt);
+}
+
+// Each control depends on the services it needs: without them it is not offered, and
+// the switches that depend on it are not editable either.
+TEST_F(SettingsWindowModelTest, AbilitiesFollowTheDesktopsServices) {
+  struct Case {
+    bool taps, hotKeys, poster;
+    bool switcher, shortcuts, expansion;
+  } cases[] = {
+      {true, true, true, true, true, true},     // X11 with every extension
+      {false, false, false, false, false, false},  // Wayland, or no X server
+      {false, true, true, false, true, false},   // hot keys without watching the keyboard
+      {true, false, false, true, true, false},   // watching without posting
+  };
+  const platform::Services full = platform::services();
+  for (const Case& c : cases) {
+    platform::Services s = full;
+    if (!c.taps) s.eventTaps = nullptr;
+    if (!c.hotKeys) s.hotKeys = nullptr;
+    if (!c.poster) s.eventPoster = nullptr;
+    platform::install(s);
+    const DesktopAbilities abilities = desktopAbilities();
+    EXPECT_EQ(abilities.switcher, c.switcher) << c.taps << c.hotKeys << c.poster;
+    EXPECT_EQ(abilities.shortcuts, c.shortcuts) << c.taps << c.hotKeys << c.poster;
+    EXPECT_EQ(abilities.expansion, c.expansion) << c.taps << c.hotKeys << c.poster;
+    EXPECT_EQ(scrollNavigationEditable(), c.switcher);
+    EXPECT_EQ(triggerPickerEditable(), c.expansion);
+  }
+  platform::install(full);
 }
 
 TEST_F(SettingsWindowModelTest, WritesGoToTheirKeys) {

@@ -151,6 +151,22 @@ void AppDelegate::applicationDidFinishLaunching() {
       std::string(settings::orluneSettingsImported), nullptr,
       platform::NotificationCenter::Delivery::mainQueue, reconcile);
 
+  switchHold_ = engine_->selection.subscribe(weakly(
+      weak, [](AppDelegate& d, const std::optional<std::int64_t>& selection) {
+        auto* taps = platform::services().eventTaps;
+        if (!taps || selection.has_value() == d.holdingForSwitch_) return;
+        d.holdingForSwitch_ = selection.has_value();
+        if (!d.holdingForSwitch_) {
+          taps->hold(platform::EventTaps::Hold::none);
+        } else if (!taps->hold(platform::EventTaps::Hold::keysAndPointer)) {
+          // Another program has the keyboard: no switch can be steered, so none opens.
+          d.holdingForSwitch_ = false;
+          platform::dispatch().async([weak = d.weak_from_this()] {
+            if (auto self = weak.lock()) self->engine_->cancel();
+          });
+        }
+      }));
+
   reconcileEventTap();
 }
 
@@ -176,6 +192,14 @@ void AppDelegate::reconcileSettingsBackedServices() {
 
 void AppDelegate::reconcileEventTap() {
   bool started = hotKeyTap_ && hotKeyTap_->start();
+  if (auto* taps = platform::services().eventTaps) {
+    using input::keycode::tab;
+    namespace modifier = input::modifier;
+    static constexpr platform::EventTaps::Chord switchChords[] = {
+        {tab, modifier::command}, {tab, modifier::command | modifier::shift}};
+    const bool reserve = started && settings::switcherEnabled();
+    taps->reserveChords(reserve ? std::span(switchChords) : std::span<const platform::EventTaps::Chord>());
+  }
   // Where the system has no event taps, no permission can bring them: nothing to retry.
   if (!started && platform::services().eventTaps) scheduleAccessibilityRetry();
   if (!settings::switcherEnabled()) engine_->cancel();

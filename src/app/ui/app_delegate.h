@@ -122,6 +122,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::unique_ptr<settings::ui::SettingsWindow> settingsWindow_;
   platform::Subscription defaultsObserver_;
   platform::Subscription settingsImportObserver_;
+  // Holds the keyboard and pointer while a switch is open, where taps cannot take keys.
+  platform::Subscription switchHold_;
+  bool holdingForSwitch_ = false;
   bool didPromptForAccessibility_ = false;
 };
 

@@ -9,6 +9,8 @@
 #include <QToolButton>
 
 #include "input/ui/qt_key_codes.h"
+#include "platform/events.h"
+#include "platform/services.h"
 
 namespace orlune::input::ui {
 namespace {
@@ -94,11 +96,22 @@ void ShortcutRecorder::start() {
     qApp->installEventFilter(this);
     monitoring_ = true;
   }
+  // Where the desktop acts on chords before any window sees them, the keyboard is held
+  // while recording so that they are recorded instead.
+  keyboardRefused_ = false;
+  if (auto* taps = platform::services().eventTaps; taps && !holdingKeyboard_) {
+    holdingKeyboard_ = taps->hold(platform::EventTaps::Hold::keysToOwnWindows);
+    keyboardRefused_ = !holdingKeyboard_;
+  }
   refresh();
 }
 
 void ShortcutRecorder::stop() {
   recording_.stop();
+  if (holdingKeyboard_) {
+    if (auto* taps = platform::services().eventTaps) taps->hold(platform::EventTaps::Hold::none);
+    holdingKeyboard_ = false;
+  }
   if (monitoring_) {
     qApp->removeEventFilter(this);
     monitoring_ = false;
@@ -114,7 +127,9 @@ void ShortcutRecorder::write(const LauncherHotKey& hotKey) {
 
 void ShortcutRecorder::refresh() {
   button_->setText(QString::fromStdString(recording_.label(hotKey_)));
-  button_->setToolTip(QString::fromStdString(recording_.toolTip()));
+  button_->setToolTip(QString::fromStdString(
+      recording_.isRecording() && keyboardRefused_ ? recorderKeyboardRefusedToolTip
+                                                   : recording_.toolTip()));
   clear_->setVisible(recording_.showsClearButton(hotKey_));
 }
 

@@ -44,6 +44,8 @@ class ShortcutRecorder : public QWidget {
   LauncherHotKey hotKey_;
   ShortcutRecording recording_;
   bool monitoring_ = false;
+  bool holdingKeyboard_ = false;
+  bool keyboardRefused_ = false;
   std::set<std::int64_t> heldModifierKeys_;  // for the flags word of modifier events
   QPushButton* button_;
   QToolButton* clear_;

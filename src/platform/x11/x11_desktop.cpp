@@ -17,9 +17,12 @@ X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, Workspace& own
       accessibility_(workspace_),
       windowList_(workspace_),
       screens_(*connection_, screens),
-      hotKeys_(*connection_, dispatch) {
+      hotKeys_(*connection_, dispatch),
+      threads_(dispatch) {
   if (X11EventPoster::isAvailable(*connection_))
     poster_ = std::make_unique<X11EventPoster>(*connection_, layout);
+  if (X11EventTaps::isAvailable(*connection_))
+    taps_ = std::make_unique<X11EventTaps>(*connection_, poster_.get());
 }
 
 void X11Desktop::fill(Services& s) {
@@ -29,6 +32,10 @@ void X11Desktop::fill(Services& s) {
   s.screens = &screens_;
   s.hotKeys = &hotKeys_;
   s.eventPoster = poster_.get();
+  if (taps_) {
+    s.eventTaps = taps_.get();
+    s.threads = &threads_;
+  }
 }
 
 }  // namespace orlune::platform::x11

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event_poster.h"
+#include "platform/x11/x11_event_taps.h"
 #include "platform/x11/x11_hotkeys.h"
 #include "platform/x11/x11_windows.h"
 #include "platform/x11/x11_workspace.h"
@@ -31,6 +32,7 @@ class X11Desktop {
   X11Connection& connection() { return *connection_; }
   X11Workspace& workspace() { return workspace_; }
   X11EventPoster* eventPoster() { return poster_.get(); }
+  X11EventTaps* eventTaps() { return taps_.get(); }
 
  private:
   std::unique_ptr<X11Connection> connection_;
@@ -40,6 +42,8 @@ class X11Desktop {
   X11Screens screens_;
   X11HotKeys hotKeys_;
   std::unique_ptr<X11EventPoster> poster_;
+  std::unique_ptr<X11EventTaps> taps_;
+  MainThreadOnly threads_;
 };
 
 }  // namespace orlune::platform::x11

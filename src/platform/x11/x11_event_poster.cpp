@@ -118,7 +118,31 @@ void X11EventPoster::post(const Event& event, TapLocation) {
   connection_.flush();
 }
 
+void X11EventPoster::holdBack() {
+  holdingBack_ = true;
+}
+
+bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
+                                  std::optional<xcb_keycode_t> letGo) {
+  holdingBack_ = false;
+  if (heldBack_.empty()) return false;
+  auto held = std::move(heldBack_);
+  heldBack_.clear();
+  if (letGo) fake(*letGo, false, held.front().sourceUserData);
+  if (erase) {
+    fake(*erase, true, held.front().sourceUserData);
+    fake(*erase, false, held.front().sourceUserData);
+  }
+  for (const Posted& p : held) fake(p.key, p.press, p.sourceUserData);
+  connection_.flush();
+  return true;
+}
+
 void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) {
+  if (holdingBack_) {
+    heldBack_.push_back({key, press, userData});
+    return;
+  }
   forgetOld();
   posted_.push_back({{key, press, userData}, std::chrono::steady_clock::now()});
   connection_.sendWithoutWaiting(

@@ -117,6 +117,23 @@ void padSides(QPushButton* button) {
   button->setMinimumWidth(paddedButtonWidth(title, button->sizeHint().width()));
 }
 
+// A control the desktop does not allow: off, greyed, and saying why.
+void markUnavailable(QWidget* control, QWidget* row) {
+  control->setEnabled(false);
+  if (auto* layout = row->layout()) {
+    auto* note = caption(unavailableCaption, row);
+    note->setObjectName(QStringLiteral("unavailable"));
+    // Under the title and caption where the row has them, else before the control.
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    auto* labels = box && box->count() > 0 ? qobject_cast<QBoxLayout*>(box->itemAt(0)->layout()) : nullptr;
+    if (labels) {
+      labels->addWidget(note);
+    } else if (box) {
+      box->insertWidget(box->count() - 1, note);
+    }
+  }
+}
+
 QVBoxLayout* paneLayout(QWidget* pane) {
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(20, 16, 20, 12);
@@ -262,16 +279,19 @@ QWidget* SettingsView::switcherPane() {
   auto* layout = paneLayout(pane);
   Section app(layout, pane, text::appSwitcherHeader);
   ToggleSwitch* enabled = nullptr;
-  app.addRow(switchRow(pane, text::switcherTitle, text::switcherCaption, &enabled));
+  auto* switcherRow = switchRow(pane, text::switcherTitle, text::switcherCaption, &enabled);
+  app.addRow(switcherRow);
+  const bool available = desktopAbilities().switcher;
+  if (!available) markUnavailable(enabled, switcherRow);
   Section navigation(layout, pane, text::navigationHeader, text::navigationFooter);
   ToggleSwitch* scroll = nullptr;
   navigation.addRow(switchRow(pane, text::scrollTitle, text::scrollCaption, &scroll));
   layout->addStretch(1);
   connect(enabled, &QAbstractButton::toggled, this, [](bool on) { setSwitcherEnabled(on); });
   connect(scroll, &QAbstractButton::toggled, this, [](bool on) { setMouseScrollNavigation(on); });
-  refreshers_.push_back([enabled, scroll] {
+  refreshers_.push_back([enabled, scroll, available] {
     QSignalBlocker a(enabled), b(scroll);
-    enabled->setChecked(switcherEnabled());
+    enabled->setChecked(available && switcherEnabled());
     scroll->setChecked(mouseScrollNavigationEnabled());
     scroll->setEnabled(scrollNavigationEditable());
   });
@@ -297,6 +317,7 @@ QWidget* SettingsView::launcherPane() {
   boxLayout->addWidget(row);
   boxLayout->addWidget(caption(text::launcherCaption, box));
   launcher.addRow(box);
+  if (!desktopAbilities().shortcuts) markUnavailable(recorder, row);
   recorder->onHotKeyChanged = [this](const input::LauncherHotKey& hotKey) {
     if (hotKey == launcherHotKey_) return;
     launcherHotKey_ = hotKey;
@@ -323,8 +344,12 @@ QWidget* SettingsView::windowPane() {
   auto* pane = new QWidget;
   auto* layout = paneLayout(pane);
   Section section(layout, pane, text::windowHeader, text::windowFooter);
+  const bool available = desktopAbilities().shortcuts;
+  if (!available) section.addRow(caption(unavailableCaption, pane));
   for (auto command : windows::WindowCommand::allCases()) {
-    section.addRow(new WindowCommandRow(command, pane));
+    auto* row = new WindowCommandRow(command, pane);
+    row->setEnabled(available);
+    section.addRow(row);
   }
   layout->addStretch(1);
   scroll->setWidget(pane);
@@ -336,7 +361,10 @@ QWidget* SettingsView::snippetsPane() {
   auto* layout = paneLayout(pane);
   Section expansion(layout, pane, text::expansionHeader);
   ToggleSwitch* expand = nullptr;
-  expansion.addRow(switchRow(pane, text::expansionTitle, text::expansionCaption, &expand));
+  auto* expansionRow = switchRow(pane, text::expansionTitle, text::expansionCaption, &expand);
+  expansion.addRow(expansionRow);
+  const bool expansionAvailable = desktopAbilities().expansion;
+  if (!expansionAvailable) markUnavailable(expand, expansionRow);
 
   Section trigger(layout, pane, text::triggerHeader, text::triggerFooter);
   auto* row = new QWidget(pane);
@@ -370,9 +398,9 @@ QWidget* SettingsView::snippetsPane() {
   });
   connect(open, &QPushButton::clicked, this, [] { app::SnippetsWindowBridge::shared().openSnippets(); });
   const QPalette normal = row->palette();
-  refreshers_.push_back([expand, picker, title, normal] {
+  refreshers_.push_back([expand, picker, title, normal, expansionAvailable] {
     QSignalBlocker a(expand), b(picker);
-    expand->setChecked(snippetExpansionEnabled());
+    expand->setChecked(expansionAvailable && snippetExpansionEnabled());
     const auto current = snippetExpansionTrigger();
     for (std::size_t i = 0; i < SnippetExpansionTrigger::allCases.size(); ++i) {
       if (SnippetExpansionTrigger::allCases[i] == current) picker->setCurrentIndex(static_cast<int>(i));

@@ -15,6 +15,7 @@
 #include "app/defaults.h"
 #include "input/ui/shortcut_recorder.h"
 #include "platform/defaults.h"
+#include "platform/services.h"
 #include "settings/ui/toggle_switch.h"
 #include "settings/ui/window_command_row.h"
 #include "support/sim_fixture.h"
@@ -69,6 +70,44 @@ TEST_F(SettingsViewTest, SwitchesWriteAndFollowTheStore) {
   desktop.dispatch.runUntilIdle();
   EXPECT_TRUE(enabled->isChecked());
   EXPECT_TRUE(scroll->isEnabled());
+}
+
+// On a desktop that lets no program watch or take keys, the controls that need it are
+// off, cannot be turned on, and say why, whatever the settings hold.
+TEST_F(SettingsViewTest, ControlsTheDesktopCannotServeShowAsUnavailable) {
+  platform::Services s = platform::services();
+  s.eventTaps = nullptr;
+  s.hotKeys = nullptr;
+  s.eventPoster = nullptr;
+  platform::install(s);
+  view = std::make_unique<SettingsView>();
+  view->show();
+  auto* enabled = find<ToggleSwitch>(SettingsTab::switcher, text::switcherTitle);
+  auto* scroll = find<ToggleSwitch>(SettingsTab::switcher, text::scrollTitle);
+  auto* expand = find<ToggleSwitch>(SettingsTab::snippets, text::expansionTitle);
+  auto* recorder = find<input::ui::ShortcutRecorder>(SettingsTab::launcher, text::activationShortcut);
+  ASSERT_TRUE(enabled && scroll && expand && recorder);
+  EXPECT_TRUE(switcherEnabled());
+  for (auto* control : std::initializer_list<QWidget*>{enabled, scroll, expand, recorder})
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_FALSE(enabled->isChecked());
+  EXPECT_FALSE(expand->isChecked());
+  for (auto tab : {SettingsTab::switcher, SettingsTab::launcher, SettingsTab::window,
+                   SettingsTab::snippets}) {
+    bool said = false;
+    for (auto* label : view->pane(tab)->findChildren<QLabel*>())
+      said = said || label->text() == QString::fromUtf8(unavailableCaption);
+    EXPECT_TRUE(said) << static_cast<int>(tab);
+  }
+  int rows = 0;
+  for (auto* widget : view->pane(SettingsTab::window)->findChildren<QWidget*>()) {
+    if (auto* row = dynamic_cast<WindowCommandRow*>(widget)) {
+      ++rows;
+      EXPECT_FALSE(row->recorder()->isEnabled());
+      EXPECT_FALSE(row->enabledSwitch()->isEnabled());
+    }
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST_F(SettingsViewTest, TriggerPickerStoresRawValueAndDimsWithExpansionOff) {

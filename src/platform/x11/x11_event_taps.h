@@ -1,0 +1,103 @@
+#pragma once
+// Event taps of an X11 session. Every key and button is watched on the root window
+// through the input extension's raw events, which reach the program whatever window
+// has the focus and never take the event from it; the text a key types comes from the
+// keyboard's own layout and state. Keys are only taken where the program grabs them:
+// its reserved chords, and all input while it holds it. The server cannot take back a
+// key that has reached the focused window, so where a handler takes back a typed
+// character and posts keys in its place, one BackSpace goes first to erase it.
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/run_loop.h"
+#include "platform/x11/x11_connection.h"
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace orlune::platform::x11 {
+
+class X11EventPoster;
+
+class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
+ public:
+  // False when the server lacks raw input events or the keyboard extension.
+  static bool isAvailable(X11Connection& connection);
+  // poster may be null (nothing posted is then the program's own).
+  X11EventTaps(X11Connection& connection, X11EventPoster* poster);
+  ~X11EventTaps() override;
+  X11EventTaps(const X11EventTaps&) = delete;
+  X11EventTaps& operator=(const X11EventTaps&) = delete;
+
+  std::shared_ptr<EventTap> createTap(TapLocation location, TapPlacement placement, EventMask mask,
+                                      TapCallback callback, void* context) override;
+  EventFlags hidFlagsState() const override;
+  void reserveChords(std::span<const Chord> chords) override;
+  bool hold(Hold what) override;
+  Hold holding() const { return hold_; }
+
+  // One raw key event as the taps see it (state follows the key); absent for keys the
+  // program has no code for. Public for the benchmark.
+  std::optional<Event> keyEvent(xcb_keycode_t key, bool press, bool repeat);
+  // Hands an event to the enabled taps that ask for it; true when one took it.
+  bool deliver(Event& event);
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  class Tap;
+  void loadKeymap();
+  void grabChords(bool grab);
+  bool isReservedPress(xcb_keycode_t key, std::uint16_t state) const;
+  void handleKey(xcb_keycode_t key, bool press, bool repeat);
+  void handleButton(std::uint32_t button, bool press);
+  EventFlags currentFlags() const;
+
+  X11Connection& connection_;
+  X11EventPoster* poster_;
+  std::uint8_t inputOpcode_ = 0;
+  xkb_context* context_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+  std::int32_t keyboardDevice_ = -1;
+  // The program's key code of each X key code (-1: none) and whether it is a modifier.
+  std::int16_t codes_[256];
+  bool modifierKey_[256] = {};
+  bool keyDown_[256] = {};
+  std::uint32_t shiftIndex_ = 0, controlIndex_ = 0, altIndex_ = 0, logoIndex_ = 0, capsIndex_ = 0;
+  std::vector<std::weak_ptr<Tap>> taps_;
+  std::vector<Chord> reserved_;
+  struct Grabbed {
+    xcb_keycode_t key;
+    std::uint16_t modifiers;
+  };
+  std::vector<Grabbed> grabbedChords_;
+  Hold hold_ = Hold::none;
+  bool pointerHeld_ = false;
+  bool installed_ = false;
+  Subscription mappingSubscription_;
+};
+
+// Threads of the live X11 program: the main run loop is the main queue; no thread of
+// its own runs a tap (the grabs take the program's chords however busy it is).
+class MainThreadOnly final : public Threads {
+ public:
+  explicit MainThreadOnly(Dispatch& dispatch);
+  std::shared_ptr<RunLoop> mainRunLoop() override { return main_; }
+  std::shared_ptr<RunLoop> currentRunLoop() override;
+  bool startThread(std::string, ThreadPriority, std::function<void()>) override { return false; }
+
+ private:
+  std::shared_ptr<RunLoop> main_;
+};
+
+}  // namespace orlune::platform::x11

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# orlune live on an X server with a window manager: Super+Tab typed through the test
+# extension switches between two applications with the switcher panel on screen while
+# Super is held, the scroll wheel moves the switch's selection, a snippet's trigger and
+# shortcut typed into a window become the snippet's text with the clipboard as it was,
+# and a program killed during a switch leaves the keyboard free. Each check reads what
+# the X server or the test window reports. Every wait is bounded.
+# Usage (under with_window_manager.sh): x11_switch_and_expand_test.sh ORLUNE TEST-WINDOW
+set -uo pipefail
+orlune=$1
+test_window=$2
+for tool in xdotool xprop xclip; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
+pid= alpha_pid= beta_pid=
+cleanup() {
+  xdotool keyup super 2>/dev/null
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+within() {
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/orlune"
+export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
+# The library holds one snippet, "sig".
+library=$(printf '[{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}]' | base64 -w0)
+cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
+{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"},
+  "mouseScrollNavigationEnabled": {"bool": true}}}
+JSON
+chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
+
+start_window() {
+  "$test_window" "$1" >"$work/$1" &
+  eval "${2}_pid=\$!"
+  within 10 grep -q '^ready ' "$work/$1" || { echo "FAIL: the test window $1 did not start"; exit 1; }
+  sed -n 's/^ready //p' "$work/$1" | head -n 1
+}
+alpha=$(start_window Alpha alpha)
+beta=$(start_window Beta beta)
+
+"$orlune" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+running() { grep -q '^orlune: running' "$work/stderr"; }
+within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"
+
+active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
+is_active() { [ "$(active)" = "$1" ]; }
+panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
+no_panel() { ! panel; }
+# Beta was in front last, Alpha before it.
+xdotool windowactivate --sync "$alpha" && within 5 is_active "$alpha" || fail "Alpha could not be activated"
+xdotool windowactivate --sync "$beta" && within 5 is_active "$beta" || fail "Beta could not be activated"
+sleep_until_seen() { within 5 grep -q "$1" "$work/stderr"; }
+
+# Super+Tab: the panel shows while Super is held, and Alpha comes in front on release.
+xdotool keydown super key Tab
+within 5 panel || fail "the switcher panel did not show while Super was held"
+is_active "$beta" || fail "the switch committed before Super was released"
+xdotool keyup super
+within 5 is_active "$alpha" || fail "Super+Tab did not switch to Alpha"
+within 5 no_panel || fail "the switcher panel stayed on screen"
+grep -q '^text:' "$work/Beta" && fail "the switcher's keys reached Beta as typing"
+
+# The wheel moves the selection: Tab selects Beta, one notch up selects Alpha again.
+xdotool keydown super key Tab
+within 5 panel || fail "the switcher panel did not show for the second switch"
+xdotool click 4
+xdotool keyup super
+within 5 no_panel || fail "the switcher panel stayed on screen after the wheel switch"
+is_active "$alpha" || fail "the wheel did not move the selection back to Alpha"
+
+# Expansion in Alpha's field, with the clipboard's own text kept.
+# xclip keeps serving the text in the background until another program copies.
+printf 'copied before' | xclip -selection clipboard
+clipboard() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
+within 5 clipboard "copied before" || fail "the clipboard could not be set up"
+xdotool windowactivate --sync "$alpha"
+within 5 is_active "$alpha" || fail "Alpha could not be activated for typing"
+xdotool type --delay 30 ';sig '
+expanded() { [ "$(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1)" = "Best regards " ]; }
+within 5 expanded || { cat "$work/Alpha"; false; } || fail "typing ;sig left $(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1 | od -c | head -n 2)"
+within 5 clipboard "copied before" || fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)' after the expansion"
+
+# Killed during a switch: the server lets go of the grabs, the keyboard is free.
+xdotool windowactivate --sync "$alpha"
+xdotool keydown super key Tab
+within 5 panel || fail "the switcher panel did not show before the kill"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+pid=
+xdotool keyup super
+xdotool windowactivate --sync "$beta" 2>/dev/null
+within 5 is_active "$beta" || fail "Beta could not be activated after the kill"
+xdotool type --delay 30 'free'
+typed() { [ "$(sed -n 's/^text: //p' "$work/Beta" | tail -n 1)" = "free" ]; }
+within 5 typed || fail "the keyboard did not reach Beta after orlune was killed during a switch"
+
+if ((failures)); then
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+  exit 1
+fi
+echo "Super+Tab switched with the panel shown, the wheel moved the selection, ;sig expanded, and a kill freed the keyboard"

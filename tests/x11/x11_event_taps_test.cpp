@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "input/key_codes.h"
+#include "platform/x11/x11_event_taps.h"
+#include "x11_fixture.h"
+
+namespace orlune::x11test {
+namespace {
+
+namespace key = input::keycode;
+namespace flags = platform::eventflags;
+using platform::Event;
+using platform::EventType;
+
+class X11EventTapsTest : public X11Test {
+ protected:
+  void SetUp() override {
+    X11Test::SetUp();
+    if (!desktop || !desktop->eventTaps()) GTEST_SKIP() << "needs raw input events";
+    taps = desktop->eventTaps();
+    tap = taps->createTap(platform::TapLocation::hid, platform::TapPlacement::headInsert,
+                          ~platform::EventMask{0}, &collect, this);
+    tap->schedule(threads.mainRunLoop());
+    tap->setEnabled(true);
+  }
+  static platform::TapVerdict collect(EventType, Event& event, void* self) {
+    static_cast<X11EventTapsTest*>(self)->seen.push_back(event);
+    return platform::TapVerdict::pass;
+  }
+  xcb_keycode_t code(xcb_keysym_t symbol) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
+    xcb_keycode_t c = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    return c;
+  }
+  // Another client types: the keys go to whatever has the focus.
+  void type(std::initializer_list<std::pair<xcb_keysym_t, bool>> keys) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    for (auto [symbol, press] : keys)
+      xcb_test_fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(symbol),
+                          XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_flush(other);
+  }
+  std::vector<Event> ofType(EventType type) const {
+    std::vector<Event> out;
+    for (const Event& e : seen)
+      if (e.type == type) out.push_back(e);
+    return out;
+  }
+
+  platform::x11::MainThreadOnly threads{dispatch};
+  platform::x11::X11EventTaps* taps = nullptr;
+  std::shared_ptr<platform::EventTap> tap;
+  std::vector<Event> seen;
+};
+
+// Keys typed into another application reach it and are seen too, with the program's
+// key codes, the modifiers held and the text the layout gives.
+TEST_F(X11EventTapsTest, KeysTypedElsewhereAreSeenWithTheirTextAndModifiers) {
+  auto alpha = startWindow("Alpha");
+  ASSERT_TRUE(activate(alpha->window()));
+  type({{XK_Shift_L, true}, {XK_a, true}, {XK_a, false}, {XK_Shift_L, false}, {XK_semicolon, true},
+        {XK_semicolon, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 2 && ofType(EventType::flagsChanged).size() >= 2; }));
+  auto downs = ofType(EventType::keyDown);
+  EXPECT_EQ(downs[0].keyCode, key::a);
+  EXPECT_EQ(downs[0].unicodeString(), u"A");
+  EXPECT_EQ(downs[0].flags & flags::shortcutModifiers, flags::shift);
+  EXPECT_EQ(downs[1].keyCode, 41);  // semicolon
+  EXPECT_EQ(downs[1].unicodeString(), u";");
+  EXPECT_EQ(downs[1].flags & flags::shortcutModifiers, 0u);
+  auto changes = ofType(EventType::flagsChanged);
+  EXPECT_EQ(changes[0].flags & flags::shift, flags::shift);
+  EXPECT_EQ(changes[1].flags & flags::shift, 0u);
+  EXPECT_EQ(downs[0].sourceUserData, 0);
+  // Only watched: the window got them.
+  EXPECT_TRUE(waitFor([&] { return alpha->lines().contains("text: A;"); }));
+}
+
+// What the program posts itself carries its marker; the person's keys do not.
+TEST_F(X11EventTapsTest, TheProgramsOwnKeysCarryTheirMarker) {
+  auto& poster = *desktop->eventPoster();
+  constexpr std::int64_t marker = 0x6F726C756E6501;
+  for (bool down : {true, false}) {
+    Event event = poster.makeKeyboardEvent(11, down);  // b
+    event.sourceUserData = marker;
+    poster.post(event, platform::TapLocation::hid);
+  }
+  type({{XK_b, true}, {XK_b, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 2; }));
+  auto downs = ofType(EventType::keyDown);
+  EXPECT_EQ(downs[0].sourceUserData, marker);
+  EXPECT_EQ(downs[1].sourceUserData, 0);
+}
+
+// A reserved chord is the program's alone; held input is too, until let go.
+TEST_F(X11EventTapsTest, ReservedChordsAndHeldInputNeverReachTheWindow) {
+  auto alpha = startWindow("Alpha");
+  ASSERT_TRUE(activate(alpha->window()));
+  const platform::EventTaps::Chord chords[] = {{key::tab, flags::command}};
+  taps->reserveChords(chords);
+  type({{XK_Super_L, true}, {XK_Tab, true}, {XK_Tab, false}, {XK_Super_L, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 1; }));
+  EXPECT_EQ(ofType(EventType::keyDown)[0].keyCode, key::tab);
+  EXPECT_EQ(ofType(EventType::keyDown)[0].flags & flags::command, flags::command);
+
+  ASSERT_TRUE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
+  type({{XK_q, true}, {XK_q, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 2; }));
+  EXPECT_EQ(ofType(EventType::keyDown)[1].keyCode, key::q);
+  // A second program cannot take the keyboard while it is held.
+  auto* c = other;
+  xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+      c, xcb_grab_keyboard(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, XCB_CURRENT_TIME,
+                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  ASSERT_NE(grab, nullptr);
+  EXPECT_EQ(grab->status, XCB_GRAB_STATUS_ALREADY_GRABBED);
+  std::free(grab);
+  // Let go: typing reaches the window again.
+  ASSERT_TRUE(taps->hold(platform::EventTaps::Hold::none));
+  // The server has the program's ungrab before the other client types.
+  auto* own = desktop->connection().xcb();
+  std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+  type({{XK_z, true}, {XK_z, false}});
+  EXPECT_TRUE(waitFor([&] { return alpha->lines().contains("text: z"); }));
+  EXPECT_FALSE(alpha->lines().contains("text: q"));
+  taps->reserveChords({});
+}
+
+// Another program holds the keyboard: the hold fails at once and nothing is taken.
+TEST_F(X11EventTapsTest, AHoldFailsWhileAnotherProgramHasTheKeyboard) {
+  auto* c = other;
+  xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply(
+      c, xcb_grab_keyboard(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, XCB_CURRENT_TIME,
+                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+  ASSERT_NE(grab, nullptr);
+  ASSERT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+  std::free(grab);
+  EXPECT_FALSE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
+  EXPECT_EQ(taps->holding(), platform::EventTaps::Hold::none);
+  // Once the other program has let go (its request answered), the hold succeeds.
+  std::free(xcb_request_check(c, xcb_ungrab_keyboard_checked(c, XCB_CURRENT_TIME)));
+  EXPECT_TRUE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
+  taps->hold(platform::EventTaps::Hold::none);
+}
+
+}  // namespace
+}  // namespace orlune::x11test
