@@ -12,17 +12,28 @@
 
 namespace orlune::testing {
 
-class ExposedScrollBar : public QScrollBar {
- public:
-  using QScrollBar::initStyleOption;
-};
+// The option the bar itself paints with (its own initStyleOption is protected).
+inline QStyleOptionSlider sliderOption(const QScrollBar* bar) {
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar->orientation();
+  if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.upsideDown = bar->invertedAppearance();
+  return option;
+}
 
 inline void expectThinScrollBar(QScrollBar* bar) {
   ASSERT_NE(bar, nullptr);
   using namespace platform::qt;
   EXPECT_EQ(bar->sizeHint().width(), scrollBarThickness);
-  QStyleOptionSlider option;
-  static_cast<ExposedScrollBar*>(bar)->initStyleOption(&option);
+  const QStyleOptionSlider option = sliderOption(bar);
   QStyle* style = bar->style();
   for (auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
     EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty())
