@@ -24,6 +24,8 @@ prepare large
 start_once() {
   local home=$work/$1
   local begin end pid
+  # A line left by the previous start must not count for this one.
+  rm -f "$home/stderr"
   begin=$(date +%s.%N)
   HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
     XDG_CACHE_HOME=$home/cache XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/runtime \

@@ -2,8 +2,10 @@
 // image of about 100 KB, as the store reads it at start and writes it after each change.
 #include <benchmark/benchmark.h>
 
+#include "app/defaults.h"
 #include "platform/linux/file_defaults.h"
 #include "platform/sim/sim_desktop.h"
+#include "snippets/snippet_expander.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_store.h"
 #include "large_library.h"
@@ -60,6 +62,45 @@ void BM_SnippetRecordUse(benchmark::State& state) {
   for (auto _ : state) store.recordUse(used);
 }
 BENCHMARK(BM_SnippetRecordUse)->Unit(benchmark::kMicrosecond);
+
+// The same with the expander listening: it hears of the new list at once, and of the
+// settings written on the main queue afterwards. Arg 0 times the caller, 1 the main
+// queue's work that follows.
+void BM_SnippetRecordUseWithExpander(benchmark::State& state) {
+  orlune::platform::sim::SimDesktop desktop;
+  desktop.install();
+  orlune::settings::registerCmdTabDefaults();
+  SnippetStore store(desktop.defaults);
+  store.replaceAll(largeLibrary());
+  auto expander = SnippetExpander::make(store, desktop.defaults);
+  desktop.dispatch.runUntilIdle();
+  const TextSnippet used = store.snippets.get()[500];
+  const bool afterwards = state.range(0) == 1;
+  for (auto _ : state) {
+    if (afterwards) state.PauseTiming();
+    store.recordUse(used);
+    if (afterwards) state.ResumeTiming(); else state.PauseTiming();
+    desktop.dispatch.runUntilIdle();
+    if (!afterwards) state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SnippetRecordUseWithExpander)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A setting changed elsewhere: the expander reads its trigger again, the list unchanged.
+void BM_ExpanderSettingsChange(benchmark::State& state) {
+  orlune::platform::sim::SimDesktop desktop;
+  desktop.install();
+  orlune::settings::registerCmdTabDefaults();
+  SnippetStore store(desktop.defaults);
+  store.replaceAll(largeLibrary());
+  auto expander = SnippetExpander::make(store, desktop.defaults);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    desktop.defaults.set("benchUnrelated", ++n);
+    desktop.dispatch.runUntilIdle();
+  }
+}
+BENCHMARK(BM_ExpanderSettingsChange)->Unit(benchmark::kMicrosecond);
 
 // One snippet edited and saved from the window: four publications and the checks of
 // its title and shortcut against the library.

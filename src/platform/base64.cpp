@@ -1,5 +1,6 @@
 #include "platform/base64.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/memory.h"
@@ -61,18 +62,26 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text, std
   std::vector<std::uint8_t> out;
   out.reserve(text.size() / 4 * 3 - padding + spare);
   adviseHugePages(out.data(), out.capacity());
-  out.resize(text.size() / 4 * 3 - padding);
+  // Decoded through a small buffer and appended: sizing the result first would fill
+  // megabytes with zeros only to overwrite them.
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  std::uint8_t* o = out.data();
-  const std::size_t fullGroups = text.size() / 4 - (padding ? 1 : 0);
-  for (std::size_t g = 0; g < fullGroups; ++g, in += 4, o += 3) {
-    const std::uint32_t a = reverse[in[0]], b = reverse[in[1]], c = reverse[in[2]],
-                        d = reverse[in[3]];
-    if ((a | b | c | d) & 0x80) return std::nullopt;
-    const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
-    o[0] = static_cast<std::uint8_t>(n >> 16);
-    o[1] = static_cast<std::uint8_t>(n >> 8);
-    o[2] = static_cast<std::uint8_t>(n);
+  constexpr std::size_t chunkGroups = 1024;
+  std::array<std::uint8_t, chunkGroups * 3> chunk;
+  std::size_t groupsLeft = text.size() / 4 - (padding ? 1 : 0);
+  while (groupsLeft > 0) {
+    const std::size_t groups = std::min(groupsLeft, chunkGroups);
+    std::uint8_t* o = chunk.data();
+    for (std::size_t g = 0; g < groups; ++g, in += 4, o += 3) {
+      const std::uint32_t a = reverse[in[0]], b = reverse[in[1]], c = reverse[in[2]],
+                          d = reverse[in[3]];
+      if ((a | b | c | d) & 0x80) return std::nullopt;
+      const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+      o[0] = static_cast<std::uint8_t>(n >> 16);
+      o[1] = static_cast<std::uint8_t>(n >> 8);
+      o[2] = static_cast<std::uint8_t>(n);
+    }
+    out.insert(out.end(), chunk.data(), o);
+    groupsLeft -= groups;
   }
   if (padding) {
     std::uint32_t n = 0;
@@ -83,8 +92,8 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text, std
     }
     // Bits after the last byte must be zero.
     if (n & (padding == 2 ? 0xFFFFu : 0xFFu)) return std::nullopt;
-    o[0] = static_cast<std::uint8_t>(n >> 16);
-    if (padding == 1) o[1] = static_cast<std::uint8_t>(n >> 8);
+    out.push_back(static_cast<std::uint8_t>(n >> 16));
+    if (padding == 1) out.push_back(static_cast<std::uint8_t>(n >> 8));
   }
   return out;
 }

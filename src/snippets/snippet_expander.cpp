@@ -232,31 +232,43 @@ std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExp
     found = index_.find(platform::text::nfc(platform::text::lowercased(platform::text::toUtf8(rest))));
   }
   if (found == index_.end()) return std::nullopt;
-  return PendingExpansion{static_cast<int>(wordLength_), found->second.snippet, keyCode, eventFlags,
+  return PendingExpansion{static_cast<int>(wordLength_), *found->second.snippet, keyCode, eventFlags,
                           found->second.id};
 }
 
 void SnippetExpander::reload(const SnippetList* snippets) {
-  const auto& list = snippets ? *snippets : store_.snippets.get();
+  const SnippetList list = snippets ? *snippets : store_.snippets.get();
   std::optional<char16_t> newTrigger;
   if (defaults_.boolean(settings::keys::snippetExpansionEnabled.key)) {
     if (auto c = settings::snippetExpansionTrigger().character()) newTrigger = static_cast<char16_t>(*c);
   }
+  const bool sameList = indexedList_ && indexedList_->isSameList(list);
   std::map<std::string, Entry, std::less<>> newIndex;
-  for (const auto& snippet : list) {
-    auto key = snippet.canonicalShortcut();
-    if (key.empty()) continue;
-    auto it = newIndex.find(key);
-    // Of two snippets with one shortcut, the later update wins; on a tie, the later one.
-    if (it != newIndex.end() && it->second.id != snippet.id() &&
-        it->second.snippet.updatedAt > snippet.updatedAt)
-      continue;
-    newIndex.insert_or_assign(std::move(key), Entry{snippet.id(), snippet});
+  if (!sameList) {
+    // Snippets never change in place, so a snippet kept from the indexed list keeps its key.
+    std::unordered_map<const TextSnippet*, std::string> keys;
+    keys.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const auto& snippet = list.shared(i);
+      auto known = indexedKeys_.find(snippet.get());
+      std::string key = known != indexedKeys_.end() ? known->second : snippet->canonicalShortcut();
+      keys.emplace(snippet.get(), key);
+      if (key.empty()) continue;
+      auto it = newIndex.find(key);
+      // Of two snippets with one shortcut, the later update wins; on a tie, the later one.
+      if (it != newIndex.end() && it->second.id != snippet->id() &&
+          it->second.snippet->updatedAt > snippet->updatedAt)
+        continue;
+      newIndex.insert_or_assign(std::move(key), Entry{snippet->id(), snippet});
+    }
+    indexedList_ = list;
+    indexedKeys_ = std::move(keys);
   }
   std::lock_guard lock(stateLock_);
   if (newTrigger != trigger_) wordLength_ = 0;
   trigger_ = newTrigger;
-  index_ = std::move(newIndex);
+  if (!sameList) index_.swap(newIndex);
+  // The replaced index is freed here, after the lock is let go.
 }
 
 SnippetExpander::ClipboardSnapshot SnippetExpander::snapshotPasteboard(

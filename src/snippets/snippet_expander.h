@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
  public:
   struct Entry {
     platform::Uuid id;
-    TextSnippet snippet;
+    std::shared_ptr<const TextSnippet> snippet;
   };
   struct PendingExpansion {
     int backspaces = 0;  // the word's length, trigger included
@@ -104,7 +105,10 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   Replacement replacement_;
   std::vector<platform::Subscription> bag_;
 
-  // Main thread only.
+  // Main thread only. The list the index was made from and each of its snippets'
+  // folded shortcut, so that a change of one snippet folds only that one again.
+  std::optional<SnippetList> indexedList_;
+  std::unordered_map<const TextSnippet*, std::string> indexedKeys_;
   std::optional<ClipboardSnapshot> pendingOriginalSnapshot_;
   std::shared_ptr<platform::WorkItem> pendingRestoreWorkItem_;
   std::optional<std::int64_t> pendingSnippetChangeCount_;
