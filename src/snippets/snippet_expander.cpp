@@ -75,11 +75,14 @@ SnippetExpander::~SnippetExpander() {
 
 void SnippetExpander::start() {
   std::weak_ptr<SnippetExpander> weak = weak_from_this();
-  bag_.push_back(store_.snippets.subscribe([weak](const SnippetList& list) {
-    if (auto self = weak.lock()) self->reload(&list);
+  // A change of the library reaches the index on the main queue, once for a burst of
+  // changes, so using or editing a snippet costs its caller nothing that grows with the
+  // library.
+  bag_.push_back(store_.snippets.subscribe([weak](const SnippetList&) {
+    if (auto self = weak.lock()) self->reload(nullptr, Rebuild::later);
   }));
   auto reloadFromStore = [weak](const platform::Notification&) {
-    if (auto self = weak.lock()) self->reload(nullptr);
+    if (auto self = weak.lock()) self->reload(nullptr, Rebuild::later);
   };
   auto& center = platform::notifications();
   using Delivery = platform::NotificationCenter::Delivery;
@@ -96,7 +99,7 @@ void SnippetExpander::start() {
                     platform::Workspace::didDeactivateApplication,
                     platform::Workspace::activeSpaceDidChange})
     bag_.push_back(workspaceCenter.addObserver(std::string(name), nullptr, Delivery::mainQueue, reset));
-  reload(nullptr);
+  reload(nullptr, Rebuild::now);
 }
 
 bool SnippetExpander::isCursorMovementKey(std::int64_t keyCode) {
@@ -236,13 +239,28 @@ std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExp
                           found->second.id};
 }
 
-void SnippetExpander::reload(const SnippetList* snippets) {
+void SnippetExpander::reload(const SnippetList* snippets, Rebuild rebuild) {
   const SnippetList list = snippets ? *snippets : store_.snippets.get();
   std::optional<char16_t> newTrigger;
   if (defaults_.boolean(settings::keys::snippetExpansionEnabled.key)) {
     if (auto c = settings::snippetExpansionTrigger().character()) newTrigger = static_cast<char16_t>(*c);
   }
-  const bool sameList = indexedList_ && indexedList_->isSameList(list);
+  bool sameList = indexedList_ && indexedList_->isSameList(list);
+  if (!sameList && rebuild == Rebuild::later) {
+    // A new library reaches the index on the main queue, once for a burst of changes, so
+    // using or editing a snippet costs its caller nothing that grows with the library.
+    if (!reloadPending_) {
+      reloadPending_ = true;
+      std::weak_ptr<SnippetExpander> weak = weak_from_this();
+      platform::dispatch().async([weak] {
+        if (auto self = weak.lock()) {
+          self->reloadPending_ = false;
+          self->reload(nullptr, Rebuild::now);
+        }
+      });
+    }
+    sameList = true;  // the trigger follows at once; the index when the queue gets there
+  }
   std::map<std::string, Entry, std::less<>> newIndex;
   if (!sameList) {
     // Snippets never change in place, so a snippet kept from the indexed list keeps its key.

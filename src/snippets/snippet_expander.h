@@ -79,7 +79,8 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
 
   SnippetExpander(SnippetStore& store, platform::UserDefaults& defaults, Replacement replacement);
   void start();
-  void reload(const SnippetList* snippets);
+  enum class Rebuild { now, later };
+  void reload(const SnippetList* snippets, Rebuild rebuild);
   std::optional<PendingExpansion> makePendingExpansion(std::int64_t keyCode,
                                                        platform::EventFlags flags);
   bool performReplacement(const PendingExpansion& pending);
@@ -98,6 +99,7 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   std::array<Character, maxWordLength> word_{};  // guarded by stateLock_
   std::size_t wordLength_ = 0;                   // guarded by stateLock_
   std::map<std::string, Entry, std::less<>> index_;  // guarded by stateLock_
+  bool reloadPending_ = false;  // main thread only
   std::optional<char16_t> trigger_;                   // guarded by stateLock_
 
   SnippetStore& store_;

@@ -199,6 +199,7 @@ TEST_F(AppDelegateTest, AbsentEventTapsAreNotARefusedPermission) {
 TEST_F(AppDelegateTest, TypingThroughTheEventTapExpandsSnippets) {
   launch();
   snippets::SnippetStore::shared().add("Signature", "sig", {snippets::SnippetContentBlock::text("Best")});
+  desktop.dispatch.runUntilIdle();
   auto quill = desktop.workspace.find("Quill");
   ASSERT_TRUE(quill);
   auto type = [&](std::string_view keys) {

@@ -163,6 +163,7 @@ TEST_F(ExpanderTest, DeleteCursorKeysAndCommandsEditOrClearTheWord) {
 TEST_F(ExpanderTest, ThirtyTwoLetterShortcutsAreTheLongestThatExpand) {
   std::string longest(32, 'a');
   store().add("Long", longest, {Block::text("L")});
+  desktop.dispatch.runUntilIdle();  // a new snippet reaches the index on the main queue
   EXPECT_TRUE(type(";" + longest + " "));
   desktop.dispatch.advance(1);
   desktop.events.clearDelivered();
@@ -172,6 +173,7 @@ TEST_F(ExpanderTest, ThirtyTwoLetterShortcutsAreTheLongestThatExpand) {
 
 TEST_F(ExpanderTest, BackspacesCountTheWordWithItsTrigger) {
   store().add("Addr", "addr", {Block::text("1 Main St")});
+  desktop.dispatch.runUntilIdle();  // a new snippet reaches the index on the main queue
   type(";addr ");
   auto keys = postedKeys();
   EXPECT_EQ(std::count(keys.begin(), keys.end(), deleteKey), 5);
@@ -304,6 +306,7 @@ TEST_F(ExpanderTest, OfTwoEqualShortcutsTheLaterUpdateWins) {
   auto probe = SnippetExpander::make(store(), desktop.defaults,
                                      [&](const SnippetExpander::PendingExpansion& p) { seen.push_back(p); });
   store().snippets.set({newer, older});
+  desktop.dispatch.runUntilIdle();  // the library reaches the index on the main queue
   auto event = desktop.events.makeKeyboardEvent(semicolon, true);
   probe->record(event, semicolon);
   for (char c : std::string("dup")) {
