@@ -2,7 +2,8 @@
 # orlune live on an X server with a window manager: the Settings window, opened from the
 # status menu in a tray, records Super+Tab as the launcher shortcut instead of switching,
 # because the recorder holds the keyboard while it records; once recording ends the
-# keyboard is free and Super+Tab switches again. Each check reads what the X server, the
+# keyboard is free and Super+Tab switches again. While another client holds the
+# keyboard, Super+Tab switches nothing. Each check reads what the X server, the
 # test windows or the settings file report. Every wait is bounded.
 # Usage (under with_window_manager.sh): x11_recorder_test.sh ORLUNE TEST-WINDOW
 set -uo pipefail
@@ -12,11 +13,11 @@ for tool in xdotool xprop xwininfo trayer; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-rec.XXXXXX") || exit 1
-pid= tray= alpha_pid= beta_pid=
+pid= tray= alpha_pid= beta_pid= holder_pid=
 cleanup() {
   xdotool keyup super 2>/dev/null
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $tray $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  for p in $tray $alpha_pid $beta_pid $holder_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -147,5 +148,32 @@ xdotool keyup super
 switched() { ! is_active "$alpha"; }
 within 5 switched || fail "Super+Tab did not switch away from Alpha after recording"
 
+
+# Another client holds the keyboard, as a screen locker does: Super+Tab goes to it and
+# switches nothing, and the program still answers once the keyboard is let go.
+"$test_window" Holder --hold-keyboard >"$work/Holder" &
+holder_pid=$!
+holding() { grep -q '^holding' "$work/Holder"; }
+if within 10 holding; then
+  holder=$(sed -n 's/^ready //p' "$work/Holder" | head -n 1)
+  within 5 is_active "$holder" || fail "the holding window is not the active window"
+  xdotool keydown super key Tab keyup super type 'held'
+  typedHeld() { [ "$(sed -n 's/^text: //p' "$work/Holder" | tail -n 1)" = "held" ]; }
+  within 5 typedHeld || fail "the keys did not reach the client that holds the keyboard"
+  panel && fail "the switcher panel showed while another client held the keyboard"
+  is_active "$holder" || fail "Super+Tab switched to $(active) while another client held the keyboard"
+  kill "$holder_pid" 2>/dev/null
+  wait "$holder_pid" 2>/dev/null
+  xdotool windowactivate --sync "$beta" 2>/dev/null
+  within 5 is_active "$beta" || fail "Beta could not be activated after the holder ended"
+  xdotool keydown super key Tab
+  within 5 panel || fail "the switcher panel did not show once the keyboard was let go"
+  xdotool keyup super
+  switchedFromBeta() { ! is_active "$beta"; }
+  within 5 switchedFromBeta || fail "Super+Tab did not switch once the keyboard was let go"
+else
+  fail "the holding window could not take the keyboard"
+fi
+
 ((failures)) && finish
-echo "Super+Tab was recorded as the launcher shortcut without a switch, and the keyboard was free afterwards"
+echo "Super+Tab was recorded as the launcher shortcut without a switch, the keyboard was free afterwards, and a client holding the keyboard kept Super+Tab"
