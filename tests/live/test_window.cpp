@@ -1,14 +1,18 @@
 // A plain application window for the tests of the X11 services: a titled top-level
 // window with a line edit that has the keyboard focus. It prints "ready WINDOW-ID" once
 // shown and "text: TEXT" each time the text changes, and quits when its window closes.
-// Usage: orlune-test-window NAME [-name INSTANCE] (NAME is the application's name, its
-// window class and title; Qt's -name sets the instance of the window class)
+// With --hold-keyboard it takes the keyboard once shown, as a screen locker would, and
+// says "holding" once the server granted it.
+// Usage: orlune-test-window NAME [--hold-keyboard] [-name INSTANCE] (NAME is the
+// application's name, its window class and title; Qt's -name sets the instance of the
+// window class)
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -16,6 +20,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window");
+  const bool holdKeyboard = QApplication::arguments().contains(QStringLiteral("--hold-keyboard"));
   QApplication::setApplicationName(name);
   // A plain red icon, which the window manager's icon property carries.
   QPixmap icon(32, 32);
@@ -38,5 +43,17 @@ int main(int argc, char** argv) {
     std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
     std::fflush(stdout);
   });
+  // The server grants the keyboard only to a window it shows, which may come a little
+  // after the window is mapped; asked again until granted.
+  QTimer retry;
+  if (holdKeyboard) {
+    QObject::connect(&retry, &QTimer::timeout, [&window, &retry] {
+      if (!window.windowHandle()->setKeyboardGrabEnabled(true)) return;
+      retry.stop();
+      std::printf("holding\n");
+      std::fflush(stdout);
+    });
+    retry.start(50);
+  }
   return QApplication::exec();
 }

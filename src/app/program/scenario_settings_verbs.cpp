@@ -83,9 +83,10 @@ void pressChord(const std::string& chord) {
   input::ModifierFlags flags = 0;
   std::int64_t key = codes->back();
   for (std::size_t i = 0; i + 1 < codes->size(); ++i) flags |= input::modifierFlagForKeyCode((*codes)[i]);
-  auto qtKey = input::ui::qtKeyForKeyCode(key);
+  auto qtKey = input::ui::qtKeyForKeyCode(input::ui::desktopChordKeyCode(key));
   if (qtKey == Qt::Key_unknown) badLine("that key cannot be typed into a window: " + chord);
-  auto mods = input::ui::qtModifiersFromFlags(flags);
+  // The recorder reads its keys as a desktop-wide shortcut.
+  auto mods = input::ui::qtModifiersFromFlags(input::ui::desktopChordFlags(flags));
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
   QObject* receiver = target ? static_cast<QObject*>(target) : qApp;
   QKeyEvent down(QEvent::KeyPress, qtKey, mods);

@@ -143,4 +143,20 @@ std::optional<QtKey> translateKeyEvent(const QKeyEvent& event) {
   return std::nullopt;
 }
 
+ModifierFlags desktopChordFlags(ModifierFlags flags) {
+  const ModifierFlags swapped = flags & ~(modifier::command | modifier::control);
+  return swapped | ((flags & modifier::command) ? modifier::control : 0) |
+         ((flags & modifier::control) ? modifier::command : 0);
+}
+
+std::int64_t desktopChordKeyCode(std::int64_t keyCode) {
+  switch (keyCode) {
+    case keycode::leftCommand: return keycode::leftControl;
+    case keycode::rightCommand: return keycode::rightControl;
+    case keycode::leftControl: return keycode::leftCommand;
+    case keycode::rightControl: return keycode::rightCommand;
+    default: return keyCode;
+  }
+}
+
 }  // namespace orlune::input::ui

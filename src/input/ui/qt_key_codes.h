@@ -27,4 +27,10 @@ Qt::Key qtKeyForKeyCode(std::int64_t keyCode);
 // The side-specific modifier key (54 to 63) of a modifier key event; absent otherwise.
 std::optional<std::int64_t> modifierKeyCode(const QKeyEvent& event);
 
+// Shortcuts for the whole desktop take Super as Command, as the desktop's hot keys and
+// taps read them, and Ctrl as Control; these turn the program's own terms above into
+// those (each is its own inverse).
+ModifierFlags desktopChordFlags(ModifierFlags flags);
+std::int64_t desktopChordKeyCode(std::int64_t keyCode);
+
 }  // namespace orlune::input::ui

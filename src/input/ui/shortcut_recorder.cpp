@@ -145,7 +145,10 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
   }
   // Consumed at its first receiver, so each key event reaches the recorder once.
   auto& key = static_cast<QKeyEvent&>(*event);
+  // What is recorded is a shortcut for the whole desktop, so it is read in the desktop's
+  // terms: the Super key is Command there.
   auto code = modifierKeyCode(key);
+  if (code) code = desktopChordKeyCode(*code);
   std::optional<LauncherHotKey> recorded;
   const bool wasRecording = recording_.isRecording();
   if (code) {
@@ -161,7 +164,7 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
   } else if (type == QEvent::KeyPress) {
     auto translated = translateKeyEvent(key);
     if (!translated) return true;
-    recorded = recording_.handleKeyDown(translated->keyCode, translated->flags);
+    recorded = recording_.handleKeyDown(translated->keyCode, desktopChordFlags(translated->flags));
   } else {
     return true;
   }

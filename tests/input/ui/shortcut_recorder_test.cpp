@@ -54,7 +54,8 @@ TEST_F(ShortcutRecorderTest, RecordsAModifiedKeyAndStops) {
   EXPECT_TRUE(recorder->isRecording());
   EXPECT_TRUE(written.empty());
 
-  QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  // A desktop-wide shortcut: Super is Command, as the desktop's hot keys read it.
+  QTest::keyClick(field, Qt::Key_K, Qt::MetaModifier | Qt::ShiftModifier);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0], (Hot{40, mod::command | mod::shift}));
   EXPECT_FALSE(recorder->isRecording());
@@ -66,7 +67,7 @@ TEST_F(ShortcutRecorderTest, RecordsAModifiedKeyAndStops) {
   EXPECT_EQ(field->text(), "b");
 }
 
-TEST_F(ShortcutRecorderTest, EscapeCancelsAndCommandEscapeRecords) {
+TEST_F(ShortcutRecorderTest, EscapeCancelsAndModifiedEscapeRecords) {
   make(Hot{keycode::space, mod::option}, true);
   click();
   QTest::keyClick(field, Qt::Key_Escape);
@@ -77,7 +78,7 @@ TEST_F(ShortcutRecorderTest, EscapeCancelsAndCommandEscapeRecords) {
   click();
   QTest::keyClick(field, Qt::Key_Escape, Qt::ControlModifier);
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0], (Hot{keycode::escape, mod::command}));
+  EXPECT_EQ(written[0], (Hot{keycode::escape, mod::control}));
 }
 
 TEST_F(ShortcutRecorderTest, SecondClickEndsRecordingWithoutChange) {
@@ -119,9 +120,9 @@ TEST_F(ShortcutRecorderTest, NotClearableIgnoresDeleteAndHasNoClearButton) {
 TEST_F(ShortcutRecorderTest, BareModifierTapRecordsTheKey) {
   make(Hot{keycode::space, mod::option}, false, true);
   click();
-  // The right-hand Control key of the keyboard is Right Command here.
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 105, 0xffe4, 0);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 105, 0xffe4, 0);
+  // The right-hand Super key of the keyboard is Right Command for the desktop.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Super_R, Qt::MetaModifier, 134, 0xffec, 0);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Super_R, Qt::NoModifier, 134, 0xffec, 0);
   QApplication::sendEvent(field, &press);
   QApplication::sendEvent(field, &release);
   ASSERT_EQ(written.size(), 1u);

@@ -185,7 +185,7 @@ TEST_F(SettingsViewTest, WindowRowsRecordClearAndDisable) {
   auto* row = rows[0];
   EXPECT_EQ(row->command().title(), "Left Half");
   QTest::mouseClick(row->recorder()->mainButton(), Qt::LeftButton);
-  QTest::keyClick(row->recorder(), Qt::Key_Left, Qt::MetaModifier | Qt::AltModifier);
+  QTest::keyClick(row->recorder(), Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(row->command().shortcut(),
             (input::LauncherHotKey{123, input::modifier::control | input::modifier::option}));
   QTest::mouseClick(row->recorder()->clearButton(), Qt::LeftButton);
@@ -199,7 +199,7 @@ TEST_F(SettingsViewTest, LauncherShortcutSavedAndReloadShowsStoredValues) {
   auto* recorder = find<input::ui::ShortcutRecorder>(SettingsTab::launcher, text::activationShortcut);
   ASSERT_TRUE(recorder);
   QTest::mouseClick(recorder->mainButton(), Qt::LeftButton);
-  QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(recorder, Qt::Key_K, Qt::MetaModifier);
   EXPECT_EQ(input::LauncherHotKey::current(), (input::LauncherHotKey{40, input::modifier::command}));
 
   // As an import writes the store, then reloads the window.
