@@ -13,22 +13,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
 mode() { stat -c %a "$1" 2>/dev/null || echo missing; }
-# Polls a condition ten times a second for at most $1 seconds.
-within() {
-  local limit=$(($1 * 10))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # --help and a session without a display answer at once.
 "$orlune" --help | grep -q '^usage: orlune$' || fail "--help prints no usage"
