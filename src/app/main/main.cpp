@@ -4,6 +4,7 @@
 
 #include "app/live/live_run.h"
 #include "app/program/program.h"
+#include "platform/linux/broken_pipes.h"
 #include "platform/linux/instance_lock.h"
 #include "platform/ui/qt_startup.h"
 
@@ -23,6 +24,8 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A child or peer that went away must fail a write, not end the program.
+  orlune::platform::linux_desktop::ignoreBrokenPipes();
   orlune::program::ProgramOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

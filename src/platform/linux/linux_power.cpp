@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dispatch.h"
+#include "platform/linux/broken_pipes.h"
 #include "platform/services.h"
 
 extern char** environ;
@@ -95,7 +96,10 @@ void waitForChild(pid_t pid) {
 
 }  // namespace
 
-LinuxPower::LinuxPower(std::string inhibitProgram) : program_(std::move(inhibitProgram)) {}
+LinuxPower::LinuxPower(std::string inhibitProgram) : program_(std::move(inhibitProgram)) {
+  // The inhibitor may have ended (refused) before its probe is written.
+  ignoreBrokenPipes();
+}
 
 LinuxPower::~LinuxPower() {
   std::map<std::uint32_t, std::shared_ptr<Inhibitor>> all;
