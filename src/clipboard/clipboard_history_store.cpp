@@ -58,10 +58,13 @@ void ClipboardHistoryStore::pollPasteboard() {
 
 void ClipboardHistoryStore::capture(const platform::Pasteboard& pasteboard,
                                     bool recordEvenIfMarked) {
-  if (!recordEvenIfMarked) {
-    auto types = pasteboard.types();
-    if (std::find(types.begin(), types.end(), internalMarker) != types.end()) return;
-  }
+  const auto types = pasteboard.types();
+  auto has = [&types](std::string_view type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+  };
+  // A secret is never kept, not even by the capture at start-up.
+  if (has(pt::concealed)) return;
+  if (!recordEvenIfMarked && has(internalMarker)) return;
   // An image that also offers text is recorded as the image; PNG before TIFF. Empty
   // data is no image.
   if (auto png = pasteboard.data(pt::png); png && !png->empty()) {

@@ -26,6 +26,9 @@ inline constexpr const char* filenames = "NSFilenamesPboardType";
 // The program's private marker, with empty data, beside everything it puts on the
 // pasteboard itself, so the clipboard history can tell it from the user's copies.
 inline constexpr const char* internalMarker = "com.orlune.clipboard-internal";
+// Beside a copy its owner marks as a secret, as password managers do: the clipboard
+// history never keeps it.
+inline constexpr const char* concealed = "org.nspasteboard.ConcealedType";
 
 bool isImage(std::string_view type);
 }  // namespace pasteboard_type

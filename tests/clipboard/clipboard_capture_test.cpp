@@ -74,6 +74,28 @@ TEST_F(ClipboardStoreTest, MarkedContentsAreRecordedOnlyAtStartUp) {
   EXPECT_EQ(store->lastChangeCount(), desktop.pasteboard.changeCount());
 }
 
+TEST_F(ClipboardStoreTest, SecretsAreNeverRecordedNorFileNorMemoryAndTheNextCopyIs) {
+  auto copySecret = [&](std::string_view text) {
+    desktop.pasteboard.declareTypes({pt::string, pt::concealed});
+    desktop.pasteboard.setString(text, pt::string);
+    desktop.pasteboard.setData({}, pt::concealed);
+    desktop.dispatch.advance(1);
+  };
+  copySecret("hunter2 at start");
+  auto store = openStore();  // the capture at start-up skips it too
+  EXPECT_TRUE(store->entries->empty());
+
+  copyText("before");
+  copySecret("hunter2");
+  copySecret("before");  // the same text as a secret does not move the entry either
+  EXPECT_EQ(contents(store->entries.get()), std::vector<std::string>{"before"});
+  copyText("after");
+  EXPECT_EQ(contents(store->entries.get()), (std::vector<std::string>{"after", "before"}));
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(storedContents(), (std::vector<std::string>{"after", "before"}));
+  EXPECT_EQ(fileContents(historyFile()).find("hunter2"), std::string::npos);
+}
+
 // Reads of the pasteboard besides the change count.
 class CountingPasteboard final : public platform::Pasteboard {
  public:

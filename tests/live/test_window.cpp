@@ -2,12 +2,16 @@
 // window with a line edit that has the keyboard focus. It prints "ready WINDOW-ID" once
 // shown and "text: TEXT" each time the text changes, and quits when its window closes.
 // With --hold-keyboard it takes the keyboard once shown, as a screen locker would, and
-// says "holding" once the server granted it.
-// Usage: orlune-test-window NAME [--hold-keyboard] [-name INSTANCE] (NAME is the
-// application's name, its window class and title; Qt's -name sets the instance of the
-// window class)
+// says "holding" once the server granted it. With --copy TEXT it owns the clipboard,
+// holding TEXT, and says "asked: FORMAT" whenever another client reads a format of it;
+// --secret marks that copy as a password manager does.
+// Usage: orlune-test-window NAME [--hold-keyboard] [--copy TEXT [--secret]]
+// [-name INSTANCE] (NAME is the application's name, its window class and title; Qt's
+// -name sets the instance of the window class)
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QIcon>
 #include <QPixmap>
 #include <QLineEdit>
@@ -16,6 +20,20 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+
+namespace {
+
+// Clipboard contents that say which format another client reads.
+class TellingMimeData final : public QMimeData {
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    std::printf("asked: %s\n", format.toUtf8().constData());
+    std::fflush(stdout);
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -38,6 +56,14 @@ int main(int argc, char** argv) {
   });
   window.show();
   edit->setFocus();
+  const QStringList arguments = QApplication::arguments();
+  if (const auto copy = arguments.indexOf(QStringLiteral("--copy")); copy > 0 && copy + 1 < arguments.size()) {
+    auto* mime = new TellingMimeData;
+    mime->setText(arguments[copy + 1]);
+    if (arguments.contains(QStringLiteral("--secret")))
+      mime->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    QApplication::clipboard()->setMimeData(mime);
+  }
   // Said after the window is mapped, on the next turn of the event loop.
   QTimer::singleShot(0, &window, [&window] {
     std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));

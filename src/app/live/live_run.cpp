@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -19,6 +23,10 @@ namespace orlune::live {
 namespace {
 
 QtMessageHandler qtHandler = nullptr;
+// Set while the program runs on an X server: Qt warns once the connection broke and
+// then ends the process at once, so the warning is the last moment to save. Answers
+// whether the display is gone, when nothing more is worth saying.
+std::function<bool()> displayGone;
 
 // Qt's warnings that a user cannot act on, which would show on every run.
 bool unactionable(QtMsgType type, const QString& message) {
@@ -34,6 +42,9 @@ bool unactionable(QtMsgType type, const QString& message) {
 }
 
 void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (displayGone && QThread::currentThread() == QCoreApplication::instance()->thread() &&
+      displayGone())
+    return;
   if (unactionable(type, message)) return;
   if (qtHandler) {
     qtHandler(type, context, message);
@@ -87,7 +98,20 @@ int runLive(std::ostream& err) {
                                      : std::string("settings are not saved"))
       << ")" << std::endl;
 
+  if (desktop.x11) {
+    displayGone = [&err, &desktop, &delegate, leaving = false]() mutable {
+      if (!xcb_connection_has_error(desktop.x11->connection().xcb())) return false;
+      if (std::exchange(leaving, true)) return true;  // shutting down warns again
+      const char* display = std::getenv("DISPLAY");
+      err << "orlune: the display " << (display ? display : "") << " is gone; saving and quitting"
+          << std::endl;
+      delegate->applicationWillTerminate();
+      desktop.defaults.flush();
+      std::_Exit(1);
+    };
+  }
   const int status = QApplication::exec();
+  displayGone = nullptr;
 
   delegate->applicationWillTerminate();
   err << "orlune: quit" << std::endl;

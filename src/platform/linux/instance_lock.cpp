@@ -2,34 +2,72 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <time.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/paths.h"
 
 namespace orlune::platform::linux_platform {
 namespace {
 
-std::optional<pid_t> readProcessID(int fd) {
-  char text[32];
-  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-  if (n <= 0) return std::nullopt;
-  long pid = 0;
-  auto [end, ec] = std::from_chars(text, text + n, pid);
-  if (ec != std::errc() || end == text || pid <= 0 || (end < text + n && *end != '\n'))
-    return std::nullopt;
-  return static_cast<pid_t>(pid);
+// The process that holds the lock on fd's file, as the kernel lists it. The id written
+// in the file may still be the last holder's, which has ended: the winner writes its own
+// only after it took the lock.
+std::optional<pid_t> lockHolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:131073 0 EOF"; a waiter has "->" after the
+    // number.
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, file;
+    long pid = 0;
+    if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+    if (!(fields >> mode >> access >> pid >> file)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+    if (major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino &&
+        pid > 0)
+      return static_cast<pid_t>(pid);
+  }
+  return std::nullopt;
+}
+
+// The display the program runs on, as a part of a file name: two X sessions of one user
+// (a second seat, a remote desktop) each run their own. ":0" and ":0.0" are one display.
+std::string displayKey() {
+  std::string display;
+  if (const char* x = std::getenv("DISPLAY"); x && *x) {
+    display = x;
+    const auto colon = display.rfind(':');
+    const auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) display.resize(dot);
+  } else if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+    display = wayland;
+  }
+  for (char& c : display)
+    if (c == '/') c = '_';
+  return display;
 }
 
 }  // namespace
 
 std::filesystem::path InstanceLock::defaultFile() {
   auto folder = paths::temporaryFolder();
-  return folder.empty() ? folder : folder / "instance.lock";
+  if (folder.empty()) return folder;
+  const std::string display = displayKey();
+  return folder / (display.empty() ? std::string("instance.lock") : "instance-" + display + ".lock");
 }
 
 InstanceLock::InstanceLock(const std::filesystem::path& file) {
@@ -63,14 +101,7 @@ InstanceLock::InstanceLock(const std::filesystem::path& file) {
     return;
   }
   outcome_ = Outcome::heldElsewhere;
-  // The holder writes its id just after taking the lock: a program started at the same
-  // moment may look in between, so it looks again for a little while.
-  for (int attempt = 0; attempt < 100 && !holder_; ++attempt) {
-    holder_ = readProcessID(fd_);
-    if (holder_) break;
-    timespec pause{0, 2'000'000};
-    ::nanosleep(&pause, nullptr);
-  }
+  holder_ = lockHolder(fd_);
   ::close(fd_);
   fd_ = -1;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// One running program per user session: an exclusive lock on a file in the program's
+// One running program per user and display: an exclusive lock on a file in the program's
 // private runtime folder, holding the process id of its owner. The kernel drops the lock
 // when the process ends, however it ends, so a crash never leaves the program locked out.
 
@@ -19,7 +19,8 @@ class InstanceLock {
     failed,         // no lock could be made (see error())
   };
 
-  // The runtime folder's "instance.lock"; empty when no folder is known.
+  // The runtime folder's "instance-DISPLAY.lock" ("instance.lock" without a display);
+  // empty when no folder is known.
   static std::filesystem::path defaultFile();
 
   // Tries once, without waiting for the holder. The folder is made private when missing.
@@ -31,7 +32,8 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   Outcome outcome() const { return outcome_; }
-  // The holder's process id, when another process holds the lock and has written it.
+  // The holder's process id, when another process holds the lock and the system says
+  // which.
   std::optional<pid_t> holder() const { return holder_; }
   const std::string& error() const { return error_; }
 

@@ -27,7 +27,14 @@ constexpr MimeMapping kMimeTypes[] = {
     {pasteboard_type::png, "image/png"},
     {pasteboard_type::tiff, "image/tiff"}, {pasteboard_type::gif, "image/gif"},
     {pasteboard_type::jpeg, "image/jpeg"},
+    {pasteboard_type::concealed, "x-kde-passwordManagerHint"},
 };
+
+// Password managers on this desktop offer this format, holding "secret", beside a
+// password they copy.
+bool marksASecret(const QMimeData& mime, const QString& format) {
+  return mime.data(format).trimmed() == "secret";
+}
 
 QString mimeFor(std::string_view type) {
   for (const auto& m : kMimeTypes)
@@ -61,8 +68,11 @@ std::vector<std::string> foreignTypes(const QMimeData& mime) {
       types.push_back(std::move(type));
   };
   if (mime.hasText()) add(pasteboard_type::string);
-  for (const QString& format : mime.formats())
-    if (auto type = typeFor(format)) add(*type);
+  for (const QString& format : mime.formats()) {
+    auto type = typeFor(format);
+    if (!type || (*type == pasteboard_type::concealed && !marksASecret(mime, format))) continue;
+    add(*type);
+  }
   if (mime.hasImage()) add(pasteboard_type::png);
   if (mime.hasUrls()) add(pasteboard_type::fileURL);
   return types;

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "support/temp_folder.h"
@@ -81,6 +83,50 @@ TEST(InstanceLockTest, AProcessThatDiesLeavesTheLockFree) {
   InstanceLock after(file);
   EXPECT_EQ(after.outcome(), Outcome::held);
   EXPECT_EQ(contents(file), std::to_string(::getpid()) + "\n");
+}
+
+TEST(InstanceLockTest, TheHolderNamedIsTheOneHoldingNotTheLastIdWritten) {
+  testing::TempFolder folder;
+  const fs::path file = folder / "instance.lock";
+  InstanceLock holding(file);
+  ASSERT_EQ(holding.outcome(), Outcome::held);
+  // As between a new holder taking the lock and writing its id: the file still names
+  // the previous holder, long gone.
+  std::ofstream(file, std::ios::trunc) << "999999\n";
+  InstanceLock second(file);
+  EXPECT_EQ(second.outcome(), Outcome::heldElsewhere);
+  EXPECT_EQ(second.holder(), ::getpid());
+}
+
+TEST(InstanceLockTest, EachDisplayHasItsOwnLock) {
+  testing::TempFolder folder;
+  // Set for this test only.
+  struct Variable {
+    const char* name;
+    std::optional<std::string> saved;
+    Variable(const char* n, const char* value) : name(n) {
+      if (const char* v = std::getenv(n)) saved = v;
+      ::setenv(n, value, 1);
+    }
+    ~Variable() {
+      if (saved) ::setenv(name, saved->c_str(), 1); else ::unsetenv(name);
+    }
+  } runtime("XDG_RUNTIME_DIR", folder.path().c_str()), display("DISPLAY", ":0");
+  auto fileFor = [](const char* name) {
+    ::setenv("DISPLAY", name, 1);
+    return InstanceLock::defaultFile().filename().string();
+  };
+  const std::string first = fileFor(":0"), sameScreen = fileFor(":0.1"),
+                    second = fileFor(":1"), remote = fileFor("host/unix:10.0");
+  EXPECT_EQ(first, sameScreen);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(remote.find('/'), std::string::npos);
+  EXPECT_NE(remote, first);
+
+  // Two sessions of one user: each display's program holds its own lock.
+  InstanceLock onFirst(folder / first), onSecond(folder / second);
+  EXPECT_EQ(onFirst.outcome(), Outcome::held);
+  EXPECT_EQ(onSecond.outcome(), Outcome::held);
 }
 
 TEST(InstanceLockTest, NoUsableFolderFailsWithAReason) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -101,6 +103,31 @@ TEST_F(QtPasteboardTest, AnotherApplicationsContentsAreReadTypeByType) {
   auto items = pasteboard.items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].types(), pasteboard.types());
+}
+
+TEST_F(QtPasteboardTest, APasswordManagersSecretIsConcealedAndGoesBackAsTheSameHint) {
+  const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+  struct Case {
+    QByteArray value;
+    bool concealed;
+  };
+  for (const Case& c : {Case{"secret", true}, Case{"secret\n", true}, Case{"", false},
+                        Case{"public", false}}) {
+    auto* mime = new QMimeData;
+    mime->setText("hunter2");
+    mime->setData(hint, c.value);
+    clipboard->setMimeData(mime);
+    auto types = pasteboard.types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), pt::concealed), c.concealed ? 1 : 0)
+        << c.value.constData();
+  }
+  // Written back (as a restore does), it is the desktop's own hint again.
+  pasteboard.declareTypes({pt::string, pt::concealed});
+  pasteboard.setString("hunter2", pt::string);
+  pasteboard.setData(Data{'s', 'e', 'c', 'r', 'e', 't'}, pt::concealed);
+  endTurn();
+  ASSERT_NE(clipboard->mimeData(), nullptr);
+  EXPECT_EQ(clipboard->mimeData()->data(hint), QByteArray("secret"));
 }
 
 TEST_F(QtPasteboardTest, RichTextWithPicturesTravelsAsHtml) {
