@@ -16,8 +16,9 @@ constexpr auto requestSource = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 // Where the window server's list puts windows that are not applications' own.
 constexpr std::int64_t panelLayer = 20;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-// How long a window manager may take to restore a maximised window, in seconds.
-constexpr double restoreWait = 0.15;
+// How long a window manager may take to restore a maximised window, in seconds; the
+// move waits without holding up the main thread, so a busy window manager gets time.
+constexpr double restoreWait = 0.5;
 // The pixel gravity bit of WM_NORMAL_HINTS and where its gravity lies.
 constexpr std::uint32_t windowGravityFlag = 1u << 9;
 constexpr std::size_t windowGravityWord = 17;
