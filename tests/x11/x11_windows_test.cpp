@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "platform/window_list.h"
@@ -25,6 +26,18 @@ class X11WindowsTest : public X11Test {
     auto& x = desktop->connection();
     return x.cardinals(window, x.ewmh()._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL)
         .value_or(std::vector<std::uint32_t>{});
+  }
+  // Requests this client sends while the function runs.
+  std::uint32_t requestsDuring(const std::function<void()>& f) {
+    xcb_connection_t* c = desktop->connection().xcb();
+    auto mark = [c] {
+      auto cookie = xcb_get_input_focus(c);
+      xcb_discard_reply(c, cookie.sequence);
+      return cookie.sequence;
+    };
+    const auto before = mark();
+    f();
+    return mark() - before - 1;
   }
   bool hasState(xcb_window_t window, xcb_atom_t state) {
     auto& x = desktop->connection();
@@ -77,6 +90,58 @@ TEST_F(X11WindowsTest, TheFrameIncludesTheDecorationsAndMovesWhereAsked) {
                                       400 - static_cast<int>(e[2] + e[3])}));
 }
 
+TEST_F(X11WindowsTest, AWindowManagerWithoutTheMoveRequestGetsAPlainOne) {
+  auto alpha = startWindow("Alpha");
+  auto& x = desktop->connection();
+  const xcb_atom_t moveResize = x.ewmh()._NET_MOVERESIZE_WINDOW;
+  // The window manager stops naming the request among those it takes.
+  const auto supported = x.cardinals(x.root(), x.ewmh()._NET_SUPPORTED, XCB_ATOM_ATOM);
+  ASSERT_TRUE(supported);
+  std::vector<std::uint32_t> fewer;
+  std::copy_if(supported->begin(), supported->end(), std::back_inserter(fewer),
+               [&](std::uint32_t a) { return a != moveResize; });
+  ASSERT_LT(fewer.size(), supported->size());
+  auto setSupported = [&](const std::vector<std::uint32_t>& atoms) {
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, x.root(), x.ewmh()._NET_SUPPORTED,
+                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(other);
+  };
+  setSupported(fewer);
+  ASSERT_TRUE(waitFor([&] {
+    return x.cardinals(x.root(), x.ewmh()._NET_SUPPORTED, XCB_ATOM_ATOM) == fewer;
+  }));
+  // Messages to the window manager pass the root window, where another client sees them.
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(other, x.root(), XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(other);
+
+  auto window = ax().mainWindow(alpha->pid());
+  ASSERT_TRUE(window);
+  auto e = extents(alpha->window());
+  ASSERT_EQ(e.size(), 4u);
+  window->setSize({600, 400});
+  window->setPosition({100, 50});
+  window->setSize({600, 400});
+  EXPECT_TRUE(waitFor([&] { return frameIs(*window, {100, 50}, {600, 400}); }))
+      << "frame " << window->position().value_or(Point{}).x << ","
+      << window->position().value_or(Point{}).y << " " << window->size().value_or(Size{}).width
+      << "x" << window->size().value_or(Size{}).height;
+  EXPECT_EQ(clientGeometry(alpha->window()),
+            (std::vector<int>{100 + static_cast<int>(e[0]), 50 + static_cast<int>(e[2]),
+                              600 - static_cast<int>(e[0] + e[1]),
+                              400 - static_cast<int>(e[2] + e[3])}));
+  free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  int moveRequests = 0;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(other)) {
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+        reinterpret_cast<xcb_client_message_event_t*>(event)->type == moveResize)
+      ++moveRequests;
+    free(event);
+  }
+  EXPECT_EQ(moveRequests, 0);
+  setSupported(*supported);
+}
+
 TEST_F(X11WindowsTest, AMaximisedWindowIsRestoredBeforeItMoves) {
   auto alpha = startWindow("Alpha");
   auto& x = desktop->connection();
@@ -106,6 +171,38 @@ TEST_F(X11WindowsTest, AMaximisedWindowIsRestoredBeforeItMoves) {
       << window->size().value_or(Size{}).height;
   EXPECT_FALSE(hasState(alpha->window(), ewmh._NET_WM_STATE_MAXIMIZED_HORZ));
   EXPECT_FALSE(hasState(alpha->window(), ewmh._NET_WM_STATE_MAXIMIZED_VERT));
+}
+
+TEST_F(X11WindowsTest, RestoringAMaximisedWindowWaitsWithoutBlocking) {
+  const QByteArray wm = qgetenv("ORLUNE_TEST_WM_PID");
+  ASSERT_FALSE(wm.isEmpty()) << "the test needs the window manager's process";
+  auto alpha = startWindow("Alpha");
+  auto& x = desktop->connection();
+  auto& ewmh = x.ewmh();
+  xcb_ewmh_request_change_wm_state(&ewmh, x.screenNumber(), alpha->window(), XCB_EWMH_WM_STATE_ADD,
+                                   ewmh._NET_WM_STATE_MAXIMIZED_VERT,
+                                   ewmh._NET_WM_STATE_MAXIMIZED_HORZ,
+                                   XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+  x.flush();
+  ASSERT_TRUE(waitFor([&] { return hasState(alpha->window(), ewmh._NET_WM_STATE_MAXIMIZED_HORZ); }));
+  auto window = ax().mainWindow(alpha->pid());
+  ASSERT_TRUE(window);
+
+  // A window manager slow to restore the window holds nobody up: the frame is asked
+  // with a few requests, not a stream of round trips until it answers.
+  const pid_t manager = wm.toInt();
+  ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+  const auto requests = requestsDuring([&] {
+    window->setSize({500, 300});
+    window->setPosition({200, 120});
+    window->setSize({500, 300});
+  });
+  ::kill(manager, SIGCONT);
+  EXPECT_LT(requests, 20u);
+  EXPECT_TRUE(waitFor([&] {
+    return !hasState(alpha->window(), ewmh._NET_WM_STATE_MAXIMIZED_HORZ) &&
+           window->size().value_or(Size{}).width < 1000;
+  }));
 }
 
 TEST_F(X11WindowsTest, AWindowThatClosedIsAnAbsentElement) {
@@ -145,6 +242,22 @@ TEST_F(X11WindowsTest, TheWindowListGoesFrontToBackWithOwnerAndTitle) {
   EXPECT_EQ(platform::numberIntegerValue(front.at(platform::window_info::layer)), 0);
   EXPECT_EQ(platform::numberIntegerValue((*windowsNow)[1].at(platform::window_info::number)),
             static_cast<std::int64_t>(beta->window()));
+
+  // A window that never set a state is on screen as one without any.
+  {
+    auto& x = desktop->connection();
+    xcb_delete_property(other, alpha->window(), x.ewmh()._NET_WM_STATE);
+    xcb_flush(other);
+    ASSERT_TRUE(waitFor([&] {
+      return !x.cardinals(alpha->window(), x.ewmh()._NET_WM_STATE, XCB_ATOM_ATOM);
+    }));
+    auto now = list->onScreenWindows();
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(std::any_of(now->begin(), now->end(), [&](const auto& d) {
+      return platform::numberIntegerValue(d.at(platform::window_info::number)) ==
+             static_cast<std::int64_t>(alpha->window());
+    }));
+  }
 
   // A minimised window is not on screen.
   {

@@ -117,8 +117,10 @@ double X11Connection::scale() const {
 bool X11Connection::hasWindowManager() {
   xcb_window_t child = XCB_NONE;
   auto cookie = xcb_ewmh_get_supporting_wm_check(&ewmh_, root_);
-  if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh_, cookie, &child, nullptr)) return false;
-  return child != XCB_NONE;
+  xcb_generic_error_t* error = nullptr;
+  const bool named = xcb_ewmh_get_supporting_wm_check_reply(&ewmh_, cookie, &child, &error);
+  std::free(error);
+  return named && child != XCB_NONE;
 }
 
 bool X11Connection::check(xcb_void_cookie_t cookie) {
@@ -200,6 +202,10 @@ Subscription X11Connection::onRootPropertyChange(PropertyListener listener) {
   return add(propertyListeners_, std::move(listener));
 }
 
+Subscription X11Connection::onWindowPropertyChange(WindowPropertyListener listener) {
+  return add(windowPropertyListeners_, std::move(listener));
+}
+
 Subscription X11Connection::onKey(KeyListener listener) {
   return add(keyListeners_, std::move(listener));
 }
@@ -233,7 +239,11 @@ bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message
       return takeOwnError(*reinterpret_cast<xcb_generic_error_t*>(event));
     case XCB_PROPERTY_NOTIFY: {
       auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
-      if (e->window != root_) return false;
+      if (e->window != root_) {
+        for (const auto& listener : snapshot(windowPropertyListeners_.list))
+          (*listener)(e->window, e->atom);
+        return false;
+      }
       for (const auto& listener : snapshot(propertyListeners_.list)) (*listener)(e->atom);
       return false;
     }

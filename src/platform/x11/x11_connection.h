@@ -71,6 +71,9 @@ class X11Connection final : public QAbstractNativeEventFilter {
   // Property changes on the root window; called on the main thread.
   using PropertyListener = std::function<void(xcb_atom_t property)>;
   [[nodiscard]] Subscription onRootPropertyChange(PropertyListener listener);
+  // Property changes on other windows whose property changes this client selected.
+  using WindowPropertyListener = std::function<void(xcb_window_t window, xcb_atom_t property)>;
+  [[nodiscard]] Subscription onWindowPropertyChange(WindowPropertyListener listener);
   // Key presses and releases delivered to this client through its grabs; a listener
   // answers true when it took the event (Qt then never sees it).
   using KeyListener = std::function<bool(const xcb_key_press_event_t& event, bool press)>;
@@ -101,6 +104,7 @@ class X11Connection final : public QAbstractNativeEventFilter {
   std::deque<std::uint32_t> unwaited_;  // sequence numbers of unchecked requests
   std::uint64_t failedRequests_ = 0;
   Listeners<PropertyListener> propertyListeners_;
+  Listeners<WindowPropertyListener> windowPropertyListeners_;
   Listeners<KeyListener> keyListeners_;
   Listeners<std::function<void()>> mappingListeners_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

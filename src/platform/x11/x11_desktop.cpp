@@ -14,7 +14,7 @@ X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, Workspace& own
                        Dispatch& dispatch, const KeyboardLayout& layout)
     : connection_(std::move(connection)),
       workspace_(*connection_, own, dispatch),
-      accessibility_(workspace_),
+      accessibility_(workspace_, dispatch),
       windowList_(workspace_),
       screens_(*connection_, screens),
       hotKeys_(*connection_, dispatch),

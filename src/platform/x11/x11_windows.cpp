@@ -1,9 +1,13 @@
 #include "platform/x11/x11_windows.h"
 
+#include <xcb/xinerama.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/feedback.h"
+#include "platform/services.h"
 
 namespace orlune::platform::x11 {
 namespace {
@@ -12,22 +16,247 @@ constexpr auto requestSource = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 // Where the window server's list puts windows that are not applications' own.
 constexpr std::int64_t panelLayer = 20;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-// How long a window manager may take to restore a maximised window.
-constexpr auto restoreWait = std::chrono::milliseconds(150);
+// How long a window manager may take to restore a maximised window, in seconds; the
+// move waits without holding up the main thread, so a busy window manager gets time.
+constexpr double restoreWait = 0.5;
+// The pixel gravity bit of WM_NORMAL_HINTS and where its gravity lies.
+constexpr std::uint32_t windowGravityFlag = 1u << 9;
+constexpr std::size_t windowGravityWord = 17;
 
 int pixels(double points, double scale) {
   return static_cast<int>(std::lround(points * scale));
 }
 
+bool exists(X11Connection& x, xcb_window_t window) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_geometry_reply_t* reply =
+      xcb_get_geometry_reply(x.xcb(), xcb_get_geometry(x.xcb(), window), &error);
+  std::free(error);
+  const bool found = reply != nullptr;
+  std::free(reply);
+  return found;
+}
+
+bool supportsMoveResize(X11Connection& x) {
+  auto supported = x.cardinals(x.root(), x.ewmh()._NET_SUPPORTED, XCB_ATOM_ATOM);
+  return supported && std::find(supported->begin(), supported->end(),
+                                x.ewmh()._NET_MOVERESIZE_WINDOW) != supported->end();
+}
+
+// Where the window's gravity puts its reference point, as fractions of the width and
+// height (0 is the left or top edge); negative for static gravity, whose reference is
+// the client itself.
+std::pair<double, double> gravityFactors(X11Connection& x, xcb_window_t window) {
+  std::uint32_t gravity = XCB_GRAVITY_NORTH_WEST;
+  auto hints = x.cardinals(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+  if (hints && hints->size() > windowGravityWord && ((*hints)[0] & windowGravityFlag))
+    gravity = (*hints)[windowGravityWord];
+  switch (gravity) {
+    case XCB_GRAVITY_STATIC:
+      return {-1, -1};
+    case XCB_GRAVITY_NORTH:
+      return {0.5, 0};
+    case XCB_GRAVITY_NORTH_EAST:
+      return {1, 0};
+    case XCB_GRAVITY_WEST:
+      return {0, 0.5};
+    case XCB_GRAVITY_CENTER:
+      return {0.5, 0.5};
+    case XCB_GRAVITY_EAST:
+      return {1, 0.5};
+    case XCB_GRAVITY_SOUTH_WEST:
+      return {0, 1};
+    case XCB_GRAVITY_SOUTH:
+      return {0.5, 1};
+    case XCB_GRAVITY_SOUTH_EAST:
+      return {1, 1};
+    default:
+      return {0, 0};
+  }
+}
+
 }  // namespace
 
-X11WindowElement::X11WindowElement(X11Connection& connection, xcb_window_t window,
-                                   std::weak_ptr<bool> alive)
-    : connection_(connection), window_(window), alive_(std::move(alive)) {}
+X11WindowMover::X11WindowMover(X11Connection& connection, Dispatch& dispatch)
+    : connection_(connection), dispatch_(dispatch) {
+  properties_ = connection_.onWindowPropertyChange(
+      [this](xcb_window_t window, xcb_atom_t property) { propertyChanged(window, property); });
+}
+
+std::optional<X11WindowMover::Frame> X11WindowMover::readFrame(xcb_window_t window) {
+  X11Connection& x = connection_;
+  xcb_connection_t* c = x.xcb();
+  auto geometryCookie = xcb_get_geometry(c, window);
+  auto originCookie = xcb_translate_coordinates(c, window, x.root(), 0, 0);
+  auto extentsCookie = xcb_ewmh_get_frame_extents(&x.ewmh(), window);
+  auto stateCookie = xcb_ewmh_get_wm_state(&x.ewmh(), window);
+  // Every reply is read with an error pointer: the error of a window that just closed
+  // is an answer here, not something for the toolkit's log.
+  xcb_generic_error_t* error = nullptr;
+  auto take = [&error] {
+    std::free(error);
+    error = nullptr;
+  };
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, &error);
+  take();
+  xcb_translate_coordinates_reply_t* origin =
+      xcb_translate_coordinates_reply(c, originCookie, &error);
+  take();
+  xcb_ewmh_get_extents_reply_t extents{};
+  const bool hasExtents =
+      xcb_ewmh_get_frame_extents_reply(&x.ewmh(), extentsCookie, &extents, &error);
+  take();
+  xcb_ewmh_get_atoms_reply_t states{};
+  const bool hasStates = xcb_ewmh_get_wm_state_reply(&x.ewmh(), stateCookie, &states, &error);
+  take();
+  std::optional<Frame> frame;
+  if (geometry && origin) {
+    frame = Frame{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    if (hasExtents) {
+      frame->left = extents.left;
+      frame->right = extents.right;
+      frame->top = extents.top;
+      frame->bottom = extents.bottom;
+    }
+    for (std::uint32_t i = 0; hasStates && i < states.atoms_len; ++i)
+      frame->maximized = frame->maximized ||
+                         states.atoms[i] == x.ewmh()._NET_WM_STATE_MAXIMIZED_VERT ||
+                         states.atoms[i] == x.ewmh()._NET_WM_STATE_MAXIMIZED_HORZ;
+  }
+  if (hasStates) xcb_ewmh_get_atoms_reply_wipe(&states);
+  std::free(geometry);
+  std::free(origin);
+  return frame;
+}
+
+void X11WindowMover::request(xcb_window_t window, std::optional<Point> topLeft,
+                             std::optional<Size> size) {
+  if (auto it = pending_.find(window); it != pending_.end()) {
+    // Still waiting for the restore: the latest of each wins.
+    if (topLeft) it->second.topLeft = topLeft;
+    if (size) it->second.size = size;
+    return;
+  }
+  auto frame = readFrame(window);
+  if (!frame) return;
+  Pending wanted{topLeft, size, *frame, nullptr};
+  if (!frame->maximized || !connection_.hasWindowManager()) return apply(window, wanted);
+
+  // A maximised window's decorations differ from a restored one's, and the new frame
+  // is worked out with the restored ones: it waits until the window manager has
+  // restored the window, or for a moment at most.
+  xcb_connection_t* c = connection_.xcb();
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
+  std::free(error);
+  if (!attributes) return;
+  const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+  std::free(attributes);
+  connection_.sendWithoutWaiting(
+      xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask));
+  xcb_ewmh_connection_t& ewmh = connection_.ewmh();
+  connection_.sendWithoutWaiting(xcb_ewmh_request_change_wm_state(
+      &ewmh, connection_.screenNumber(), window, XCB_EWMH_WM_STATE_REMOVE,
+      ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ, requestSource));
+  connection_.flush();
+  wanted.deadline = dispatch_.asyncAfter(
+      restoreWait, [this, window, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) finish(window);
+      });
+  pending_.emplace(window, std::move(wanted));
+}
+
+void X11WindowMover::propertyChanged(xcb_window_t window, xcb_atom_t property) {
+  auto it = pending_.find(window);
+  if (it == pending_.end()) return;
+  if (property != connection_.ewmh()._NET_WM_STATE &&
+      property != connection_.ewmh()._NET_FRAME_EXTENTS)
+    return;
+  auto now = readFrame(window);
+  if (!now) return finish(window);
+  const Frame& before = it->second.maximized;
+  const bool redecorated = now->left != before.left || now->right != before.right ||
+                           now->top != before.top || now->bottom != before.bottom;
+  if (!now->maximized && redecorated) finish(window);
+}
+
+void X11WindowMover::finish(xcb_window_t window) {
+  auto it = pending_.find(window);
+  if (it == pending_.end()) return;
+  Pending wanted = std::move(it->second);
+  pending_.erase(it);
+  if (wanted.deadline) wanted.deadline->cancel();
+  apply(window, wanted);
+}
+
+void X11WindowMover::apply(xcb_window_t window, const Pending& wanted) {
+  auto frame = readFrame(window);
+  if (!frame) return;
+  const double scale = connection_.scale();
+  std::uint32_t flags = 0;
+  int x = frame->x, y = frame->y, width = frame->width, height = frame->height;
+  if (wanted.topLeft) {
+    flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
+    x = pixels(wanted.topLeft->x, scale) + static_cast<int>(frame->left);
+    y = pixels(wanted.topLeft->y, scale) + static_cast<int>(frame->top);
+  }
+  if (wanted.size) {
+    flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
+    width = pixels(wanted.size->width, scale) - static_cast<int>(frame->left + frame->right);
+    height = pixels(wanted.size->height, scale) - static_cast<int>(frame->top + frame->bottom);
+  }
+  send(window, *frame, flags, x, y, std::max(width, 1), std::max(height, 1));
+}
+
+void X11WindowMover::send(xcb_window_t window, const Frame& frame, std::uint32_t flags, int x,
+                          int y, int width, int height) {
+  X11Connection& c = connection_;
+  if (c.hasWindowManager() && supportsMoveResize(c)) {
+    // Static gravity: the position is the client's own, decorations aside.
+    c.sendWithoutWaiting(xcb_ewmh_request_moveresize_window(
+        &c.ewmh(), c.screenNumber(), window, XCB_GRAVITY_STATIC, requestSource,
+        static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(flags), static_cast<std::uint32_t>(x),
+        static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
+        static_cast<std::uint32_t>(height)));
+    c.flush();
+    return;
+  }
+  // A plain configure request, which a window manager reads by the window's gravity:
+  // the point of the frame that the gravity names goes where that point of the client
+  // would be.
+  const auto [gx, gy] = gravityFactors(c, window);
+  int requestX = x, requestY = y;
+  if (gx >= 0) {
+    const int frameX = x - static_cast<int>(frame.left);
+    const int frameY = y - static_cast<int>(frame.top);
+    requestX = frameX + static_cast<int>(std::lround(gx * (frame.left + frame.right)));
+    requestY = frameY + static_cast<int>(std::lround(gy * (frame.top + frame.bottom)));
+  }
+  std::uint16_t mask = 0;
+  std::vector<std::uint32_t> values;
+  if (flags & XCB_EWMH_MOVERESIZE_WINDOW_X) {
+    mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+    values.push_back(static_cast<std::uint32_t>(requestX));
+    values.push_back(static_cast<std::uint32_t>(requestY));
+  }
+  if (flags & XCB_EWMH_MOVERESIZE_WINDOW_WIDTH) {
+    mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    values.push_back(static_cast<std::uint32_t>(width));
+    values.push_back(static_cast<std::uint32_t>(height));
+  }
+  if (!mask) return;
+  c.sendWithoutWaiting(xcb_configure_window(c.xcb(), window, mask, values.data()));
+  c.flush();
+}
+
+X11WindowElement::X11WindowElement(xcb_window_t window, std::weak_ptr<X11WindowMover> mover)
+    : window_(window), mover_(std::move(mover)) {}
 
 std::optional<std::string> X11WindowElement::role() const {
-  X11Connection* x = connection();
-  if (!x) return std::nullopt;
+  auto m = mover();
+  if (!m) return std::nullopt;
+  X11Connection* x = &m->connection();
   xcb_generic_error_t* error = nullptr;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       x->xcb(),
@@ -47,127 +276,49 @@ std::optional<std::string> X11WindowElement::role() const {
   return role;
 }
 
-std::optional<X11WindowElement::Frame> X11WindowElement::readFrame() const {
-  X11Connection* x = connection();
-  if (!x) return std::nullopt;
-  xcb_connection_t* c = x->xcb();
-  auto geometryCookie = xcb_get_geometry(c, window_);
-  auto originCookie = xcb_translate_coordinates(c, window_, x->root(), 0, 0);
-  auto extentsCookie = xcb_ewmh_get_frame_extents(&x->ewmh(), window_);
-  auto stateCookie = xcb_ewmh_get_wm_state(&x->ewmh(), window_);
-  xcb_generic_error_t* error = nullptr;
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, &error);
-  std::free(error);
-  error = nullptr;
-  xcb_translate_coordinates_reply_t* origin =
-      xcb_translate_coordinates_reply(c, originCookie, &error);
-  std::free(error);
-  xcb_ewmh_get_extents_reply_t extents{};
-  const bool hasExtents =
-      xcb_ewmh_get_frame_extents_reply(&x->ewmh(), extentsCookie, &extents, nullptr);
-  xcb_ewmh_get_atoms_reply_t states{};
-  const bool hasStates = xcb_ewmh_get_wm_state_reply(&x->ewmh(), stateCookie, &states, nullptr);
-  std::optional<Frame> frame;
-  if (geometry && origin) {
-    frame = Frame{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
-    if (hasExtents) {
-      frame->left = extents.left;
-      frame->right = extents.right;
-      frame->top = extents.top;
-      frame->bottom = extents.bottom;
-    }
-    for (std::uint32_t i = 0; hasStates && i < states.atoms_len; ++i)
-      frame->maximized = frame->maximized ||
-                         states.atoms[i] == x->ewmh()._NET_WM_STATE_MAXIMIZED_VERT ||
-                         states.atoms[i] == x->ewmh()._NET_WM_STATE_MAXIMIZED_HORZ;
-  }
-  if (hasStates) xcb_ewmh_get_atoms_reply_wipe(&states);
-  std::free(geometry);
-  std::free(origin);
-  return frame;
-}
-
 std::optional<Point> X11WindowElement::position() const {
-  auto frame = readFrame();
+  auto m = mover();
+  auto frame = m ? m->readFrame(window_) : std::nullopt;
   if (!frame) return std::nullopt;
-  const double scale = connection_.scale();
+  const double scale = m->connection().scale();
   return Point{(frame->x - static_cast<double>(frame->left)) / scale,
                (frame->y - static_cast<double>(frame->top)) / scale};
 }
 
 std::optional<Size> X11WindowElement::size() const {
-  auto frame = readFrame();
+  auto m = mover();
+  auto frame = m ? m->readFrame(window_) : std::nullopt;
   if (!frame) return std::nullopt;
-  const double scale = connection_.scale();
+  const double scale = m->connection().scale();
   return Size{(frame->width + static_cast<double>(frame->left + frame->right)) / scale,
               (frame->height + static_cast<double>(frame->top + frame->bottom)) / scale};
 }
 
-std::optional<X11WindowElement::Frame> X11WindowElement::restoredFrame() {
-  auto frame = readFrame();
-  X11Connection* x = connection();
-  if (!frame || !frame->maximized || !x) return frame;
-  xcb_ewmh_connection_t& ewmh = x->ewmh();
-  x->sendWithoutWaiting(xcb_ewmh_request_change_wm_state(
-      &ewmh, x->screenNumber(), window_, XCB_EWMH_WM_STATE_REMOVE,
-      ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ, requestSource));
-  x->flush();
-  // A maximised window's decorations differ from a restored one's, and the new frame
-  // is worked out with the restored ones: the window manager is given a moment to
-  // restore the window and its decorations (each check is a round trip, no sleep).
-  const auto deadline = std::chrono::steady_clock::now() + restoreWait;
-  auto next = frame;
-  while (std::chrono::steady_clock::now() < deadline) {
-    next = readFrame();
-    if (!next) return next;
-    const bool redecorated = next->left != frame->left || next->right != frame->right ||
-                             next->top != frame->top || next->bottom != frame->bottom;
-    if (!next->maximized && redecorated) break;
-  }
-  return next;
-}
-
-void X11WindowElement::moveResize(std::uint32_t flags, int x, int y, int width, int height) {
-  X11Connection* c = connection();
-  if (!c) return;
-  // Static gravity: the position is the client's own, decorations aside.
-  c->sendWithoutWaiting(xcb_ewmh_request_moveresize_window(
-      &c->ewmh(), c->screenNumber(), window_, XCB_GRAVITY_STATIC, requestSource,
-      static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(flags), static_cast<std::uint32_t>(x),
-      static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(std::max(width, 1)),
-      static_cast<std::uint32_t>(std::max(height, 1))));
-  c->flush();
-}
-
 void X11WindowElement::setPosition(Point topLeft) {
-  auto frame = restoredFrame();
-  if (!frame) return;
-  const double scale = connection_.scale();
-  moveResize(XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y,
-             pixels(topLeft.x, scale) + static_cast<int>(frame->left),
-             pixels(topLeft.y, scale) + static_cast<int>(frame->top), frame->width, frame->height);
+  if (auto m = mover()) m->request(window_, topLeft, std::nullopt);
 }
 
 void X11WindowElement::setSize(Size size) {
-  auto frame = restoredFrame();
-  if (!frame) return;
-  const double scale = connection_.scale();
-  moveResize(XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT, frame->x,
-             frame->y, pixels(size.width, scale) - static_cast<int>(frame->left + frame->right),
-             pixels(size.height, scale) - static_cast<int>(frame->top + frame->bottom));
+  if (auto m = mover()) m->request(window_, std::nullopt, size);
 }
 
-X11Accessibility::X11Accessibility(X11Workspace& workspace) : workspace_(workspace) {}
-
-X11Accessibility::~X11Accessibility() {
-  *alive_ = false;
-}
+X11Accessibility::X11Accessibility(X11Workspace& workspace, Dispatch& dispatch)
+    : workspace_(workspace),
+      mover_(std::make_shared<X11WindowMover>(workspace.connection(), dispatch)) {}
 
 AccessibilityElementPtr X11Accessibility::element(xcb_window_t window) const {
-  return std::make_shared<X11WindowElement>(workspace_.connection(), window, alive_);
+  return std::make_shared<X11WindowElement>(window, mover_);
 }
 
 AccessibilityElementPtr X11Accessibility::focusedWindow(ProcessID pid) const {
+  // Without a window manager nothing lists or activates windows: there is no window
+  // to find, which the user is told once.
+  if (!toldNoWindowManager_ && !workspace_.connection().hasWindowManager()) {
+    toldNoWindowManager_ = true;
+    if (auto* logger = services().logger)
+      logger->log(LogLevel::error, "orlune", "windows",
+                  "no window manager runs on this display: window commands find no window");
+  }
   xcb_window_t active = workspace_.activeWindow();
   auto app = workspace_.applicationOf(active);
   if (!app || app->processIdentifier() != pid) return nullptr;
@@ -198,8 +349,12 @@ std::optional<std::vector<Dictionary>> X11WindowList::onScreenWindows() const {
     auto app = workspace_.applicationOf(w);
     auto managed = workspace_.managedWindow(w);
     if (!app || !managed) continue;
+    // A window that never set a state has none; only a window that is gone is left out.
     auto states = x.cardinals(w, ewmh._NET_WM_STATE, XCB_ATOM_ATOM);
-    if (!states) continue;  // gone
+    if (!states) {
+      if (!exists(x, w)) continue;
+      states.emplace();
+    }
     if (std::find(states->begin(), states->end(), ewmh._NET_WM_STATE_HIDDEN) != states->end())
       continue;
     auto onDesktop = x.cardinals(w, ewmh._NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
@@ -220,53 +375,187 @@ std::optional<std::vector<Dictionary>> X11WindowList::onScreenWindows() const {
 
 X11Screens::X11Screens(X11Connection& connection, Screens& base)
     : connection_(connection), base_(base) {
+  // The window manager publishes a new work area whenever a panel's strut changes.
   changes_ = connection_.onRootPropertyChange([this](xcb_atom_t property) {
-    if (property == connection_.ewmh()._NET_WORKAREA ||
-        property == connection_.ewmh()._NET_CURRENT_DESKTOP)
-      rootWorkArea_.reset();
+    xcb_ewmh_connection_t& ewmh = connection_.ewmh();
+    if (property == ewmh._NET_WORKAREA || property == ewmh._NET_CLIENT_LIST ||
+        property == ewmh._NET_CURRENT_DESKTOP)
+      strutsChanged_ = true;
   });
 }
 
-std::optional<Rect> X11Screens::workArea(double primaryHeight) const {
-  if (!rootWorkArea_) {
-    xcb_ewmh_connection_t& ewmh = connection_.ewmh();
-    auto current =
-        connection_.cardinals(connection_.root(), ewmh._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
-    auto areas = connection_.cardinals(connection_.root(), ewmh._NET_WORKAREA, XCB_ATOM_CARDINAL);
-    const std::size_t desktop = current && !current->empty() ? current->front() : 0;
-    rootWorkArea_.emplace();
-    if (areas && areas->size() >= (desktop + 1) * 4) {
-      const auto* a = areas->data() + desktop * 4;
-      rootWorkArea_->emplace(std::array<std::uint32_t, 4>{a[0], a[1], a[2], a[3]});
-    }
-  }
-  if (!*rootWorkArea_) return std::nullopt;
-  const auto& a = **rootWorkArea_;
-  const double scale = connection_.scale();
-  const double x = a[0] / scale, y = a[1] / scale, w = a[2] / scale, h = a[3] / scale;
-  // Root coordinates run down from the primary display's top; the screens' run up.
-  return Rect{x, primaryHeight - y - h, w, h};
-}
-
-Screen X11Screens::withWorkArea(Screen screen, const std::optional<Rect>& area) const {
-  if (!area) return screen;
-  Rect visible = screen.frame.intersection(*area);
-  if (!visible.isEmpty()) screen.visibleFrame = visible;
-  return screen;
-}
-
-std::vector<Screen> X11Screens::screens() const {
-  std::vector<Screen> list = base_.screens();
-  auto main = base_.mainScreen();
-  auto area = workArea(main ? main->frame.height() : 0);
-  for (Screen& s : list) s = withWorkArea(s, area);
+std::vector<X11Screens::Box> X11Screens::heads() const {
+  std::vector<Box> list;
+  xcb_connection_t* c = connection_.xcb();
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xinerama_id);
+  if (!extension || !extension->present) return list;
+  xcb_generic_error_t* error = nullptr;
+  xcb_xinerama_is_active_reply_t* active =
+      xcb_xinerama_is_active_reply(c, xcb_xinerama_is_active(c), &error);
+  std::free(error);
+  error = nullptr;
+  const bool isActive = active && active->state;
+  std::free(active);
+  if (!isActive) return list;
+  xcb_xinerama_query_screens_reply_t* reply =
+      xcb_xinerama_query_screens_reply(c, xcb_xinerama_query_screens(c), &error);
+  std::free(error);
+  if (!reply) return list;
+  xcb_xinerama_screen_info_iterator_t it = xcb_xinerama_query_screens_screen_info_iterator(reply);
+  for (; it.rem; xcb_xinerama_screen_info_next(&it))
+    if (it.data->width > 0 && it.data->height > 0)
+      list.push_back(Box{it.data->x_org, it.data->y_org, it.data->width, it.data->height});
+  std::free(reply);
   return list;
 }
 
+std::vector<std::array<std::uint32_t, 12>> X11Screens::struts() const {
+  xcb_ewmh_connection_t& ewmh = connection_.ewmh();
+  auto clients = connection_.cardinals(connection_.root(), ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW)
+                     .value_or(std::vector<std::uint32_t>{});
+  // All asked at once, then all answered: one round trip for any number of windows.
+  struct Asked {
+    xcb_get_property_cookie_t partial, whole;
+  };
+  xcb_connection_t* c = connection_.xcb();
+  std::vector<Asked> asked;
+  asked.reserve(clients.size());
+  for (xcb_window_t w : clients)
+    asked.push_back({xcb_get_property(c, 0, w, ewmh._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
+                     xcb_get_property(c, 0, w, ewmh._NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4)});
+  auto read = [c](xcb_get_property_cookie_t cookie) {
+    std::vector<std::uint32_t> values;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
+    std::free(error);
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_CARDINAL) {
+      auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+      values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+  };
+  std::vector<std::array<std::uint32_t, 12>> list;
+  for (const Asked& a : asked) {
+    auto partial = read(a.partial);
+    auto whole = read(a.whole);
+    std::array<std::uint32_t, 12> strut{};
+    if (partial.size() == 12) {
+      std::copy(partial.begin(), partial.end(), strut.begin());
+    } else if (whole.size() == 4) {
+      // An edge-long strut: its start and end span the whole edge.
+      std::copy(whole.begin(), whole.end(), strut.begin());
+      for (std::size_t i = 4; i < 12; i += 2) strut[i + 1] = 0xFFFFFFFF;
+    } else {
+      continue;
+    }
+    list.push_back(strut);
+  }
+  return list;
+}
+
+std::vector<X11Screens::Box> X11Screens::visibleAreas(
+    const std::vector<Box>& heads, const std::vector<std::array<std::uint32_t, 12>>& struts,
+    int rootWidth, int rootHeight) {
+  std::vector<Box> areas;
+  for (const Box& head : heads) {
+    long left = head[0], top = head[1], right = head[0] + head[2], bottom = head[1] + head[3];
+    const long headLeft = left, headTop = top, headRight = right, headBottom = bottom;
+    for (const auto& s : struts) {
+      // Each strut is a band along one edge of the root over a stretch of that edge.
+      // It cuts a head it reaches into, but not one it covers whole: such a strut
+      // belongs to a panel on a head further in, which the protocol cannot say better.
+      auto spans = [](std::uint32_t start, std::uint32_t end, long from, long to) {
+        return static_cast<long>(start) < to && static_cast<long>(end) >= from;
+      };
+      const long l = s[0], r = rootWidth - static_cast<long>(s[1]), t = s[2],
+                 b = rootHeight - static_cast<long>(s[3]);
+      if (s[0] && l > headLeft && l < headRight && spans(s[4], s[5], headTop, headBottom))
+        left = std::max(left, l);
+      if (s[1] && r > headLeft && r < headRight && spans(s[6], s[7], headTop, headBottom))
+        right = std::min(right, r);
+      if (s[2] && t > headTop && t < headBottom && spans(s[8], s[9], headLeft, headRight))
+        top = std::max(top, t);
+      if (s[3] && b > headTop && b < headBottom && spans(s[10], s[11], headLeft, headRight))
+        bottom = std::min(bottom, b);
+    }
+    if (right <= left || bottom <= top) {
+      areas.push_back(head);
+    } else {
+      areas.push_back(Box{static_cast<int>(left), static_cast<int>(top),
+                          static_cast<int>(right - left), static_cast<int>(bottom - top)});
+    }
+  }
+  return areas;
+}
+
+const X11Screens::Layout& X11Screens::layout() const {
+  std::vector<Screen> base = base_.screens();
+  if (layout_ && !strutsChanged_ && layout_->base == base) return *layout_;
+  strutsChanged_ = false;
+  auto baseMain = base_.mainScreen();
+  const double scale = connection_.scale();
+  // Root coordinates run down from the primary display's top; the screens' run up.
+  const double primaryHeight = baseMain ? baseMain->frame.height() : 0;
+  auto toRoot = [&](const Rect& r) {
+    return Box{pixels(r.minX(), scale), pixels(primaryHeight - r.maxY(), scale),
+               pixels(r.width(), scale), pixels(r.height(), scale)};
+  };
+  auto fromRoot = [&](const Box& b) {
+    return Rect{b[0] / scale, primaryHeight - (b[1] + b[3]) / scale, b[2] / scale, b[3] / scale};
+  };
+
+  // The server's heads when it has them, for Qt may report fewer (under Xinerama it
+  // sees only the first); each keeps the number of the Qt screen it is.
+  std::vector<Box> heads = this->heads();
+  std::vector<Screen> list;
+  if (heads.empty()) {
+    list = base;
+    for (const Screen& s : base) heads.push_back(toRoot(s.frame));
+  } else {
+    for (const Box& head : heads) {
+      Screen screen{fromRoot(head), fromRoot(head), 0};
+      auto same = std::find_if(base.begin(), base.end(),
+                               [&](const Screen& s) { return toRoot(s.frame) == head; });
+      if (same != base.end()) {
+        screen.displayNumber = same->displayNumber;
+      } else {
+        // A number that stays the same for the same head across runs.
+        std::uint32_t hash = 2166136261u;
+        for (int v : head) {
+          hash ^= static_cast<std::uint32_t>(v);
+          hash *= 16777619u;
+        }
+        screen.displayNumber = hash == 0 ? 1 : hash;
+      }
+      list.push_back(screen);
+    }
+  }
+  const xcb_screen_t* root = nullptr;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_.xcb())); it.rem;
+       xcb_screen_next(&it))
+    if (it.data->root == connection_.root()) root = it.data;
+  const int rootWidth = root ? root->width_in_pixels : 0;
+  const int rootHeight = root ? root->height_in_pixels : 0;
+  auto visible = visibleAreas(heads, struts(), rootWidth, rootHeight);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i].visibleFrame = fromRoot(visible[i]);
+
+  std::optional<Screen> main;
+  if (baseMain) {
+    for (const Screen& s : list)
+      if (s.displayNumber == baseMain->displayNumber) main = s;
+  }
+  if (!main && !list.empty()) main = list.front();
+  layout_ = Layout{std::move(base), std::move(list), std::move(main)};
+  return *layout_;
+}
+
+std::vector<Screen> X11Screens::screens() const {
+  return layout().screens;
+}
+
 std::optional<Screen> X11Screens::mainScreen() const {
-  auto main = base_.mainScreen();
-  if (!main) return main;
-  return withWorkArea(*main, workArea(main->frame.height()));
+  return layout().main;
 }
 
 }  // namespace orlune::platform::x11

@@ -7,19 +7,63 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <map>
 
 #include "platform/accessibility.h"
+#include "platform/dispatch.h"
 #include "platform/screens.h"
 #include "platform/window_list.h"
 #include "platform/x11/x11_workspace.h"
 
 namespace orlune::platform::x11 {
 
+// Moves and resizes other applications' windows: through the window manager when it
+// takes such requests, else by a plain configure request of the window. A maximised
+// window is restored first, and its new frame waits for the window manager to say it
+// is restored (bounded), never blocking the main thread.
+class X11WindowMover {
+ public:
+  X11WindowMover(X11Connection& connection, Dispatch& dispatch);
+  X11WindowMover(const X11WindowMover&) = delete;
+  X11WindowMover& operator=(const X11WindowMover&) = delete;
+
+  struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;                 // the client, in root pixels
+    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;  // decorations
+    bool maximized = false;
+  };
+  // Absent when the window is gone.
+  std::optional<Frame> readFrame(xcb_window_t window);
+  // The frame's top-left corner and size (decorations included), in points; either
+  // may be absent and keeps what the window has.
+  void request(xcb_window_t window, std::optional<Point> topLeft, std::optional<Size> size);
+  X11Connection& connection() { return connection_; }
+
+ private:
+  struct Pending {
+    std::optional<Point> topLeft;
+    std::optional<Size> size;
+    Frame maximized;
+    std::shared_ptr<WorkItem> deadline;
+  };
+  void apply(xcb_window_t window, const Pending& wanted);
+  void propertyChanged(xcb_window_t window, xcb_atom_t property);
+  void finish(xcb_window_t window);
+  void send(xcb_window_t window, const Frame& frame, std::uint32_t flags, int x, int y, int width,
+            int height);
+
+  X11Connection& connection_;
+  Dispatch& dispatch_;
+  std::map<xcb_window_t, Pending> pending_;
+  Subscription properties_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 // One managed window. A window that closes turns into an element that reads nothing
 // and whose requests do nothing.
 class X11WindowElement final : public AccessibilityElement {
  public:
-  X11WindowElement(X11Connection& connection, xcb_window_t window, std::weak_ptr<bool> alive);
+  X11WindowElement(xcb_window_t window, std::weak_ptr<X11WindowMover> mover);
 
   xcb_window_t window() const { return window_; }
   std::optional<std::string> role() const override;
@@ -30,27 +74,14 @@ class X11WindowElement final : public AccessibilityElement {
   void setSize(Size size) override;
 
  private:
-  struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;                 // the client, in root pixels
-    std::uint32_t left = 0, right = 0, top = 0, bottom = 0;  // decorations
-    bool maximized = false;
-  };
-  std::optional<Frame> readFrame() const;
-  // The frame to work a new one out from: that of the restored window when it was
-  // maximised.
-  std::optional<Frame> restoredFrame();
-  void moveResize(std::uint32_t flags, int x, int y, int width, int height);
-  X11Connection* connection() const { return alive_.expired() ? nullptr : &connection_; }
-
-  X11Connection& connection_;
+  std::shared_ptr<X11WindowMover> mover() const { return mover_.lock(); }
   xcb_window_t window_;
-  std::weak_ptr<bool> alive_;
+  std::weak_ptr<X11WindowMover> mover_;
 };
 
 class X11Accessibility final : public Accessibility {
  public:
-  explicit X11Accessibility(X11Workspace& workspace);
-  ~X11Accessibility() override;
+  X11Accessibility(X11Workspace& workspace, Dispatch& dispatch);
   // The desktop asks no permission to arrange windows.
   bool isProcessTrusted() const override { return true; }
   bool promptForTrust() override { return true; }
@@ -64,7 +95,8 @@ class X11Accessibility final : public Accessibility {
  private:
   AccessibilityElementPtr element(xcb_window_t window) const;
   X11Workspace& workspace_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<X11WindowMover> mover_;
+  mutable bool toldNoWindowManager_ = false;
 };
 
 class X11WindowList final : public WindowList {
@@ -77,8 +109,9 @@ class X11WindowList final : public WindowList {
   X11Workspace& workspace_;
 };
 
-// The screens as Qt sees them, with each visible frame cut to the window manager's
-// work area (read again after the root window tells of a change).
+// The screens as the X server has them (its Xinerama heads, which Qt may not all
+// report), each with the visible frame that the panels' struts on it leave free (read
+// again after the root window tells of a change).
 class X11Screens final : public Screens {
  public:
   X11Screens(X11Connection& connection, Screens& base);
@@ -86,14 +119,27 @@ class X11Screens final : public Screens {
   std::optional<Screen> mainScreen() const override;
   Point mouseLocation() const override { return base_.mouseLocation(); }
 
+  // Root pixels: x, y, width, height.
+  using Box = std::array<int, 4>;
+  // What the panels' struts (left, right, top, bottom and the start and end of each,
+  // as _NET_WM_STRUT_PARTIAL has them) leave of each head of a root of the given size.
+  static std::vector<Box> visibleAreas(const std::vector<Box>& heads,
+                                       const std::vector<std::array<std::uint32_t, 12>>& struts,
+                                       int rootWidth, int rootHeight);
+
  private:
-  Screen withWorkArea(Screen screen, const std::optional<Rect>& workArea) const;
-  std::optional<Rect> workArea(double primaryHeight) const;
+  struct Layout {
+    std::vector<Screen> base;  // what it was worked out from
+    std::vector<Screen> screens;
+    std::optional<Screen> main;
+  };
+  const Layout& layout() const;
+  std::vector<Box> heads() const;
+  std::vector<std::array<std::uint32_t, 12>> struts() const;
   X11Connection& connection_;
   Screens& base_;
-  // The work area in root pixels (x, y, width, height), absent when the window
-  // manager names none; read when first needed after a change.
-  mutable std::optional<std::optional<std::array<std::uint32_t, 4>>> rootWorkArea_;
+  mutable std::optional<Layout> layout_;
+  mutable bool strutsChanged_ = true;
   Subscription changes_;
 };
 
