@@ -41,9 +41,10 @@ void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) 
   imagesDirectoryURL_ = folder / imagesFolderName;
   work_->folder = imagesDirectoryURL_;
   // Failures show later as failed reads and writes, which the store ignores. Each of our
-  // folders is checked on its own, so that neither is followed through a link.
+  // folders is checked on its own: ours may be the user's own folder kept elsewhere, the
+  // images folder, which start-up empties, is never followed through a link.
   (void)platform::paths::ensurePrivateFolder(folder);
-  (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
+  (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_, platform::Links::refuse);
   // Writes of the history cut short by a killed process; those of image files go with
   // the start-up sweep.
   platform::removeLeftoverTemporaries(persistenceURL_);
@@ -51,9 +52,12 @@ void ClipboardHistoryStore::resolveFolders(const std::filesystem::path& folder) 
 
 ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {
   if (persistenceURL_.empty()) return LoadOutcome::absent;
-  auto read = platform::readWholeFile(persistenceURL_);
+  auto read = platform::readWholeFile(persistenceURL_, platform::Links::followOwn);
   if (read.status == platform::ReadStatus::absent) return LoadOutcome::absent;
-  if (read.status != platform::ReadStatus::ok) return LoadOutcome::unreadable;
+  if (read.status != platform::ReadStatus::ok) {
+    linkRefusal_ = std::move(read.linkRefusal);
+    return LoadOutcome::unreadable;
+  }
   auto records = decodeHistory(read.contents);
   if (!records) return LoadOutcome::unreadable;
   if (records->size() > maxEntries) records->resize(maxEntries);
@@ -65,7 +69,8 @@ ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {
     if (record.imagePNGData) {
       // Older files kept the image inline: it becomes a file named by the entry.
       std::string name = imageFileName(record.entry.id);
-      if (!platform::writeFileAtomically(imagesDirectoryURL_ / name, asText(*record.imagePNGData))
+      if (!platform::writeFileAtomically(imagesDirectoryURL_ / name, asText(*record.imagePNGData),
+                                         platform::Links::refuse)
                .ok()) {
         failed = true;
         continue;
@@ -87,9 +92,11 @@ ClipboardHistoryStore::LoadOutcome ClipboardHistoryStore::load() {
 // that cannot be done the file is left alone and never written over in this run.
 void ClipboardHistoryStore::setAsideUnreadable() {
   const std::string file = persistenceURL_.string();
+  const std::string unread =
+      linkRefusal_.empty() ? " could not be read" : " is a symbolic link " + linkRefusal_;
   auto refused = [&](const std::filesystem::path& what, const std::error_code& error) {
     saveBlocked_ = true;
-    report("clipboard history file " + file + " could not be read, and " + what.string() +
+    report("clipboard history file " + file + unread + ", and " + what.string() +
            " could not be moved aside (" + error.message() +
            "); the file is left as it is and the history is not saved in this run");
   };
@@ -100,11 +107,10 @@ void ClipboardHistoryStore::setAsideUnreadable() {
     if (!moved.movedTo) return refused(imagesDirectoryURL_, moved.error);
     imagesMovedTo = moved.movedTo;
   }
-  (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_);
+  (void)platform::paths::ensurePrivateFolder(imagesDirectoryURL_, platform::Links::refuse);
   auto moved = platform::setAside(persistenceURL_);
   if (!moved.movedTo) return refused(persistenceURL_, moved.error);
-  report("clipboard history file " + file + " could not be read; moved to " +
-         moved.movedTo->string() +
+  report("clipboard history file " + file + unread + "; moved to " + moved.movedTo->string() +
          (imagesMovedTo ? ", its images to " + imagesMovedTo->string() : std::string()) +
          ", starting with an empty history");
 }
@@ -194,7 +200,12 @@ void ClipboardHistoryStore::ImageWork::forget(const platform::Uuid& id) {
 
 platform::Image ClipboardHistoryStore::ImageWork::makeThumbnail(const std::string& fileName) const {
   if (folder.empty()) return {};
-  return images->thumbnail(folder / fileName, thumbnailMaxPixels);
+  // As for pasting: a link in the images folder is never read through.
+  auto read = platform::readWholeFile(folder / fileName, platform::Links::refuse);
+  if (read.status != platform::ReadStatus::ok) return {};
+  return images->thumbnail(
+      {reinterpret_cast<const std::uint8_t*>(read.contents.data()), read.contents.size()},
+      thumbnailMaxPixels);
 }
 
 }  // namespace orlune::clipboard

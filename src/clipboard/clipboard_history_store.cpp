@@ -170,7 +170,8 @@ void ClipboardHistoryStore::ingestImage(platform::Data data, bool needsPNGConver
     auto id = platform::Uuid::random();
     std::string name = imageFileName(id);
     std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!platform::writeFileAtomically(work->folder / name, bytes).ok()) return;
+    if (!platform::writeFileAtomically(work->folder / name, bytes, platform::Links::refuse).ok())
+      return;
     platform::Image thumbnail = work->makeThumbnail(name);
     work->dispatch->async([this, alive, name = std::move(name), digest = std::move(digest),
                            thumbnail = std::move(thumbnail), id, capturedAt]() mutable {

@@ -116,6 +116,8 @@ class ClipboardHistoryStore {
   // A history file that could not be read and could not be set aside either: it is
   // never written over.
   bool saveBlocked_ = false;
+  // Why the history file, a symbolic link, was not read through; empty otherwise.
+  std::string linkRefusal_;
   // The canonical (NFC) form of each text entry's content, absent when the content
   // already is canonical; made once per entry.
   std::unordered_map<platform::Uuid, std::optional<std::string>> canonicalTexts_;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -88,14 +89,92 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
   return true;
 }
 
+bool othersMayWrite(const struct stat& st) {
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A path as the user would know it: its folder without links or "..", its own name as is
+// (a link shown is the link, not where it leads).
+std::string shown(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto folder = std::filesystem::weakly_canonical(folderOf(path), ec);
+  return ec ? path.string() : (folder / path.filename()).string();
+}
+
+// Why the entries of a folder could be changed by someone other than the user or the
+// system (renamed, replaced, added); empty when they cannot.
+std::string unsafeFolder(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    return errno == ENOENT
+               ? "whose folder does not exist"
+               : std::string("whose folder cannot be looked at (") + std::strerror(errno) + ")";
+  }
+  if (!S_ISDIR(st.st_mode)) return "whose folder is not a folder";
+  if (st.st_uid != ::getuid() && st.st_uid != 0) return "which is in a folder that is not yours";
+  if (othersMayWrite(st)) return "which is in a folder that others may write";
+  return {};
+}
+
 }  // namespace
+
+LinkTarget followOwnLink(const std::filesystem::path& path, FileKind kind) {
+  // As many as the kernel follows in one path.
+  constexpr int maxLinks = 40;
+  std::filesystem::path current = path;
+  for (int hop = 0;; ++hop) {
+    struct stat st {};
+    const bool exists = ::lstat(current.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+      return {current, "to " + shown(current) + ", which cannot be looked at (" +
+                           std::strerror(errno) + ")"};
+    }
+    if (hop == 0 && !(exists && S_ISLNK(st.st_mode))) return {current, {}};
+    // The first link lies where the program keeps its files; whatever it leads to must
+    // lie where nobody but the user can swap it.
+    if (hop > 0) {
+      if (auto why = unsafeFolder(folderOf(current)); !why.empty())
+        return {current, "to " + shown(current) + ", " + why};
+    }
+    if (!exists) return {current, {}};
+    if (S_ISLNK(st.st_mode)) {
+      if (hop == maxLinks) return {current, "that leads through too many links"};
+      std::error_code ec;
+      std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+      if (ec) return {current, "that cannot be read (" + ec.message() + ")"};
+      // Relative to the link's own folder; joined, not simplified, since ".." after a
+      // link means the parent of where the link leads.
+      current = next.is_absolute() ? next : folderOf(current) / next;
+      continue;
+    }
+    const std::string to = "to " + shown(current) + ", ";
+    if (st.st_uid != ::getuid()) return {current, to + "which is not yours"};
+    if (othersMayWrite(st)) return {current, to + "which others may write"};
+    if (kind == FileKind::folder && !S_ISDIR(st.st_mode))
+      return {current, to + "which is not a folder"};
+    if (kind == FileKind::regularFile && !S_ISREG(st.st_mode))
+      return {current, to + "which is not a regular file"};
+    return {current, {}};
+  }
+}
 
 std::string WriteOutcome::description() const {
   if (ok()) return {};
+  if (!detail.empty()) return "could not " + failedStep + " " + detail;
   return "could not " + failedStep + ": " + error.message();
 }
 
-WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+WriteOutcome writeFileAtomically(const std::filesystem::path& destination,
+                                 std::string_view contents, Links links) {
+  std::filesystem::path path = destination;
+  if (links != Links::refuse) {
+    auto target = followOwnLink(destination, FileKind::regularFile);
+    if (!target.followable()) {
+      return {"follow the link", std::make_error_code(std::errc::operation_not_permitted),
+              target.refusal};
+    }
+    path = target.path;
+  }
   const std::filesystem::path folder = folderOf(path);
   std::string pattern = (folder / (temporaryPrefix(path) + "XXXXXX")).string();
   FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));  // mode 0600
@@ -127,8 +206,20 @@ WriteOutcome writeFileAtomically(const std::filesystem::path& path, std::string_
 // growing it (it grows only for a file that grows while it is read).
 ReadResult readWholeFile(const std::filesystem::path& path, Links links) {
   ReadResult result;
-  const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
+  std::filesystem::path file = path;
+  int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+  if (links == Links::followOwn) {
+    auto target = followOwnLink(path, FileKind::regularFile);
+    if (!target.followable()) {
+      result.error = std::make_error_code(std::errc::operation_not_permitted);
+      result.linkRefusal = std::move(target.refusal);
+      return result;
+    }
+    // Its end is no link; should one have been put there since, it is not read.
+    file = std::move(target.path);
+    noFollow = O_NOFOLLOW;
+  }
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
   if (fd.get() < 0) {
     result.status = errno == ENOENT ? ReadStatus::absent : ReadStatus::failed;
     result.error = lastError();
@@ -160,8 +251,13 @@ ReadResult readWholeFile(const std::filesystem::path& path, Links links) {
 }
 
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& path) {
-  const std::string prefix = temporaryPrefix(path);
-  return removeRegularFiles(folderOf(path),
+  // Where the writes go: beside the end of the user's own link.
+  auto file = followOwnLink(path, FileKind::regularFile);
+  if (!file.followable()) file.path = path;
+  auto folder = followOwnLink(folderOf(file.path), FileKind::folder);
+  if (!folder.followable()) return 0;
+  const std::string prefix = temporaryPrefix(file.path);
+  return removeRegularFiles(folder.path,
                             [&](std::string_view name) { return isTemporaryName(name, prefix); });
 }
 

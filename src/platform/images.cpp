@@ -64,9 +64,13 @@ std::optional<Data> QtImageService::tiffData(const Image& image) const {
   return encode(image, "tiff");
 }
 
-Image QtImageService::thumbnail(const std::filesystem::path& file, int maxPixels) const {
-  if (maxPixels < 1) return {};
-  QImageReader reader(QString::fromStdString(file.string()));
+Image QtImageService::thumbnail(std::span<const std::uint8_t> bytes, int maxPixels) const {
+  if (maxPixels < 1 || bytes.empty()) return {};
+  QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&raw);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull()) return {};

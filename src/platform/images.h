@@ -3,7 +3,6 @@
 // platform's image classes do it.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 
@@ -25,10 +24,10 @@ class ImageService {
   // Absent for a null image or when encoding fails.
   virtual std::optional<Data> pngData(const Image& image) const = 0;
   virtual std::optional<Data> tiffData(const Image& image) const = 0;
-  // A small picture of the image file, made from the full image with its orientation
-  // applied: the larger side at most maxPixels, one point per pixel. A null image when
-  // the file cannot be read as an image. Safe from any thread.
-  virtual Image thumbnail(const std::filesystem::path& file, int maxPixels) const = 0;
+  // A small picture of the image file's bytes, made from the full image with its
+  // orientation applied: the larger side at most maxPixels, one point per pixel. A null
+  // image when the bytes are not an image the platform can read. Safe from any thread.
+  virtual Image thumbnail(std::span<const std::uint8_t> bytes, int maxPixels) const = 0;
 };
 
 // The implementation over Qt's image readers and writers, used on every desktop.
@@ -38,7 +37,7 @@ class QtImageService final : public ImageService {
   Size size(const Image& image) const override;
   std::optional<Data> pngData(const Image& image) const override;
   std::optional<Data> tiffData(const Image& image) const override;
-  Image thumbnail(const std::filesystem::path& file, int maxPixels) const override;
+  Image thumbnail(std::span<const std::uint8_t> bytes, int maxPixels) const override;
 };
 
 }  // namespace orlune::platform

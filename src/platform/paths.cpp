@@ -68,25 +68,33 @@ std::filesystem::path temporaryFolder() {
   return cache.empty() ? cache : cache / "tmp";
 }
 
-std::error_code ensurePrivateFolder(const std::filesystem::path& folder) {
-  if (folder.empty()) return std::make_error_code(std::errc::invalid_argument);
+std::error_code ensurePrivateFolder(const std::filesystem::path& path, Links links) {
+  if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
   // The folders above ours are the user's, links included.
   std::filesystem::path built;
-  for (const auto& part : folder.parent_path()) {
+  for (const auto& part : path.parent_path()) {
     built /= part;
     if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
   }
+  std::filesystem::path folder = path;
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Whatever the link points at is not ours to narrow, fill or empty.
-    auto moved = setAside(folder);
-    if (!moved.movedTo) {
-      report("folder " + folder.string() + " is a symbolic link and could not be moved aside (" +
-             moved.error.message() + "); it is not used");
-      return moved.error;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    auto target = links == Links::refuse ? LinkTarget{path, "(links are not followed here)"}
+                                         : followOwnLink(path, FileKind::folder);
+    if (target.followable()) {
+      // The user's own folder elsewhere: it is used as ours.
+      folder = std::move(target.path);
+    } else {
+      // Whatever the link points at is not ours to narrow, fill or empty.
+      auto moved = setAside(path);
+      if (!moved.movedTo) {
+        report("folder " + path.string() + " is a symbolic link " + target.refusal +
+               " and could not be moved aside (" + moved.error.message() + "); it is not used");
+        return moved.error;
+      }
+      report("folder " + path.string() + " is a symbolic link " + target.refusal + "; moved to " +
+             moved.movedTo->string() + " and a new folder is made in its place");
     }
-    report("folder " + folder.string() + " is a symbolic link; moved to " +
-           moved.movedTo->string() + " and a new folder is made in its place");
   }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
   // Opened without following a link, so that the folder checked is the folder narrowed.

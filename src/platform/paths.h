@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/atomic_file.h"
+
 namespace orlune::platform::paths {
 
 // $XDG_CONFIG_HOME/orlune, else ~/.config/orlune (a relative XDG value is ignored, as
@@ -19,10 +21,14 @@ std::filesystem::path cacheFolder();
 std::filesystem::path temporaryFolder();
 
 // Creates the folder and any missing parents with mode 0700; an existing folder of ours
-// that others could enter is narrowed to 0700. The folder itself is never followed
-// through a symbolic link: a link in its place is set aside like an unreadable file
-// (platform/atomic_file.h), said so on the log, and a new folder is made. Fails when the
-// path is empty, is not a folder, or cannot be created.
-std::error_code ensurePrivateFolder(const std::filesystem::path& folder);
+// that others could enter is narrowed to 0700. A symbolic link in the folder's place is
+// followed to a folder that followOwnLink allows (the user's own, kept elsewhere), which
+// is then made if missing and narrowed as ours; with Links::refuse no link is. Any other
+// link is set aside like an unreadable file (platform/atomic_file.h), said so on the log
+// with the reason, and a new folder is made. The program's own folders follow the user's
+// links; folders that it fills and empties within them (images) refuse them. Fails when
+// the path is empty, is not a folder, or cannot be created.
+std::error_code ensurePrivateFolder(const std::filesystem::path& folder,
+                                    Links links = Links::followOwn);
 
 }  // namespace orlune::platform::paths

@@ -47,7 +47,8 @@ std::optional<std::filesystem::path> temporaryImageFile(const SnippetImagePayloa
   cleanOldTemporaryImageFiles(folder, platform::dispatch().wallClock());
   auto path = folder / (platform::Uuid::random().uuidString() + "." + image.preferredFilenameExtension());
   std::string_view bytes(reinterpret_cast<const char*>(image.data.data()), image.data.size());
-  if (!platform::writeFileAtomically(path, bytes).ok()) return std::nullopt;
+  if (!platform::writeFileAtomically(path, bytes, platform::Links::refuse).ok())
+    return std::nullopt;
   return path;
 }
 
@@ -143,8 +144,10 @@ std::filesystem::path temporaryImageFolder() {
   std::filesystem::path cache = platform::folders().cacheFolder();
   if (cache.empty()) return {};
   auto folder = cache / "snippet-images";
-  // Each of our folders on its own, so that neither is followed through a link.
-  if (platform::paths::ensurePrivateFolder(cache) || platform::paths::ensurePrivateFolder(folder))
+  // Each of our folders on its own: the cache may be the user's own folder kept
+  // elsewhere; the images folder, which is emptied of old files, is never a link.
+  if (platform::paths::ensurePrivateFolder(cache) ||
+      platform::paths::ensurePrivateFolder(folder, platform::Links::refuse))
     return {};
   return folder;
 }

@@ -238,5 +238,88 @@ TEST_F(ClipboardStoreTest, ImagesNamedBeyondTheImagesFolderMakeTheFileUnreadable
   EXPECT_EQ(fileContents(folder / "secret"), "not yours");
 }
 
+// The history kept in the user's dotfiles: the data folder, or the history file alone, is
+// a link there. The history is read and saved through it, and it stays a link.
+TEST_F(ClipboardStoreTest, AHistoryInTheUsersOwnLinkedFolderOrFileIsReadAndSavedThrough) {
+  const ClipboardEntry kept{platform::Uuid::random(), "kept", std::nullopt, std::nullopt, 1};
+  for (bool wholeFolder : {true, false}) {
+    desktop.pasteboard.clearContents();
+    testing::TempFolder home;
+    fs::create_directories(home / "dots/orlune");
+    fs::create_directories(home / "data");
+    const auto stored = home / "dots/orlune" / ClipboardHistoryStore::historyFileName;
+    writeFile(stored, encodeHistory({kept}));
+    fs::path linked = home / "data/orlune";
+    if (wholeFolder) {
+      fs::create_symlink("../dots/orlune", linked);
+    } else {
+      fs::create_directories(linked);
+      linked /= ClipboardHistoryStore::historyFileName;
+      fs::create_symlink(stored, linked);
+    }
+    {
+      ClipboardHistoryStore store(home / "data/orlune");
+      desktop.dispatch.runUntilIdle();
+      EXPECT_EQ(contents(store.entries.get()), std::vector<std::string>{"kept"}) << wholeFolder;
+      copyText("new");
+      copyImage(picture(Qt::red));
+      EXPECT_EQ(store.entries->size(), 3u);
+    }
+    EXPECT_TRUE(fs::is_symlink(linked)) << wholeFolder;
+    auto records = decodeHistory(fileContents(stored));
+    ASSERT_TRUE(records) << wholeFolder;
+    ASSERT_EQ(records->size(), 3u);
+    EXPECT_EQ(records->back().entry, kept);
+    EXPECT_EQ(fs::is_directory(home / "dots/orlune" / ClipboardHistoryStore::imagesFolderName),
+              wholeFolder);
+  }
+}
+
+// A history file that is a link to someone else's file is neither read nor written: it
+// goes aside with the images it might name, and the log says why.
+TEST_F(ClipboardStoreTest, AHistoryFileLinkedToSomeoneElsesFileIsSetAsideSayingWhy) {
+  testing::TempFolder elsewhere;
+  const ClipboardEntry theirs{platform::Uuid::random(), "theirs", std::nullopt, std::nullopt, 1};
+  writeFile(elsewhere / "history.json", encodeHistory({theirs}));
+  ASSERT_EQ(::chown((elsewhere / "history.json").c_str(), ::getuid() + 4321, -1), 0);
+  fs::create_directories(folder.path());
+  fs::create_symlink(elsewhere / "history.json", historyFile());
+
+  auto store = openStore();
+  EXPECT_TRUE(store->entries->empty());
+  copyText("mine");
+  EXPECT_FALSE(fs::is_symlink(historyFile()));
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"mine"});
+  EXPECT_EQ(fileContents(elsewhere / "history.json"), encodeHistory({theirs}));
+  ASSERT_FALSE(desktop.logger.records.empty());
+  const auto& said = desktop.logger.records.back().message;
+  EXPECT_NE(said.find(historyFile().string() + " is a symbolic link to " +
+                      (elsewhere / "history.json").string() + ", which is not yours; moved to "),
+            std::string::npos)
+      << said;
+}
+
+// An image file that is a link, even to a picture of the user's own, is never opened:
+// start-up makes no thumbnail from it, and neither does asking for one.
+TEST_F(ClipboardStoreTest, AnImageFileThatIsALinkIsNeverOpenedForItsThumbnail) {
+  testing::TempFolder elsewhere;
+  auto png = picture(Qt::red);
+  writeFile(elsewhere / "picture.png", std::string(png.begin(), png.end()));
+  auto id = platform::Uuid::random();
+  ClipboardEntry linked{id, "Image", imageFileName(id), ClipboardHistoryStore::hash(png), 1};
+  fs::create_directories(imagesFolder());
+  fs::create_symlink(elsewhere / "picture.png", imagesFolder() / *linked.imageFileName);
+  writeFile(historyFile(), encodeHistory({linked}));
+
+  auto store = openStore();
+  ASSERT_EQ(store->entries.get(), std::vector<ClipboardEntry>{linked});
+  EXPECT_FALSE(store->cachedThumbnail(linked));
+  std::optional<platform::Image> loaded;
+  store->loadThumbnail(linked, [&](const platform::Image& image) { loaded = image; });
+  desktop.dispatch.runUntilIdle();
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(*loaded);
+}
+
 }  // namespace
 }  // namespace orlune::clipboard

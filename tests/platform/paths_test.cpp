@@ -70,16 +70,17 @@ TEST(Paths, FolderCreationFailsOnAFileOrAnEmptyPath) {
   EXPECT_TRUE(paths::ensurePrivateFolder({}));
 }
 
-// What a link in the folder's place points at is someone else's: it is neither narrowed
-// nor used. The link goes aside and a private folder of our own takes its place.
-TEST(Paths, ALinkInPlaceOfTheFolderIsSetAsideNotFollowed) {
+// A folder that refuses links (one the program fills and empties): what a link in its
+// place points at is neither narrowed nor used, even a folder of the user's own. The link
+// goes aside and a private folder of our own takes its place.
+TEST(Paths, ALinkInPlaceOfAFolderThatRefusesLinksIsSetAsideNotFollowed) {
   TempFolder tmp;
   TempFolder elsewhere;
   ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0755), 0);
   auto folder = tmp / "orlune";
   std::filesystem::create_symlink(elsewhere.path(), folder);
 
-  EXPECT_FALSE(paths::ensurePrivateFolder(folder));
+  EXPECT_FALSE(paths::ensurePrivateFolder(folder, Links::refuse));
   EXPECT_EQ(fileMode(elsewhere.path()), 0755u);
   EXPECT_FALSE(std::filesystem::is_symlink(folder));
   EXPECT_EQ(fileMode(folder), 0700u);
@@ -94,6 +95,6 @@ TEST(Paths, ALinkInPlaceOfTheFolderIsSetAsideNotFollowed) {
   // A link to something that is not a folder goes aside the same way.
   auto toFile = tmp / "file-link";
   std::filesystem::create_symlink(tmp / "nothing-there", toFile);
-  EXPECT_FALSE(paths::ensurePrivateFolder(toFile));
+  EXPECT_FALSE(paths::ensurePrivateFolder(toFile, Links::refuse));
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(toFile)));
 }

@@ -100,6 +100,12 @@ Value decode(value v, int depth) {
   return result;
 }
 
+// What kept a stored file from being read, to follow its path.
+std::string couldNotBeRead(const ReadResult& read) {
+  if (read.linkRefusal.empty()) return " could not be read";
+  return " is a symbolic link " + read.linkRefusal;
+}
+
 }  // namespace
 
 // Compact, one stored key per line: the size follows the content however deep a value
@@ -163,11 +169,12 @@ Dictionary FileDefaultsPersistence::load() {
     writesRefused_ = true;
     return {};
   }
-  // A folder of ours that is a link is set aside before anything is read through it.
+  // A link in place of our folder is set aside before anything is read through it,
+  // unless it leads to a folder of the user's own.
   if (struct stat st {}; ::lstat(file_.parent_path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     (void)paths::ensurePrivateFolder(file_.parent_path());
   removeLeftoverTemporaries(file_);
-  auto read = readWholeFile(file_);
+  auto read = readWholeFile(file_, Links::followOwn);
   if (read.status == ReadStatus::absent) return {};
   std::optional<Dictionary> values;
   if (read.status == ReadStatus::ok)
@@ -178,13 +185,13 @@ Dictionary FileDefaultsPersistence::load() {
   if (moved.movedTo) {
     setAside_ = moved.movedTo;
     // The snippet library is one of the settings: it went aside with them.
-    report("settings file " + file_.string() + " could not be read; moved to " +
+    report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
            moved.movedTo->string() +
            " with the snippets it holds, starting with no stored settings and no snippets");
   } else {
     writesRefused_ = true;
-    report("settings file " + file_.string() + " could not be read nor moved aside (" +
-           moved.error.message() +
+    report("settings file " + file_.string() + couldNotBeRead(read) +
+           ", and could not be moved aside (" + moved.error.message() +
            "); it is left as it is with the snippets it holds, and settings and snippets are not "
            "saved");
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -292,4 +293,66 @@ TEST_F(FileDefaultsTest, SavesAreExpectedToLandOnlyWhereTheFileCanBeWritten) {
   EXPECT_TRUE(underAFile.load().empty());
   EXPECT_FALSE(underAFile.canSave());
   EXPECT_FALSE(underAFile.save({{"switcherEnabled", false}}));
+}
+
+// Settings kept in the user's dotfiles: the config folder, or the settings file alone, is
+// a link there (a relative one, as dotfile managers make). The settings are read and
+// saved through it, and it is still a link afterwards.
+TEST_F(FileDefaultsTest, ALinkedConfigFolderOrSettingsFileIsReadAndSavedThrough) {
+  const auto link = [](const std::filesystem::path& to, const std::filesystem::path& at) {
+    std::filesystem::create_symlink(to, at);
+    return at;
+  };
+  for (bool wholeFolder : {true, false}) {
+    TempFolder home;
+    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    std::filesystem::create_directories(home / "dots/orlune");
+    std::filesystem::create_directories(home / "config");
+    const auto stored = home / "dots/orlune/defaults.json";
+    const auto linked = wholeFolder
+                            ? link("../dots/orlune", home / "config/orlune")
+                            : link("../../dots/orlune/defaults.json",
+                                   (std::filesystem::create_directory(home / "config/orlune"),
+                                    home / "config/orlune/defaults.json"));
+    ASSERT_TRUE(writeFileAtomically(stored, encodeDefaults({{"kept", std::int64_t{1}}})).ok());
+
+    FileDefaultsPersistence p;
+    EXPECT_EQ(p.load(), (Dictionary{{"kept", std::int64_t{1}}})) << p.lastError();
+    EXPECT_EQ(p.lastError(), "");
+    ASSERT_TRUE(p.save({{"kept", std::int64_t{2}}})) << p.lastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(linked)) << wholeFolder;
+    EXPECT_EQ(decodeDefaults(readWholeFile(stored).contents),
+              (Dictionary{{"kept", std::int64_t{2}}}));
+    // Nothing else was made on either side of the link.
+    for (const auto& folder : {home / "dots/orlune", home / "config/orlune"}) {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"defaults.json"}) << folder;
+    }
+    EXPECT_EQ(FileDefaultsPersistence().load(), (Dictionary{{"kept", std::int64_t{2}}}));
+  }
+}
+
+// A settings file that is a link to a file of someone else's is not read nor written:
+// the link goes aside, the log says why, and the settings start anew in a file of ours.
+TEST_F(FileDefaultsTest, ALinkToSomeoneElsesFileIsSetAsideSayingWhy) {
+  const auto theirs = tmp / "theirs.json";
+  const std::string contents = encodeDefaults({{"theirs", true}});
+  ASSERT_TRUE(writeFileAtomically(theirs, contents).ok());
+  ASSERT_EQ(::chown(theirs.c_str(), ::getuid() + 4321, -1), 0);
+  std::filesystem::create_directories(tmp / "orlune");
+  std::filesystem::create_symlink(theirs, tmp / "orlune/defaults.json");
+
+  FileDefaultsPersistence p;
+  EXPECT_TRUE(p.load().empty());
+  ASSERT_TRUE(p.setAsidePath());
+  EXPECT_TRUE(std::filesystem::is_symlink(*p.setAsidePath()));
+  EXPECT_NE(p.lastError().find(" is a symbolic link to " + theirs.string() +
+                               ", which is not yours; moved to " + p.setAsidePath()->string()),
+            std::string::npos)
+      << p.lastError();
+  ASSERT_TRUE(p.save({{"mine", true}}));
+  EXPECT_FALSE(std::filesystem::is_symlink(p.file()));
+  EXPECT_EQ(readWholeFile(theirs).contents, contents);
 }

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# orlune live with its settings kept in the user's dotfiles through symbolic links, as
+# dotfile managers make them: the whole config folder linked, then the settings file
+# alone. Each keeps its settings, is saved through (start-up rewrites a file that still
+# records an fn-key suppression) and is still a link after quit. A link to a folder that
+# others may write is moved aside, saying why. Every wait is bounded.
+# Usage (under an X server): live_linked_settings_test.sh ORLUNE
+set -uo pipefail
+orlune=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-linked.XXXXXX") || exit 1
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
+
+private_x11_session "$work"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+config=$XDG_CONFIG_HOME/orlune
+dots=$HOME/dotfiles
+mode() { stat -c %a "$1" 2>/dev/null || echo missing; }
+
+settings_into() {
+  mkdir -p "$(dirname "$1")"
+  cat >"$1" <<'JSON'
+{"format": "orlune-defaults", "version": 1, "values": {
+  "fnUsageSuppressionActive": {"bool": true},
+  "mouseScrollNavigationEnabled": {"bool": true}}}
+JSON
+  chmod 0644 "$1"
+}
+
+# Runs orlune until it has rewritten the settings file at $1 (any, when empty), then
+# stops it in order.
+rewritten() { [ -f "$file" ] && ! grep -q fnUsageSuppression "$file"; }
+run_until_rewritten() {
+  file=$1
+  : >"$work/stderr"
+  "$orlune" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  running() { grep -q '^orlune: running' "$work/stderr"; }
+  within 30 running || fail "orlune did not report that it runs"
+  [ -z "$file" ] || within 10 rewritten || fail "the settings were not saved to $file"
+  kill -TERM "$pid"
+  gone() { ! kill -0 "$pid" 2>/dev/null; }
+  if within 30 gone; then
+    wait "$pid"
+    local status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+  else
+    fail "orlune did not quit within 30 s of SIGTERM"
+  fi
+  pid=
+  [ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit"
+}
+
+# Checks that $1 is still a link and that the settings at its end, $2, were kept.
+kept_through() {
+  [ -L "$1" ] || fail "$1 is no longer a symbolic link"
+  grep -q mouseScrollNavigationEnabled "$2" || fail "a stored setting was lost from $2"
+  [ "$(mode "$2")" = 600 ] || fail "settings file mode $(mode "$2")"
+  grep -q 'symbolic link' "$work/stderr" && fail "orlune refused the user's own link"
+  ls -A "$config" | grep -v '^defaults\.json$' | grep -q . && fail "stray files in $config: $(ls -A "$config")"
+}
+
+# The whole config folder in the dotfiles, linked relatively (as stow does).
+rmdir "$config"
+settings_into "$dots/orlune/defaults.json"
+ln -s ../home/dotfiles/orlune "$config"
+run_until_rewritten "$dots/orlune/defaults.json"
+kept_through "$config" "$dots/orlune/defaults.json"
+((failures)) && { echo "--- linked folder:"; cat "$work/stderr"; }
+
+# The config folder our own, the settings file alone linked.
+rm "$config" && mkdir -m 0700 "$config"
+settings_into "$dots/alone/defaults.json"
+ln -s ../../home/dotfiles/alone/defaults.json "$config/defaults.json"
+run_until_rewritten "$dots/alone/defaults.json"
+kept_through "$config/defaults.json" "$dots/alone/defaults.json"
+((failures)) && { echo "--- linked file:"; cat "$work/stderr"; }
+
+# A link to a folder that anyone may write is not the user's choice alone: it goes aside.
+rm -r "$config"
+mkdir -m 0777 "$work/open"
+settings_into "$work/open/defaults.json"
+ln -s "$work/open" "$config"
+run_until_rewritten ""
+[ -L "$config" ] && fail "a link to a folder others may write was followed"
+grep -q "folder $config is a symbolic link to $work/open, which others may write; moved to $config.unreadable-" \
+  "$work/stderr" || fail "the link was not set aside with its reason"
+grep -q fnUsageSuppression "$work/open/defaults.json" || fail "the settings behind the refused link were written"
+
+if ((failures)); then
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+  exit 1
+fi
+echo "orlune kept its settings through the user's own links and refused another"
