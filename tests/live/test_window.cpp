@@ -3,7 +3,8 @@
 // shown and "text: TEXT" each time the text changes, and quits when its window closes.
 // With --hold-keyboard it takes the keyboard once shown, as a screen locker would, and
 // says "holding" once the server granted it.
-// Usage: orlune-test-window NAME [--hold-keyboard] [-name INSTANCE] (NAME is the
+// With --fill COLOUR its background is that colour (a name or #rrggbb).
+// Usage: orlune-test-window NAME [--hold-keyboard] [--fill COLOUR] [-name INSTANCE] (NAME is the
 // application's name, its window class and title; Qt's -name sets the instance of the
 // window class)
 
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -32,6 +34,13 @@ int main(int argc, char** argv) {
   auto* edit = new QLineEdit(&window);
   layout->addWidget(edit);
   window.resize(400, 300);
+  if (int at = QApplication::arguments().indexOf(QStringLiteral("--fill")); at > 0 &&
+      at + 1 < QApplication::arguments().size()) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(QApplication::arguments().at(at + 1)));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+  }
   QObject::connect(edit, &QLineEdit::textChanged, [](const QString& text) {
     std::printf("text: %s\n", text.toUtf8().constData());
     std::fflush(stdout);
