@@ -90,10 +90,12 @@ void ScreenshotPerformer::perform(ScreenshotCommand command, SelectWindow select
       startCountdown({"-l", std::to_string(*window), "-u"}, std::move(runCapture));
       break;
     }
-    case C::openScreenshotApp:
-      if (auto* workspace = platform::services().workspace)
-        workspace->openURL(screenshotApplicationURL);
+    case C::openScreenshotApp: {
+      // A desktop without a screenshot application answers as when the tool cannot start.
+      auto* workspace = platform::services().workspace;
+      if (!workspace || !workspace->openURL(screenshotApplicationURL)) beep();
       break;
+    }
   }
 }
 

@@ -2,10 +2,11 @@
 // window with a line edit that has the keyboard focus. It prints "ready WINDOW-ID" once
 // shown and "text: TEXT" each time the text changes, and quits when its window closes.
 // With --hold-keyboard it takes the keyboard once shown, as a screen locker would, and
-// says "holding" once the server granted it. With --copy TEXT it owns the clipboard,
-// holding TEXT, and says "asked: FORMAT" whenever another client reads a format of it;
-// --secret marks that copy as a password manager does.
-// Usage: orlune-test-window NAME [--hold-keyboard] [--copy TEXT [--secret]]
+// says "holding" once the server granted it. With --fill COLOUR its background is that
+// colour (a name or #rrggbb). With --copy TEXT it owns the clipboard, holding TEXT, and
+// says "asked: FORMAT" whenever another client reads a format of it; --secret marks that
+// copy as a password manager does.
+// Usage: orlune-test-window NAME [--hold-keyboard] [--fill COLOUR] [--copy TEXT [--secret]]
 // [-name INSTANCE] (NAME is the application's name, its window class and title; Qt's
 // -name sets the instance of the window class)
 
@@ -15,6 +16,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -50,6 +52,13 @@ int main(int argc, char** argv) {
   auto* edit = new QLineEdit(&window);
   layout->addWidget(edit);
   window.resize(400, 300);
+  if (int at = QApplication::arguments().indexOf(QStringLiteral("--fill")); at > 0 &&
+      at + 1 < QApplication::arguments().size()) {
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(QApplication::arguments().at(at + 1)));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+  }
   QObject::connect(edit, &QLineEdit::textChanged, [](const QString& text) {
     std::printf("text: %s\n", text.toUtf8().constData());
     std::fflush(stdout);

@@ -153,6 +153,16 @@ TEST_F(ScreenshotTest, AToolThatCannotStartBeeps) {
   EXPECT_EQ(desktop.beeper.count, 3);
 }
 
+TEST_F(ScreenshotTest, NoScreenshotApplicationToOpenBeeps) {
+  ScreenshotPerformer::perform(C::openScreenshotApp);
+  EXPECT_EQ(desktop.beeper.count, 0);
+  desktop.workspace.refusesURLs = true;
+  ScreenshotPerformer::perform(C::openScreenshotApp);
+  EXPECT_EQ(desktop.beeper.count, 1);
+  EXPECT_EQ(desktop.workspace.openedURLs().size(), 2u);
+  EXPECT_TRUE(captures().empty());
+}
+
 TEST_F(ScreenshotTest, NoCaptureWithoutAPrivateFolderForThePlaceholder) {
   // A file where the folder should be: the shared temporary folder is never the fallback.
   std::ofstream(tmp()) << "x";

@@ -20,7 +20,7 @@ std::string spoken(const std::vector<std::string>& parts, const char* conjunctio
 }  // namespace
 
 std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea,
-                                 std::string_view session) {
+                                 std::string_view session, ScreenCapture capture) {
   std::vector<std::string> cannot, off;
   if (!s.eventTaps) cannot.push_back("watch the keyboard in every application");
   if (!s.hotKeys) cannot.push_back("register system-wide shortcuts");
@@ -30,6 +30,10 @@ std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea
   if (!s.eventTaps && !s.hotKeys) off.push_back("the launcher and window-command shortcuts");
   if (!s.eventTaps) off.push_back("snippet expansion while typing");
   if (!s.accessibility) off.push_back("window layout commands");
+  if (capture == ScreenCapture::notAllowed) {
+    cannot.push_back("capture the screen");
+    off.push_back("screenshots");
+  }
 
   std::string notice;
   if (!cannot.empty()) {
@@ -38,6 +42,9 @@ std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea
     if (!off.empty()) notice += ", so these stay off: " + spoken(off, "and");
     notice += ".\n";
   }
+  if (capture == ScreenCapture::toolMissing)
+    notice += "orlune: its capture tool, orlune-screencapture, is not installed beside it, so "
+              "screenshots stay off.\n";
   if (!hasStatusArea)
     notice +=
         "orlune: no system tray runs yet; the status menu shows as soon as one starts, "

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/live/absent_services.h"
+#include "app/live/screenshot_tools.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
 #include "platform/linux/quit_signals.h"
@@ -84,6 +85,7 @@ int runLive(std::ostream& err) {
     if (std::exchange(toldKeepAwake, true)) return;
     err << "orlune: keep-awake is not available: " << why << std::endl;
   });
+  const ScreenCapture capture = setUpScreenshotTools(desktop);
   desktop.install();
 
   auto delegate = std::make_shared<app::AppDelegate>();
@@ -92,7 +94,7 @@ int runLive(std::ostream& err) {
   delegate->applicationDidFinishLaunching();
 
   err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable(),
-                              desktop.sessionName());
+                              desktop.sessionName(), capture);
   err << "orlune: running (process " << ::getpid() << "; "
       << (desktop.settingsAreSaved() ? "settings in " + desktop.settingsFile.string()
                                      : std::string("settings are not saved"))

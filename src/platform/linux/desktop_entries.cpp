@@ -4,6 +4,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QIcon>
 #include <QImage>
@@ -215,6 +216,18 @@ Image DesktopEntryDirectory::iconImage(const std::string& icon) {
   if (image.isNull()) return {};
   image.setDevicePixelRatio(2);
   return Image(std::make_shared<QImage>(std::move(image)));
+}
+
+std::string DesktopEntryDirectory::installedEntry(std::string_view id) const {
+  if (id.empty() || id.find('/') != std::string_view::npos) return {};
+  for (const auto& root : defaultRoots()) {
+    const std::string path = root + "/" + std::string(id);
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    // The first root with the id decides, as it shadows the others.
+    AppInfoPtr info(g_desktop_app_info_new_from_filename(path.c_str()));
+    return info && !g_desktop_app_info_get_is_hidden(info.get()) ? path : std::string();
+  }
+  return {};
 }
 
 std::string DesktopEntryDirectory::iconOfEntry(const std::string& path) {

@@ -33,6 +33,9 @@ class DesktopEntryDirectory final : public ApplicationDirectory {
   // Launches the desktop entry at the path without files; false when it is no valid
   // application or could not be started.
   static bool launch(const std::string& path);
+  // The path of the entry with the desktop-file id in the first root that has one, when
+  // it is a valid application that is not Hidden; empty otherwise.
+  std::string installedEntry(std::string_view id) const;
 
  private:
   struct Entry {

@@ -88,7 +88,12 @@ Image LinuxWorkspace::iconForFile(const std::string& path) const {
   return Image(std::make_shared<QImage>(std::move(image)));
 }
 
+void LinuxWorkspace::standInFor(std::string url, std::function<bool()> open) {
+  urlStandIns_[std::move(url)] = std::move(open);
+}
+
 bool LinuxWorkspace::openURL(const std::string& url) {
+  if (auto it = urlStandIns_.find(url); it != urlStandIns_.end()) return it->second();
   QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
   return parsed.isValid() && !parsed.scheme().isEmpty() && QDesktopServices::openUrl(parsed);
 }

@@ -4,6 +4,8 @@
 // applications, so they are absent here.
 
 #include <QObject>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/notifications.h"
@@ -34,7 +36,12 @@ class LinuxWorkspace final : public Workspace {
   void setOwnActivationPolicy(ActivationPolicy policy) override;
   // Activation is per window on these desktops: making a window key raises it.
   void activateOwnApplication() override {}
+  // A URL given a stand-in opens through it (its answer is the result); any other opens
+  // with the desktop's opener.
   bool openURL(const std::string& url) override;
+  // Another platform's URL (an application of its own) that something of this desktop
+  // opens in its place.
+  void standInFor(std::string url, std::function<bool()> open);
   bool openFile(const std::string& path) override;
   // The path is a desktop entry's. A running application whose bundle path is that entry
   // is brought forward; otherwise the entry is launched through GIO (a new
@@ -44,6 +51,7 @@ class LinuxWorkspace final : public Workspace {
  private:
   class OwnApplication;
   NotificationCenter center_;
+  std::map<std::string, std::function<bool()>, std::less<>> urlStandIns_;
   std::shared_ptr<OwnApplication> self_;
   QObject context_;
 };

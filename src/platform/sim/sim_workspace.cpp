@@ -167,7 +167,7 @@ void SimWorkspace::activateOwnApplication() {
 bool SimWorkspace::openURL(const std::string& url) {
   openedURLs_.push_back(url);
   effect("open url: " + url);
-  return true;
+  return !refusesURLs;
 }
 
 bool SimWorkspace::openFile(const std::string& path) {

@@ -92,6 +92,8 @@ class SimWorkspace final : public Workspace {
   ActivationPolicy ownActivationPolicy() const { return own_->activationPolicy(); }
   bool ownApplicationActive() const { return frontPid_ == ownPid; }
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  // URLs opened from now on are refused (still recorded).
+  bool refusesURLs = false;
   const std::vector<std::string>& openedFiles() const { return openedFiles_; }
 
   // Called for every effect, so a scenario can print what happened.

@@ -14,6 +14,7 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_dispatch.h"
 #include "platform/linux/qt_pasteboard.h"
+#include "platform/linux/stand_in_processes.h"
 #include "platform/linux/stderr_feedback.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
@@ -61,6 +62,8 @@ class LiveDesktop {
   // Key codes are the program's own values on every desktop; the US table names them.
   UsKeyboardLayout keyboardLayout;
   QtDesktop desktop;  // screens, windows, the tray item, images, keep-awake, login item
+  // Child processes, with programs of ours in place of the target platform's tools.
+  linux_desktop::StandInProcesses processes{desktop.processes};
   QtImageService images;
   QtPasteboard pasteboard;
   linux_desktop::DesktopEntryDirectory applications;  // desktop entries, not bundles

@@ -67,6 +67,19 @@ TEST_F(AbsentServicesNotice, NamesTheKindOfSession) {
             0u);
 }
 
+TEST_F(AbsentServicesNotice, SaysWhenScreenshotsStayOff) {
+  services.eventTaps = nullptr;
+  EXPECT_EQ(absentServicesNotice(services, true, "Wayland session", ScreenCapture::notAllowed),
+            "orlune: this Wayland session does not let programs watch the keyboard in every "
+            "application or capture the screen, so these stay off: Command-Tab switching, "
+            "snippet expansion while typing and screenshots.\n");
+  services = desktop.services();
+  EXPECT_EQ(absentServicesNotice(services, true, "X11 session", ScreenCapture::toolMissing),
+            "orlune: its capture tool, orlune-screencapture, is not installed beside it, so "
+            "screenshots stay off.\n");
+  EXPECT_EQ(absentServicesNotice(services, true, "X11 session", ScreenCapture::available), "");
+}
+
 TEST_F(AbsentServicesNotice, ADesktopWithoutATraySaysHowToStop) {
   EXPECT_EQ(absentServicesNotice(services, false),
             "orlune: no system tray runs yet; the status menu shows as soon as one starts, "

@@ -208,5 +208,19 @@ TEST_F(DesktopEntriesTest, IconsComeFromTheEntry) {
   EXPECT_EQ(DesktopEntryDirectory::iconOfEntry((folder / "atlas.png").string()), "");
 }
 
+TEST_F(DesktopEntriesTest, AnInstalledEntryIsTheFirstRootsWhenValidAndShown) {
+  entry(system("shot.desktop"), "Name=Shot\n");
+  EXPECT_EQ(directory.installedEntry("shot.desktop"), system("shot.desktop").string());
+  entry(vendor("other.desktop"), "Name=Other\n");
+  EXPECT_EQ(directory.installedEntry("other.desktop"), vendor("other.desktop").string());
+  // The user's hidden entry hides the system's.
+  entry(user("shot.desktop"), "Name=Shot\nHidden=true\n");
+  EXPECT_EQ(directory.installedEntry("shot.desktop"), "");
+  entry(user("uninstalled.desktop"), "Name=Gone\nTryExec=/nonexistent/gone\n");
+  EXPECT_EQ(directory.installedEntry("uninstalled.desktop"), "") << "its program is missing";
+  EXPECT_EQ(directory.installedEntry("missing.desktop"), "");
+  EXPECT_EQ(directory.installedEntry("../sys1/applications/shot.desktop"), "");
+}
+
 }  // namespace
 }  // namespace orlune::platform::linux_desktop

@@ -39,6 +39,24 @@ TEST(LinuxWorkspace, OpensOnlyWhatIsAddressed) {
   EXPECT_FALSE(workspace.openFile(""));
 }
 
+TEST(LinuxWorkspace, AURLWithAStandInOpensThroughIt) {
+  linux_platform::QtDispatch dispatch;
+  LinuxWorkspace workspace(dispatch);
+  const std::string url = "file:///Elsewhere/Shooter.app";
+  int opened = 0;
+  bool answer = false;
+  workspace.standInFor(url, [&] {
+    ++opened;
+    return answer;
+  });
+  EXPECT_FALSE(workspace.openURL(url));
+  answer = true;
+  EXPECT_TRUE(workspace.openURL(url));
+  EXPECT_EQ(opened, 2);
+  EXPECT_FALSE(workspace.openURL("relative/path"));
+  EXPECT_EQ(opened, 2) << "other URLs never reach it";
+}
+
 // Waits, at most the given time, for a file to be moved into the folder.
 bool fileArrives(const std::filesystem::path& file, std::chrono::milliseconds limit) {
   const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
