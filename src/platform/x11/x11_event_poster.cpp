@@ -9,11 +9,22 @@
 
 #include "platform/keyboard_layout.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_terminals.h"
 
 namespace orlune::platform::x11 {
 namespace {
 
 constexpr auto rememberFor = std::chrono::seconds(2);
+constexpr std::int64_t vKeyCode = 9;
+// A terminal's paste: Shift+Insert (Insert is the key in the Help key's place).
+constexpr Chord terminalPaste{114, eventflags::shift};
+// Not a key: where the keys after a terminal's paste begin to wait for it.
+constexpr xcb_keycode_t waitForPaste = 0;
+
+bool isPaste(const Chord& chord) {
+  return chord.keyCode == vKeyCode &&
+         (chord.flags & eventflags::shortcutModifiers) == eventflags::command;
+}
 // The modifiers a posted chord may hold, by their index in the modifier mapping.
 constexpr std::pair<std::uint16_t, int> chordModifiers[] = {
     {XCB_MOD_MASK_SHIFT, 0}, {XCB_MOD_MASK_CONTROL, 2}, {XCB_MOD_MASK_1, 3}, {XCB_MOD_MASK_4, 6}};
@@ -87,12 +98,21 @@ std::optional<xcb_keycode_t> X11EventPoster::modifierKey(std::uint16_t modifier)
 
 void X11EventPoster::post(const Event& event, TapLocation) {
   if (event.type != EventType::keyDown && event.type != EventType::keyUp) return;
-  const Chord chord = desktopChord({event.keyCode, event.flags});
+  const Chord asked{event.keyCode, event.flags};
+  if (event.type == EventType::keyDown) {
+    pastingToTerminal_ = false;
+    if (isPaste(asked)) {
+      auto focused = focusedWindowClass(connection_);
+      pastingToTerminal_ = focused && isTerminalWindowClass(focused->instance, focused->windowClass);
+    }
+  }
+  const Chord chord = pastingToTerminal_ && isPaste(asked) ? terminalPaste : desktopChord(asked);
   auto key = xKeyCode(connection_.keySymbols(), chord.keyCode);
   if (!key) return;
   const std::int64_t marker = event.sourceUserData;
 
   if (event.type == EventType::keyDown) {
+    if (pastingToTerminal_ && lendPrimarySelection_) lendPrimarySelection_();
     const std::uint16_t wanted = xModifiersFromFlags(chord.flags);
     for (const auto& [mask, keys] : heldModifierKeys()) {
       if (!(wanted & mask)) {
@@ -114,6 +134,10 @@ void X11EventPoster::post(const Event& event, TapLocation) {
     for (xcb_keycode_t k : releasedForKey_) fake(k, true, marker);
     pressedForKey_.clear();
     releasedForKey_.clear();
+    if (isPaste(asked)) {
+      if (pastingToTerminal_ && lendPrimarySelection_) fake(waitForPaste, false, marker);
+      pastingToTerminal_ = false;
+    }
   }
   connection_.flush();
 }
@@ -139,8 +163,12 @@ bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
 }
 
 void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) {
-  if (holdingBack_) {
-    heldBack_.push_back({key, press, userData});
+  if (holdingBack_ || waitingForPaste_) {
+    (holdingBack_ ? heldBack_ : afterPaste_).push_back({key, press, userData});
+    return;
+  }
+  if (key == waitForPaste) {
+    waitingForPaste_ = true;
     return;
   }
   forgetOld();
@@ -148,6 +176,15 @@ void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) 
   connection_.sendWithoutWaiting(
       xcb_test_fake_input(connection_.xcb(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key,
                           XCB_CURRENT_TIME, connection_.root(), 0, 0, XCB_NONE));
+}
+
+void X11EventPoster::pasteWasRead() {
+  if (!waitingForPaste_) return;
+  waitingForPaste_ = false;
+  auto waiting = std::move(afterPaste_);
+  afterPaste_.clear();
+  for (const Posted& p : waiting) fake(p.key, p.press, p.sourceUserData);
+  connection_.flush();
 }
 
 void X11EventPoster::forgetOld() {
