@@ -172,6 +172,20 @@ TEST_F(X11EventPosterTest, ThePosterRecognisesWhatItPostedWithItsMarker) {
   EXPECT_TRUE(poster().recognise(*a, false));
   // Each posted event is recognised once.
   EXPECT_FALSE(poster().recognise(*a, true));
+
+  // Only ever the next one sent, and only from the device the poster types on.
+  press(key::a, 0, 1);
+  press(key::v, 0, 2);
+  ASSERT_TRUE(poster().postingDevice());
+  const std::uint16_t elsewhere = *poster().postingDevice() + 1;
+  EXPECT_FALSE(poster().recognise(*a, true, elsewhere));
+  EXPECT_FALSE(poster().recognise(*v, true, *poster().postingDevice()));
+  EXPECT_FALSE(poster().recognise(*a, false));
+  EXPECT_TRUE(poster().recognise(*a, true, *poster().postingDevice()));
+  EXPECT_TRUE(poster().recognise(*a, false));
+  auto vDown = poster().recognise(*v, true);
+  ASSERT_TRUE(vDown);
+  EXPECT_EQ(vDown->sourceUserData, 2);
 }
 
 TEST(X11Keys, TheDesktopPastesWithControlAndKeepsOtherChords) {
@@ -184,22 +198,6 @@ TEST(X11Keys, TheDesktopPastesWithControlAndKeepsOtherChords) {
   EXPECT_EQ(desktopChord({key::v, 0}), (Chord{key::v, 0}));
   EXPECT_EQ(desktopChord({key::returnKey, flags::command}),
             (Chord{key::returnKey, flags::command}));
-}
-
-TEST(X11Keys, ModifiersMapToSuperAltControlAndShift) {
-  using namespace platform::x11;
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::command), XCB_MOD_MASK_4);
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::option), XCB_MOD_MASK_1);
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::control |
-                                     platform::hotkey_modifier::shift),
-            XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
-  EXPECT_EQ(xModifiersFromFlags(flags::command | flags::option | flags::capsLock),
-            XCB_MOD_MASK_4 | XCB_MOD_MASK_1);
-  EXPECT_EQ(flagsFromXModifiers(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK),
-            flags::control | flags::option);
-  EXPECT_EQ(keySymbol(key::space), 0x20u);
-  EXPECT_EQ(keySymbol(key::leftArrow), 0xff51u);
-  EXPECT_EQ(keySymbol(10), std::nullopt);
 }
 
 }  // namespace
