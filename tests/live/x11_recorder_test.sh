@@ -2,7 +2,8 @@
 # orlune live on an X server with a window manager: the Settings window, opened from the
 # status menu in a tray, records Super+Tab as the launcher shortcut instead of switching,
 # because the recorder holds the keyboard while it records; once recording ends the
-# keyboard is free and Super+Tab switches again. While another client holds the
+# keyboard is free and Super+Tab switches again; so it is once another application is
+# activated while recording. While another client holds the
 # keyboard, Super+Tab switches nothing. Each check reads what the X server, the
 # test windows or the settings file report. Every wait is bounded.
 # Usage (under with_window_manager.sh): x11_recorder_test.sh ORLUNE TEST-WINDOW
@@ -142,6 +143,18 @@ within 5 panel || fail "the switcher panel did not show for Super+Tab after reco
 xdotool keyup super
 switched() { ! is_active "$alpha"; }
 within 5 switched || fail "Super+Tab did not switch away from Alpha after recording"
+
+# Recording, then the person goes to another application: recording ends with the
+# Settings window's focus, and the keys reach that application.
+xdotool windowactivate --sync "$settings_id" 2>/dev/null
+within 5 is_active "$settings_id" || fail "the Settings window could not be activated again"
+eval "$(xdotool getwindowgeometry --shell "$settings_id")"
+xdotool mousemove $((X + WIDTH - 98)) $((Y + 71)) click 1
+xdotool windowactivate --sync "$beta" 2>/dev/null
+within 5 is_active "$beta" || fail "Beta could not be activated while recording"
+xdotool type --delay 30 'left'
+typedLeft() { [ "$(sed -n 's/^text: //p' "$work/Beta" | tail -n 1)" = "left" ]; }
+within 5 typedLeft || fail "the keys did not reach Beta after it was activated while recording"
 
 
 # Another client holds the keyboard, as a screen locker does: Super+Tab goes to it and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # orlune live on an X server with a window manager: Super+Tab typed through the test
 # extension switches between two applications with the switcher panel on screen while
-# Super is held, the scroll wheel moves the switch's selection, a snippet's trigger and
+# Super is held, the scroll wheel moves the switch's selection, a click on a tile
+# switches to its application, a snippet's trigger and
 # shortcut typed into a window become the snippet's text with the clipboard as it was,
 # and a program killed during a switch leaves the keyboard free. Each check reads what
 # the X server or the test window reports. Every wait is bounded.
@@ -13,11 +14,11 @@ for tool in xdotool xprop xclip; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= alpha_pid= beta_pid=
+pid= alpha_pid= beta_pid= gamma_pid=
 cleanup() {
   xdotool keyup super 2>/dev/null
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  for p in $alpha_pid $beta_pid $gamma_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,6 +75,23 @@ xdotool click 4
 xdotool keyup super
 within 5 no_panel || fail "the switcher panel stayed on screen after the wheel switch"
 is_active "$alpha" || fail "the wheel did not move the selection back to Alpha"
+
+# A click on a tile commits the switch to that application. Alpha is in front, then
+# Gamma, then Beta: Super+Tab selects Gamma, and a click on the third tile picks Beta.
+gamma=$(start_window Gamma gamma)
+xdotool windowactivate --sync "$gamma" && within 5 is_active "$gamma" || fail "Gamma could not be activated"
+xdotool windowactivate --sync "$alpha" && within 5 is_active "$alpha" || fail "Alpha could not be activated before the click"
+xdotool keydown super key Tab
+within 5 panel || fail "the switcher panel did not show for the click"
+panel_id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$panel_id")"
+# Tiles 102 pixels wide and 4 apart, in a row centred in the panel, under a 26-pixel margin.
+count=$(((WIDTH - 52 + 4) / 106))
+left=$((X + (WIDTH - count * 106 + 4) / 2))
+xdotool mousemove $((left + 2 * 106 + 51)) $((Y + 26 + 57)) click 1
+within 5 is_active "$beta" || fail "a click on the third tile did not switch to Beta (active: $(active), panel ${WIDTH}x${HEIGHT} at $X,$Y)"
+xdotool keyup super
+within 5 no_panel || fail "the switcher panel stayed on screen after the click"
 
 # Expansion in Alpha's field, with the clipboard's own text kept.
 # xclip keeps serving the text in the background until another program copies.

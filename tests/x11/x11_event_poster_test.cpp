@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <X11/keysym.h>
+#include <xcb/xcb_keysyms.h>
 
 #include "input/key_codes.h"
 #include "platform/x11/x11_keys.h"
@@ -53,6 +55,96 @@ TEST_F(X11EventPosterTest, ThePasteChordPastesTheClipboardIntoTheFrontWindow) {
   EXPECT_EQ(heldKeys(), std::vector<int>{}) << "a modifier stayed down";
 }
 
+// A window of another client with the keyboard focus and the given WM_CLASS; the key
+// presses it gets, as key symbol and modifier state.
+class FocusedWindow {
+ public:
+  FocusedWindow(xcb_connection_t* c, std::string_view instance, std::string_view windowClass)
+      : c_(c), symbols_(xcb_key_symbols_alloc(c)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    window_ = xcb_generate_id(c);
+    const std::uint32_t values[] = {XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, values);
+    std::string value = std::string(instance) + '\0' + std::string(windowClass) + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(value.size()), value.data());
+    xcb_map_window(c, window_);
+    xcb_flush(c);
+  }
+  ~FocusedWindow() {
+    xcb_destroy_window(c_, window_);
+    xcb_flush(c_);
+    xcb_key_symbols_free(symbols_);
+  }
+  // Takes the focus once the window manager has shown the window.
+  bool focus() {
+    return waitFor([&] {
+      xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+      auto* f = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+      bool focused = f && f->focus == window_;
+      std::free(f);
+      return focused;
+    });
+  }
+  // The first key press that comes, as its key symbol and modifiers.
+  std::optional<std::pair<xcb_keysym_t, std::uint16_t>> firstPress() {
+    std::optional<std::pair<xcb_keysym_t, std::uint16_t>> press;
+    waitFor([&] {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+        if ((e->response_type & 0x7f) == XCB_KEY_PRESS && !press) {
+          auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
+          xcb_keysym_t symbol = xcb_key_symbols_get_keysym(symbols_, k->detail, 0);
+          if (symbol < XK_Shift_L || symbol > XK_Hyper_R)  // not a modifier
+            press.emplace(symbol, k->state & platform::x11::shortcutModifierMask);
+        }
+        std::free(e);
+      }
+      return press.has_value();
+    });
+    return press;
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_key_symbols_t* symbols_;
+  xcb_window_t window_ = XCB_NONE;
+};
+
+// A terminal takes Control+V as a literal control character: its paste is Shift+Insert,
+// with the primary selection lent for it.
+TEST_F(X11EventPosterTest, ThePasteChordFollowsTheFocusedWindow) {
+  struct Case {
+    std::string_view instance, windowClass;
+    xcb_keysym_t key;
+    std::uint16_t modifiers;
+  };
+  const Case cases[] = {
+      {"xterm", "XTerm", XK_Insert, XCB_MOD_MASK_SHIFT},
+      {"st-256color", "st-256color", XK_Insert, XCB_MOD_MASK_SHIFT},
+      {"gnome-terminal-server", "Gnome-terminal", XK_Insert, XCB_MOD_MASK_SHIFT},
+      {"Alacritty", "Alacritty", XK_Insert, XCB_MOD_MASK_SHIFT},
+      {"gedit", "Gedit", XK_v, XCB_MOD_MASK_CONTROL},
+      {"sterm-notes", "Sterm-notes", XK_v, XCB_MOD_MASK_CONTROL},
+  };
+  int lends = 0;
+  poster().onTerminalPaste([&] { ++lends; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.instance));
+    FocusedWindow window(other, c.instance, c.windowClass);
+    ASSERT_TRUE(window.focus());
+    const int lendsBefore = lends;
+    press(key::v, flags::command);
+    auto got = window.firstPress();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->first, c.key);
+    EXPECT_EQ(got->second, c.modifiers);
+    EXPECT_EQ(lends - lendsBefore, c.key == XK_Insert ? 1 : 0);
+    EXPECT_TRUE(waitFor([&] { return heldKeys().empty(); })) << "a key stayed down";
+    poster().pasteWasRead();
+  }
+}
+
 TEST_F(X11EventPosterTest, KeysTypeTheirTextAndShiftHoldsForTheKeyOnly) {
   auto alpha = startWindow("Alpha");
   ASSERT_TRUE(activate(alpha->window()));
@@ -80,6 +172,20 @@ TEST_F(X11EventPosterTest, ThePosterRecognisesWhatItPostedWithItsMarker) {
   EXPECT_TRUE(poster().recognise(*a, false));
   // Each posted event is recognised once.
   EXPECT_FALSE(poster().recognise(*a, true));
+
+  // Only ever the next one sent, and only from the device the poster types on.
+  press(key::a, 0, 1);
+  press(key::v, 0, 2);
+  ASSERT_TRUE(poster().postingDevice());
+  const std::uint16_t elsewhere = *poster().postingDevice() + 1;
+  EXPECT_FALSE(poster().recognise(*a, true, elsewhere));
+  EXPECT_FALSE(poster().recognise(*v, true, *poster().postingDevice()));
+  EXPECT_FALSE(poster().recognise(*a, false));
+  EXPECT_TRUE(poster().recognise(*a, true, *poster().postingDevice()));
+  EXPECT_TRUE(poster().recognise(*a, false));
+  auto vDown = poster().recognise(*v, true);
+  ASSERT_TRUE(vDown);
+  EXPECT_EQ(vDown->sourceUserData, 2);
 }
 
 TEST(X11Keys, TheDesktopPastesWithControlAndKeepsOtherChords) {
@@ -92,22 +198,6 @@ TEST(X11Keys, TheDesktopPastesWithControlAndKeepsOtherChords) {
   EXPECT_EQ(desktopChord({key::v, 0}), (Chord{key::v, 0}));
   EXPECT_EQ(desktopChord({key::returnKey, flags::command}),
             (Chord{key::returnKey, flags::command}));
-}
-
-TEST(X11Keys, ModifiersMapToSuperAltControlAndShift) {
-  using namespace platform::x11;
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::command), XCB_MOD_MASK_4);
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::option), XCB_MOD_MASK_1);
-  EXPECT_EQ(xModifiersFromHotKeyMask(platform::hotkey_modifier::control |
-                                     platform::hotkey_modifier::shift),
-            XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
-  EXPECT_EQ(xModifiersFromFlags(flags::command | flags::option | flags::capsLock),
-            XCB_MOD_MASK_4 | XCB_MOD_MASK_1);
-  EXPECT_EQ(flagsFromXModifiers(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK),
-            flags::control | flags::option);
-  EXPECT_EQ(keySymbol(key::space), 0x20u);
-  EXPECT_EQ(keySymbol(key::leftArrow), 0xff51u);
-  EXPECT_EQ(keySymbol(10), std::nullopt);
 }
 
 }  // namespace

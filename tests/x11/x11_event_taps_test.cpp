@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "input/key_codes.h"
@@ -85,20 +88,115 @@ TEST_F(X11EventTapsTest, KeysTypedElsewhereAreSeenWithTheirTextAndModifiers) {
   EXPECT_TRUE(waitFor([&] { return alpha->lines().contains("text: A;"); }));
 }
 
-// What the program posts itself carries its marker; the person's keys do not.
+// A keyboard of its own for the other client, as a person's is: a second master
+// device pair, whose test-extension keyboard types for that client.
+class SecondKeyboard {
+ public:
+  explicit SecondKeyboard(xcb_connection_t* c) : c_(c) {
+    const std::string name = "orlune-test";
+    std::vector<std::uint8_t> change(sizeof(xcb_input_add_master_t) + (name.size() + 3) / 4 * 4);
+    auto* add = reinterpret_cast<xcb_input_add_master_t*>(change.data());
+    add->type = XCB_INPUT_HIERARCHY_CHANGE_TYPE_ADD_MASTER;
+    add->len = static_cast<std::uint16_t>(change.size() / 4);
+    add->name_len = static_cast<std::uint16_t>(name.size());
+    add->send_core = 1;
+    add->enable = 1;
+    std::copy(name.begin(), name.end(), change.begin() + sizeof(xcb_input_add_master_t));
+    xcb_input_xi_change_hierarchy(c, 1, reinterpret_cast<xcb_input_hierarchy_change_t*>(change.data()));
+    xcb_input_xi_query_device_reply_t* devices = xcb_input_xi_query_device_reply(
+        c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices); devices && it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+      std::string device(xcb_input_xi_device_info_name(it.data),
+                         static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+      if (device == name + " pointer") pointer_ = it.data->deviceid;
+      if (device == name + " XTEST keyboard") keyboard_ = it.data->deviceid;
+    }
+    std::free(devices);
+    if (pointer_) xcb_input_xi_set_client_pointer(c, XCB_NONE, pointer_);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
+  ~SecondKeyboard() {
+    if (!pointer_) return;
+    xcb_input_remove_master_t remove{};
+    remove.type = XCB_INPUT_HIERARCHY_CHANGE_TYPE_REMOVE_MASTER;
+    remove.len = sizeof(remove) / 4;
+    remove.deviceid = pointer_;
+    remove.return_mode = XCB_INPUT_CHANGE_MODE_FLOAT;
+    xcb_input_xi_change_hierarchy(c_, 1, reinterpret_cast<xcb_input_hierarchy_change_t*>(&remove));
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  // The keyboard its keys come from; 0 when the server would not add it.
+  std::uint16_t keyboard() const { return keyboard_; }
+
+ private:
+  xcb_connection_t* c_;
+  std::uint16_t pointer_ = 0;
+  std::uint16_t keyboard_ = 0;
+};
+
+// What the program posts itself carries its marker; the person's keys do not, even the
+// same key typed just before the program's came through.
 TEST_F(X11EventTapsTest, TheProgramsOwnKeysCarryTheirMarker) {
   auto& poster = *desktop->eventPoster();
+  ASSERT_TRUE(poster.postingDevice());
+  SecondKeyboard persons(other);
+  ASSERT_NE(persons.keyboard(), 0) << "the server added no second keyboard";
+  ASSERT_NE(persons.keyboard(), *poster.postingDevice());
+  // The person's b reaches the server first; the program posts its own b before the
+  // taps have seen either.
+  type({{XK_b, true}, {XK_b, false}});
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
   constexpr std::int64_t marker = 0x6F726C756E6501;
   for (bool down : {true, false}) {
     Event event = poster.makeKeyboardEvent(11, down);  // b
     event.sourceUserData = marker;
     poster.post(event, platform::TapLocation::hid);
   }
-  type({{XK_b, true}, {XK_b, false}});
   ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 2; }));
   auto downs = ofType(EventType::keyDown);
-  EXPECT_EQ(downs[0].sourceUserData, marker);
-  EXPECT_EQ(downs[1].sourceUserData, 0);
+  EXPECT_EQ(downs[0].sourceUserData, 0) << "the person's key was taken for the program's";
+  EXPECT_EQ(downs[1].sourceUserData, marker);
+}
+
+// A modifier the person lets go while a posted key is down stays up: only what is
+// still held is pressed again.
+TEST_F(X11EventTapsTest, AModifierLetGoDuringAPostedKeyStaysUp) {
+  auto& poster = *desktop->eventPoster();
+  auto alpha = startWindow("Alpha");
+  ASSERT_TRUE(activate(alpha->window()));
+  const xcb_keycode_t shift = code(XK_Shift_L);
+  auto shiftDown = [&] {
+    auto* c = desktop->connection().xcb();
+    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    bool down = keymap && (keymap->keys[shift / 8] & (1 << (shift % 8)));
+    std::free(keymap);
+    return down;
+  };
+  auto post = [&](bool down) {
+    Event event = poster.makeKeyboardEvent(key::a, down);
+    poster.post(event, platform::TapLocation::hid);
+  };
+  // Held while the program posts a, which goes down without it; let go before a comes up.
+  type({{XK_Shift_L, true}});
+  ASSERT_TRUE(waitFor(shiftDown));
+  post(true);
+  type({{XK_Shift_L, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::flagsChanged).size() >= 3; }));
+  post(false);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  EXPECT_FALSE(shiftDown()) << "Shift stayed down after the person let it go";
+
+  // Held throughout: it is down again after the posted key.
+  type({{XK_Shift_L, true}});
+  ASSERT_TRUE(waitFor(shiftDown));
+  post(true);
+  post(false);
+  EXPECT_TRUE(shiftDown()) << "Shift, still held, was left up";
+  type({{XK_Shift_L, false}});
+  EXPECT_TRUE(waitFor([&] { return !shiftDown(); }));
+  EXPECT_TRUE(waitFor([&] { return alpha->lines().contains("text: aa"); }))
+      << alpha->lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // A reserved chord is the program's alone; held input is too, until let go.

@@ -10,7 +10,9 @@
 
 #include "input/ui/qt_key_codes.h"
 #include "platform/events.h"
+#include "platform/notifications.h"
 #include "platform/services.h"
+#include "platform/workspace.h"
 
 namespace orlune::input::ui {
 namespace {
@@ -103,11 +105,28 @@ void ShortcutRecorder::start() {
     holdingKeyboard_ = taps->hold(platform::EventTaps::Hold::keysToOwnWindows);
     keyboardRefused_ = !holdingKeyboard_;
   }
+  // The person went to another application: the keyboard is theirs again. (The hold
+  // itself takes the focus from the window for a moment, so the window's own focus
+  // does not tell.)
+  if (!activation_.active() && platform::services().workspace) {
+    auto& workspace = platform::workspace();
+    activation_ = workspace.notificationCenter().addObserver(
+        std::string(platform::Workspace::didActivateApplication), nullptr,
+        platform::NotificationCenter::Delivery::postingThread,
+        [this](const platform::Notification& n) {
+          const auto* app = std::any_cast<platform::RunningApplicationPtr>(&n.payload);
+          if (app && *app &&
+              (*app)->processIdentifier() == platform::workspace().ownProcessIdentifier())
+            return;
+          stop();
+        });
+  }
   refresh();
 }
 
 void ShortcutRecorder::stop() {
   recording_.stop();
+  activation_.reset();
   if (holdingKeyboard_) {
     if (auto* taps = platform::services().eventTaps) taps->hold(platform::EventTaps::Hold::none);
     holdingKeyboard_ = false;

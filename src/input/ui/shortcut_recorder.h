@@ -5,10 +5,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <any>
 #include <set>
 
 #include "input/launcher_hotkey.h"
 #include "input/shortcut_recording.h"
+#include "platform/subscription.h"
 
 class QPushButton;
 class QToolButton;
@@ -47,6 +49,7 @@ class ShortcutRecorder : public QWidget {
   bool holdingKeyboard_ = false;
   bool keyboardRefused_ = false;
   std::set<std::int64_t> heldModifierKeys_;  // for the flags word of modifier events
+  platform::Subscription activation_;        // while recording
   QPushButton* button_;
   QToolButton* clear_;
 };

@@ -232,3 +232,72 @@ std::optional<std::string> QtPasteboard::string(std::string_view type) const {
 }
 
 }  // namespace orlune::platform
+
+namespace orlune::platform {
+
+namespace {
+
+// Contents that know whether another program has read them.
+class LentMimeData final : public QMimeData {
+ public:
+  bool read = false;
+  std::function<void()> whenRead;
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    auto* self = const_cast<LentMimeData*>(this);
+    if (!read && whenRead)
+      QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(self->whenRead),
+                                Qt::QueuedConnection);
+    self->read = true;
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
+// A copy of every format, so the contents outlive their owner's keeping them.
+template <class Mime = QMimeData>
+std::unique_ptr<Mime> copyOf(const QMimeData* mime) {
+  auto copy = std::make_unique<Mime>();
+  if (mime)
+    for (const QString& format : mime->formats()) copy->setData(format, mime->data(format));
+  return copy;
+}
+
+}  // namespace
+
+std::uint64_t QtPasteboard::lendPrimarySelection(std::function<void()> whenRead) {
+  if (!clipboard_->supportsSelection()) return ++lends_;
+  if (pending_ && openWrites_ == 0) publish();
+  const bool lentStill =
+      lent_ && lentSelection_ && clipboard_->mimeData(QClipboard::Selection) == lentSelection_.data();
+  if (!lentStill) {
+    const QMimeData* persons = clipboard_->mimeData(QClipboard::Selection);
+    personsSelection_ = persons && !persons->formats().isEmpty() ? copyOf(persons) : nullptr;
+  }
+  lent_ = true;
+  auto lent = copyOf<LentMimeData>(clipboard_->mimeData(QClipboard::Clipboard));
+  lent->whenRead = std::move(whenRead);
+  lentSelection_ = lent.get();
+  clipboard_->setMimeData(lent.release(), QClipboard::Selection);  // takes ownership
+  return ++lends_;
+}
+
+bool QtPasteboard::givePrimarySelectionBack(std::uint64_t lend, bool waitingIsOver) {
+  if (lend != lends_ || !lent_) return true;
+  // Another program's selection made since is the person's newer one.
+  const bool ours =
+      lentSelection_ && clipboard_->mimeData(QClipboard::Selection) == lentSelection_.data();
+  if (ours && !waitingIsOver && !static_cast<LentMimeData*>(lentSelection_.data())->read)
+    return false;
+  lent_ = false;
+  auto persons = std::move(personsSelection_);
+  if (!ours) return true;
+  lentSelection_ = nullptr;
+  if (persons)
+    clipboard_->setMimeData(persons.release(), QClipboard::Selection);
+  else
+    clipboard_->clear(QClipboard::Selection);
+  return true;
+}
+
+}  // namespace orlune::platform

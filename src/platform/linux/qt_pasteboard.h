@@ -14,6 +14,9 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "platform/pasteboard.h"
 
@@ -42,6 +45,16 @@ class QtPasteboard final : public Pasteboard {
   void beginWrite() override;
   void endWrite() override;
 
+  // Terminals paste the primary selection. For one paste it carries what the clipboard
+  // holds; the number of this lend. whenRead is called on a later turn of the event
+  // loop once another program has read it.
+  std::uint64_t lendPrimarySelection(std::function<void()> whenRead = {});
+  // The person's primary selection comes back after the lend of that number, unless a
+  // later lend is under way or another program has taken the selection since. False,
+  // and nothing done, while the terminal has not yet read the lent contents, unless
+  // waiting is over.
+  bool givePrimarySelectionBack(std::uint64_t lend, bool waitingIsOver);
+
  private:
   void changed();
   void publish();
@@ -57,6 +70,12 @@ class QtPasteboard final : public Pasteboard {
   // Changed here and not yet handed to the clipboard.
   bool pending_ = false;
   bool publishQueued_ = false;
+  // While the primary selection is lent: what it held before (null when nothing), and
+  // the copy of the clipboard it carries.
+  std::unique_ptr<QMimeData> personsSelection_;
+  QPointer<QMimeData> lentSelection_;
+  bool lent_ = false;
+  std::uint64_t lends_ = 0;
   QObject context_;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/ui/live_desktop.h"
 
 #include <QApplication>
+#include <functional>
+#include <memory>
 
 namespace orlune::platform::qt {
 
@@ -18,6 +20,29 @@ LiveDesktop::LiveDesktop()
   // Running applications are named, and brought forward from the launcher, by the
   // desktop entry their window class belongs to.
   if (x11) x11->workspace().setDesktopEntryLookup(x11::desktopEntryLookup(applications));
+  if (x11 && x11->eventPoster())
+    x11->eventPoster()->onTerminalPaste([this] { lendPrimarySelection(); });
+}
+
+void LiveDesktop::lendPrimarySelection() {
+  // The person's selection comes back once the terminal has read the lent one, as the
+  // clipboard does after a paste; a terminal that never reads it has it back after a
+  // few seconds.
+  constexpr double checkEvery = 0.25;
+  constexpr int checks = 12;
+  auto read = [this] {
+    if (x11 && x11->eventPoster()) x11->eventPoster()->pasteWasRead();
+  };
+  std::uint64_t lend = pasteboard.lendPrimarySelection(read);
+  auto giveBack = std::make_shared<std::function<void(int)>>();
+  *giveBack = [this, lend, read, weak = std::weak_ptr(giveBack)](int check) {
+    // A terminal that never reads it holds up no keys for longer.
+    if (check >= checks) read();
+    if (pasteboard.givePrimarySelectionBack(lend, check >= checks)) return;
+    if (auto again = weak.lock())
+      dispatch.asyncAfter(checkEvery, [again, check] { (*again)(check + 1); });
+  };
+  dispatch.asyncAfter(checkEvery, [giveBack] { (*giveBack)(1); });
 }
 
 LiveDesktop::~LiveDesktop() {

@@ -73,6 +73,8 @@ class LiveDesktop {
       x11::X11Desktop::open(workspace, desktop.screens, dispatch, keyboardLayout);
 
  private:
+  // For a paste into a terminal, until the terminal has read it.
+  void lendPrimarySelection();
   bool installed_ = false;
   Services previous_;
 };

@@ -6,6 +6,25 @@
 
 #include "input/ui/qt_key_codes.h"
 
+namespace {
+
+// Caps Lock in the native modifier state, where both X11 and Wayland keyboards keep it.
+constexpr quint32 nativeLockMask = 0x2;
+
+// The text of the key symbol the keyboard gave (its case made by Shift and Caps Lock),
+// as Control would have left it; absent for symbols without one.
+std::optional<QString> symbolText(quint32 symbol) {
+  if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff))
+    return QString(QChar(static_cast<char16_t>(symbol)));
+  if ((symbol & 0xff000000) == 0x01000000) {
+    const char32_t c = symbol & 0xffffff;
+    return QString::fromUcs4(&c, 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 namespace orlune::platform::qt {
 
 QtLocalEventMonitors::~QtLocalEventMonitors() {
@@ -50,6 +69,7 @@ bool QtLocalEventMonitors::eventFilter(QObject* watched, QEvent* event) {
   e.type = EventType::keyDown;
   e.keyCode = translated->keyCode;
   e.flags = translated->flags;
+  if (key.nativeModifiers() & nativeLockMask) e.flags |= eventflags::capsLock;
   e.autorepeat = key.isAutoRepeat() ? 1 : 0;
   e.setUnicodeString(key.text().toStdU16String());
   std::vector<Token> tokens;
@@ -59,7 +79,19 @@ bool QtLocalEventMonitors::eventFilter(QObject* watched, QEvent* event) {
                            [token](const Monitor& m) { return m.token == token; });
     if (it == monitors_.end()) continue;
     Handler handler = it->handler;
-    if (!handler(e)) return true;
+    auto handled = handler(e);
+    if (!handled) return true;
+    const EventFlags dropped =
+        e.flags & ~handled->flags & (eventflags::command | eventflags::option | eventflags::control);
+    if (!dropped) continue;
+    // The key goes on without the modifiers the handler let go of.
+    const Qt::KeyboardModifiers kept = key.modifiers() & ~input::ui::qtModifiersFromFlags(dropped);
+    const QString text = symbolText(key.nativeVirtualKey()).value_or(key.text());
+    QKeyEvent replacement(key.type(), key.key(), kept, key.nativeScanCode(), key.nativeVirtualKey(),
+                          key.nativeModifiers(), text, key.isAutoRepeat(),
+                          static_cast<quint16>(key.count()));
+    QCoreApplication::sendEvent(watched, &replacement);
+    return true;
   }
   return false;
 }

@@ -14,8 +14,10 @@ class QtLocalEventMonitors final : public QObject, public LocalEventMonitors {
   QtLocalEventMonitors() = default;
   ~QtLocalEventMonitors() override;
 
-  // Only key-downs can be watched here. A handler may swallow the key; a changed event
-  // goes on as it was typed (Qt's key events cannot be rewritten in place).
+  // Only key-downs can be watched here. A handler may swallow the key; a handler that
+  // lets go of modifiers has the key go on without them, typing the text the keyboard
+  // gives it with the modifiers left (Qt's key events cannot be rewritten in place, so
+  // a new one is sent in its stead).
   std::optional<Token> addLocalMonitor(EventMask mask, Handler handler) override;
   void removeMonitor(Token token) override;
 

@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -9,11 +10,57 @@
 
 #include "platform/keyboard_layout.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_terminals.h"
 
 namespace orlune::platform::x11 {
 namespace {
 
 constexpr auto rememberFor = std::chrono::seconds(2);
+constexpr std::int64_t vKeyCode = 9;
+// A terminal's paste: Shift+Insert (Insert is the key in the Help key's place).
+constexpr Chord terminalPaste{114, eventflags::shift};
+// Not a key: where the keys after a terminal's paste begin to wait for it.
+constexpr xcb_keycode_t waitForPaste = 0;
+
+// The test extension's keyboard of the master keyboard this client types on: the
+// server names it after its master ("Virtual core keyboard" has "Virtual core XTEST
+// keyboard").
+std::optional<std::uint16_t> testExtensionKeyboard(xcb_connection_t* c) {
+  const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
+  if (!input || !input->present) return std::nullopt;
+  xcb_input_xi_get_client_pointer_reply_t* pointer =
+      xcb_input_xi_get_client_pointer_reply(c, xcb_input_xi_get_client_pointer(c, XCB_NONE), nullptr);
+  const std::uint16_t clientPointer = pointer && pointer->set ? pointer->deviceid : 2;
+  std::free(pointer);
+  xcb_input_xi_query_device_reply_t* devices =
+      xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr);
+  if (!devices) return std::nullopt;
+  struct Device {
+    std::uint16_t id, type, attachment;
+    std::string name;
+  };
+  std::vector<Device> all;
+  for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem; xcb_input_xi_device_info_next(&it))
+    all.push_back({it.data->deviceid, it.data->type, it.data->attachment,
+                   std::string(xcb_input_xi_device_info_name(it.data),
+                               static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)))});
+  std::free(devices);
+  constexpr std::string_view suffix = " keyboard";
+  for (const Device& master : all) {
+    if (master.type != XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD || master.attachment != clientPointer ||
+        !master.name.ends_with(suffix))
+      continue;
+    const std::string wanted = master.name.substr(0, master.name.size() - suffix.size()) + " XTEST keyboard";
+    for (const Device& slave : all)
+      if (slave.type != XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD && slave.name == wanted) return slave.id;
+  }
+  return std::nullopt;
+}
+
+bool isPaste(const Chord& chord) {
+  return chord.keyCode == vKeyCode &&
+         (chord.flags & eventflags::shortcutModifiers) == eventflags::command;
+}
 // The modifiers a posted chord may hold, by their index in the modifier mapping.
 constexpr std::pair<std::uint16_t, int> chordModifiers[] = {
     {XCB_MOD_MASK_SHIFT, 0}, {XCB_MOD_MASK_CONTROL, 2}, {XCB_MOD_MASK_1, 3}, {XCB_MOD_MASK_4, 6}};
@@ -40,7 +87,9 @@ bool X11EventPoster::isAvailable(X11Connection& connection) {
 }
 
 X11EventPoster::X11EventPoster(X11Connection& connection, const KeyboardLayout& layout)
-    : connection_(connection), layout_(layout) {}
+    : connection_(connection),
+      layout_(layout),
+      postingDevice_(testExtensionKeyboard(connection.xcb())) {}
 
 Event X11EventPoster::makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const {
   Event event;
@@ -76,6 +125,15 @@ X11EventPoster::heldModifierKeys() {
   return held;
 }
 
+std::vector<bool> X11EventPoster::keysDown() {
+  xcb_connection_t* c = connection_.xcb();
+  xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+  std::vector<bool> down(256, false);
+  for (int k = 0; keymap && k < 256; ++k) down[k] = keymap->keys[k / 8] & (1 << (k % 8));
+  std::free(keymap);
+  return down;
+}
+
 std::optional<xcb_keycode_t> X11EventPoster::modifierKey(std::uint16_t modifier) {
   xcb_keycode_t* codes =
       xcb_key_symbols_get_keycode(connection_.keySymbols(), keySymbolOfModifier(modifier));
@@ -87,12 +145,21 @@ std::optional<xcb_keycode_t> X11EventPoster::modifierKey(std::uint16_t modifier)
 
 void X11EventPoster::post(const Event& event, TapLocation) {
   if (event.type != EventType::keyDown && event.type != EventType::keyUp) return;
-  const Chord chord = desktopChord({event.keyCode, event.flags});
+  const Chord asked{event.keyCode, event.flags};
+  if (event.type == EventType::keyDown) {
+    pastingToTerminal_ = false;
+    if (isPaste(asked)) {
+      auto focused = focusedWindowClass(connection_);
+      pastingToTerminal_ = focused && isTerminalWindowClass(focused->instance, focused->windowClass);
+    }
+  }
+  const Chord chord = pastingToTerminal_ && isPaste(asked) ? terminalPaste : desktopChord(asked);
   auto key = xKeyCode(connection_.keySymbols(), chord.keyCode);
   if (!key) return;
   const std::int64_t marker = event.sourceUserData;
 
   if (event.type == EventType::keyDown) {
+    if (pastingToTerminal_ && lendPrimarySelection_) lendPrimarySelection_();
     const std::uint16_t wanted = xModifiersFromFlags(chord.flags);
     for (const auto& [mask, keys] : heldModifierKeys()) {
       if (!(wanted & mask)) {
@@ -111,9 +178,24 @@ void X11EventPoster::post(const Event& event, TapLocation) {
   } else {
     fake(*key, false, marker);
     for (xcb_keycode_t k : pressedForKey_) fake(k, false, marker);
-    for (xcb_keycode_t k : releasedForKey_) fake(k, true, marker);
+    // Only what the person still holds goes down again. A modifier the server still
+    // has down was never let go (another keyboard holds it, which posted releases
+    // cannot reach): pressed here it would stay down after the person lets go.
+    if (!releasedForKey_.empty()) {
+      const std::vector<bool> down = keysDown();
+      for (xcb_keycode_t k : releasedForKey_) {
+        const bool letGoSince = std::find(releasedByPerson_.begin(), releasedByPerson_.end(), k) !=
+                                releasedByPerson_.end();
+        if (!letGoSince && !down[k]) fake(k, true, marker);
+      }
+    }
     pressedForKey_.clear();
     releasedForKey_.clear();
+    releasedByPerson_.clear();
+    if (isPaste(asked)) {
+      if (pastingToTerminal_ && lendPrimarySelection_) fake(waitForPaste, false, marker);
+      pastingToTerminal_ = false;
+    }
   }
   connection_.flush();
 }
@@ -139,8 +221,12 @@ bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
 }
 
 void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) {
-  if (holdingBack_) {
-    heldBack_.push_back({key, press, userData});
+  if (holdingBack_ || waitingForPaste_) {
+    (holdingBack_ ? heldBack_ : afterPaste_).push_back({key, press, userData});
+    return;
+  }
+  if (key == waitForPaste) {
+    waitingForPaste_ = true;
     return;
   }
   forgetOld();
@@ -150,20 +236,34 @@ void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) 
                           XCB_CURRENT_TIME, connection_.root(), 0, 0, XCB_NONE));
 }
 
+void X11EventPoster::pasteWasRead() {
+  if (!waitingForPaste_) return;
+  waitingForPaste_ = false;
+  auto waiting = std::move(afterPaste_);
+  afterPaste_.clear();
+  for (const Posted& p : waiting) fake(p.key, p.press, p.sourceUserData);
+  connection_.flush();
+}
+
 void X11EventPoster::forgetOld() {
   const auto now = std::chrono::steady_clock::now();
   while (!posted_.empty() && now - posted_.front().at > rememberFor) posted_.pop_front();
 }
 
-std::optional<X11EventPoster::Posted> X11EventPoster::recognise(xcb_keycode_t key, bool press) {
+std::optional<X11EventPoster::Posted> X11EventPoster::recognise(
+    xcb_keycode_t key, bool press, std::optional<std::uint16_t> sourceDevice) {
   forgetOld();
-  auto it = std::find_if(posted_.begin(), posted_.end(), [&](const Entry& e) {
-    return e.event.key == key && e.event.press == press;
-  });
-  if (it == posted_.end()) return std::nullopt;
-  Posted found = it->event;
-  posted_.erase(posted_.begin(), it + 1);
+  if (sourceDevice && postingDevice_ && *sourceDevice != *postingDevice_) return std::nullopt;
+  if (posted_.empty() || posted_.front().event.key != key || posted_.front().event.press != press)
+    return std::nullopt;
+  Posted found = posted_.front().event;
+  posted_.pop_front();
   return found;
+}
+
+void X11EventPoster::sawPersonsRelease(xcb_keycode_t key) {
+  if (std::find(releasedForKey_.begin(), releasedForKey_.end(), key) != releasedForKey_.end())
+    releasedByPerson_.push_back(key);
 }
 
 }  // namespace orlune::platform::x11

@@ -58,7 +58,9 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void loadKeymap();
   void grabChords(bool grab);
   bool isReservedPress(xcb_keycode_t key, std::uint16_t state) const;
-  void handleKey(xcb_keycode_t key, bool press, bool repeat);
+  // source: the input device a raw event came from (absent for a core event).
+  void handleKey(xcb_keycode_t key, bool press, bool repeat,
+                 std::optional<std::uint16_t> source = std::nullopt);
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
 
