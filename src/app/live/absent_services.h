@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/indexed_file_search.h"
+
 namespace orlune::platform {
 struct Services;
 }
@@ -15,5 +17,8 @@ namespace orlune::live {
 // person would ("X11 session", "Wayland session").
 std::string absentServicesNotice(const platform::Services& services, bool hasStatusArea,
                                  std::string_view session = "desktop session");
+
+// What file search needs when the file-name index is missing; empty when it is there.
+std::string fileSearchNotice(platform::linux_desktop::FileIndexTools::NameIndex state);
 
 }  // namespace orlune::live

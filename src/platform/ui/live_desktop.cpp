@@ -45,6 +45,7 @@ Services LiveDesktop::services() {
 
   // Screens, panels, status item, power, login item; no system preferences.
   desktop.fill(s);
+  s.processes = &fileSearch;
 
   s.images = &images;
   s.pasteboard = &pasteboard;
