@@ -223,13 +223,14 @@ TEST_F(IndexedFileSearchTest, StoppingARunStopsEveryProgramItStarted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_GT(sleeper, 0) << "the stand-in did not start";
   process->terminate();
-  (void)process->readStandardOutputToEnd();
-  process->waitUntilExit();
   bool stopped = false;
   for (int i = 0; i < 100 && !(stopped = gone(shell) && gone(sleeper)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(stopped) << "a program of the stopped run still runs";
   ::kill(sleeper, SIGKILL);
+  // With every program gone, the reader is not kept waiting.
+  EXPECT_EQ(process->readStandardOutputToEnd(), Data{});
+  process->waitUntilExit();
 }
 
 }  // namespace
