@@ -29,8 +29,14 @@ std::string escapedForPredicate(std::string_view q) {
   return out;
 }
 
-bool isPatternCharacter(char c) {
-  return c == '*' || c == '?' || c == '[' || c == ']' || c == '\\';
+// The text, matched literally by an extended regular expression.
+std::string extendedRegexLiteral(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view(".[]()|*+?{}^$\\").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 bool isAscii(std::string_view s) {
@@ -240,46 +246,22 @@ std::optional<SearchRun> searchRunOf(const std::vector<std::string>& arguments) 
   return SearchRun{SearchRun::Kind::byContent, a};
 }
 
-std::string indexKey(std::string_view folded) {
-  std::string_view best;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= folded.size(); ++i) {
-    bool plain = i < folded.size() && static_cast<unsigned char>(folded[i]) < 0x80 &&
-                 !isPatternCharacter(folded[i]);
-    if (plain) continue;
-    if (i - start > best.size()) best = folded.substr(start, i - start);
-    start = i + 1;
-  }
-  return std::string(best);
-}
-
 std::optional<std::vector<std::string>> nameIndexArguments(
     SearchRun::Kind kind, std::string_view folded, const std::vector<std::string>& options) {
-  if (kind == SearchRun::Kind::byContent || folded.empty()) return std::nullopt;
-  // Base names only, one path per NUL (a name may hold a line feed).
+  // The name run reads every name that can match: the predicate run has nothing to add.
+  if (kind != SearchRun::Kind::byName || folded.empty()) return std::nullopt;
+  // The index looks names up by their bytes, so a name whose letters carry marks the
+  // query lacks ("Résumé" for "resume") is found only by reading every name that holds
+  // a character outside ASCII; one read of all names, with the query as a second
+  // choice, costs less than a look-up followed by that read.
+  std::string pattern = "[^ -~]";
+  // A query outside ASCII can only be in such a name.
+  if (isAscii(folded)) pattern = extendedRegexLiteral(folded) + "|" + pattern;
+  // Base names only, one path per NUL (a name may hold a line feed). The pattern is
+  // ASCII, which the index compares without regard to case in any locale.
   std::vector<std::string> args{"-b", "-0"};
   args.insert(args.end(), options.begin(), options.end());
-  if (kind == SearchRun::Kind::byNamePredicate) {
-    // The index looks names up by their bytes, so a name whose letters carry marks the
-    // query lacks ("Résumé" for "resume") is only found by reading every name that
-    // holds any letter outside ASCII; the name run finds all the others.
-    args.insert(args.end(), {"--regex", "--", "[^ -~]"});
-    return args;
-  }
-  std::string key = indexKey(folded);
-  if (key.empty()) {
-    // Only names outside ASCII can hold such a query: the predicate run reads them.
-    if (!isAscii(folded)) return std::nullopt;
-    // Only pattern characters: each is taken literally.
-    key = "*";
-    for (char c : folded) {
-      key += '\\';
-      key += c;
-    }
-    key += '*';
-  }
-  // The key is ASCII, which the index compares without regard to case in any locale.
-  args.insert(args.end(), {"-i", "--", key});
+  args.insert(args.end(), {"-i", "--regex", "--", pattern});
   return args;
 }
 

@@ -43,14 +43,11 @@ struct SearchRun {
 };
 std::optional<SearchRun> searchRunOf(const std::vector<std::string>& arguments);
 
-// The arguments for the file-name index (after its path), or none when that run cannot
-// find anything the other name run does not. `folded` is the query folded for matching.
+// The arguments for the file-name index (after its path), or none when that run has
+// nothing to ask it. `folded` is the query folded for matching.
 std::optional<std::vector<std::string>> nameIndexArguments(SearchRun::Kind kind,
                                                            std::string_view folded,
                                                            const std::vector<std::string>& options);
-// The longest part of a folded query that the index can look up as it is: plain ASCII
-// with no pattern characters.
-std::string indexKey(std::string_view folded);
 // The index's output (paths ended by NUL) narrowed to files whose base name holds the
 // folded query and that the person may read, the home's first, each once.
 std::vector<std::string> namesKept(std::string_view output, std::string_view folded,

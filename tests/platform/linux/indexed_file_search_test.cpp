@@ -39,23 +39,23 @@ TEST(IndexedFileSearchRuns, EachRunOfTheLauncherIsUnderstoodWithItsQuery) {
   EXPECT_EQ(searchRunOf({}), std::nullopt);
 }
 
-TEST(IndexedFileSearchRuns, TheIndexIsAskedForAKeyItTakesLiterally) {
+TEST(IndexedFileSearchRuns, TheIndexReadsNamesForTheQueryTakenLiterallyOrMarkedLetters) {
   const Strings db{"-d", "/x.db"};
+  auto asked = [&](const char* pattern) {
+    return Strings{"-b", "-0", "-d", "/x.db", "-i", "--regex", "--", pattern};
+  };
   struct Case {
     Kind kind;
     const char* folded;
     std::optional<Strings> arguments;
   } cases[] = {
-      {Kind::byName, "report", Strings{"-b", "-0", "-d", "/x.db", "-i", "--", "report"}},
-      // Pattern characters never reach the index: the longest plain part is looked up.
-      {Kind::byName, "ab*cdef[1]", Strings{"-b", "-0", "-d", "/x.db", "-i", "--", "cdef"}},
-      {Kind::byName, "café menu", Strings{"-b", "-0", "-d", "/x.db", "-i", "--", " menu"}},
-      {Kind::byName, "-rf", Strings{"-b", "-0", "-d", "/x.db", "-i", "--", "-rf"}},
-      {Kind::byName, "*[", Strings{"-b", "-0", "-d", "/x.db", "-i", "--", "*\\*\\[*"}},
-      // Nothing in ASCII to look up: only the predicate run can find it.
-      {Kind::byName, "日本", std::nullopt},
-      {Kind::byNamePredicate, "report",
-       Strings{"-b", "-0", "-d", "/x.db", "--regex", "--", "[^ -~]"}},
+      {Kind::byName, "report", asked("report|[^ -~]")},
+      {Kind::byName, "a.b*c[1]|(x)+?{2}^$\\", asked("a\\.b\\*c\\[1\\]\\|\\(x\\)\\+\\?\\{2\\}\\^\\$\\\\|[^ -~]")},
+      {Kind::byName, "-rf", asked("-rf|[^ -~]")},
+      // Outside ASCII it can only be in a name that is too.
+      {Kind::byName, "日本", asked("[^ -~]")},
+      {Kind::byName, "", std::nullopt},
+      {Kind::byNamePredicate, "report", std::nullopt},
       {Kind::byContent, "report", std::nullopt},
   };
   for (const auto& c : cases)
