@@ -56,9 +56,8 @@ class ChildProcess {
   // launched: an exit with status 0 at once.
   virtual ProcessExit waitUntilExit() = 0;
   // Asks the process to stop (SIGTERM), with its whole group when it has one of its
-  // own. Before launch it marks the process so it never
-  // starts; once it has been collected nothing is sent, as its number may already
-  // belong to another process.
+  // own. Before launch it marks the process so it never starts; once it has been
+  // collected nothing is sent, as its number may already belong to another process.
   virtual void terminate() = 0;
 };
 
