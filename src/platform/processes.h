@@ -23,6 +23,9 @@ struct ProcessRequest {
   std::vector<std::string> arguments;  // passed one by one, unchanged
   ProcessOutput standardOutput = ProcessOutput::inherit;
   ProcessOutput standardError = ProcessOutput::inherit;  // pipe counts as discard
+  // Started as the leader of a process group of its own, so that terminate() stops the
+  // programs it starts in turn as well (a script and what it runs).
+  bool ownProcessGroup = false;
 };
 
 struct ProcessExit {
@@ -52,9 +55,9 @@ class ChildProcess {
   // Blocks until the process ends and collects it; later calls answer at once. Not
   // launched: an exit with status 0 at once.
   virtual ProcessExit waitUntilExit() = 0;
-  // Asks the process to stop (SIGTERM). Before launch it marks the process so it never
-  // starts; once it has been collected nothing is sent, as its number may already
-  // belong to another process.
+  // Asks the process to stop (SIGTERM), with its whole group when it has one of its
+  // own. Before launch it marks the process so it never starts; once it has been
+  // collected nothing is sent, as its number may already belong to another process.
   virtual void terminate() = 0;
 };
 

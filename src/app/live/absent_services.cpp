@@ -52,4 +52,19 @@ std::string absentServicesNotice(const platform::Services& s, bool hasStatusArea
   return notice;
 }
 
+std::string fileSearchNotice(platform::linux_desktop::FileIndexTools::NameIndex state) {
+  using NameIndex = platform::linux_desktop::FileIndexTools::NameIndex;
+  switch (state) {
+    case NameIndex::ready:
+      return {};
+    case NameIndex::notInstalled:
+      return "orlune: file search needs a file-name index: install plocate, whose index the "
+             "system updates each day; until then file search finds nothing.\n";
+    case NameIndex::notBuilt:
+      return "orlune: file search finds nothing until the file-name index is built: the "
+             "system builds it each day (updatedb builds it now).\n";
+  }
+  return {};
+}
+
 }  // namespace orlune::live

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/indexed_file_search.h"
+
 namespace orlune::platform {
 struct Services;
 }
@@ -20,5 +22,8 @@ enum class ScreenCapture { available, notAllowed, toolMissing };
 std::string absentServicesNotice(const platform::Services& services, bool hasStatusArea,
                                  std::string_view session = "desktop session",
                                  ScreenCapture capture = ScreenCapture::available);
+
+// What file search needs when the file-name index is missing; empty when it is there.
+std::string fileSearchNotice(platform::linux_desktop::FileIndexTools::NameIndex state);
 
 }  // namespace orlune::live

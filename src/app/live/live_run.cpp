@@ -95,6 +95,7 @@ int runLive(std::ostream& err) {
 
   err << absentServicesNotice(desktop.services(), QSystemTrayIcon::isSystemTrayAvailable(),
                               desktop.sessionName(), capture);
+  err << fileSearchNotice(desktop.fileSearch.tools().nameIndexState);
   err << "orlune: running (process " << ::getpid() << "; "
       << (desktop.settingsAreSaved() ? "settings in " + desktop.settingsFile.string()
                                      : std::string("settings are not saved"))

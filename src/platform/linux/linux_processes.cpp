@@ -124,7 +124,9 @@ bool LinuxChildProcess::spawn(std::string* error) {
   sigdelset(&all, SIGSTOP);
   if (rc == 0) rc = posix_spawnattr_setsigmask(&attr, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr, &all);
-  if (rc == 0) rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (request_.ownProcessGroup) flags |= POSIX_SPAWN_SETPGROUP;  // group 0: its own number
+  if (rc == 0) rc = posix_spawnattr_setflags(&attr, flags);
 
   std::vector<char*> argv;
   argv.reserve(request_.arguments.size() + 2);
@@ -208,7 +210,8 @@ ProcessExit LinuxChildProcess::waitUntilExit() {
 void LinuxChildProcess::terminate() {
   std::lock_guard lock(mutex_);
   if (state_ == State::ready) state_ = State::cancelled;
-  if (state_ == State::running) ::kill(pid_, SIGTERM);
+  // The leader is not collected yet, so its number still names this group.
+  if (state_ == State::running) ::kill(request_.ownProcessGroup ? -pid_ : pid_, SIGTERM);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ Services LiveDesktop::services() {
 
   // Screens, panels, status item, power, login item; no system preferences.
   desktop.fill(s);
-  s.processes = &processes;
+  // The file search over the capture tool's stand-in: both are ours in place of the
+  // target platform's tools.
+  s.processes = &fileSearch;
 
   s.images = &images;
   s.pasteboard = &pasteboard;

@@ -11,6 +11,7 @@
 #include "platform/images.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/file_defaults.h"
+#include "platform/linux/indexed_file_search.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_dispatch.h"
 #include "platform/linux/qt_pasteboard.h"
@@ -67,6 +68,9 @@ class LiveDesktop {
   QtImageService images;
   QtPasteboard pasteboard;
   linux_desktop::DesktopEntryDirectory applications;  // desktop entries, not bundles
+  // Child processes, with the launcher's file search answered by the system's indexes.
+  linux_desktop::IndexedFileSearch fileSearch{processes,
+                                              linux_desktop::FileIndexTools::find()};
   const x11::SessionType session = x11::sessionType();
   // Running applications, windows, hot keys and posted keys; null outside X11.
   std::unique_ptr<x11::X11Desktop> x11 =

@@ -86,5 +86,16 @@ TEST_F(AbsentServicesNotice, ADesktopWithoutATraySaysHowToStop) {
             "until then stop orlune with Ctrl-C or the kill command.\n");
 }
 
+TEST(FileSearchNotice, SaysWhichIndexToInstallOnlyWhenItIsMissing) {
+  using NameIndex = platform::linux_desktop::FileIndexTools::NameIndex;
+  EXPECT_EQ(fileSearchNotice(NameIndex::ready), "");
+  EXPECT_EQ(fileSearchNotice(NameIndex::notInstalled),
+            "orlune: file search needs a file-name index: install plocate, whose index the "
+            "system updates each day; until then file search finds nothing.\n");
+  std::string notBuilt = fileSearchNotice(NameIndex::notBuilt);
+  EXPECT_NE(notBuilt.find("each day"), std::string::npos) << notBuilt;
+  EXPECT_EQ(notBuilt.find("install"), std::string::npos) << notBuilt;
+}
+
 }  // namespace
 }  // namespace orlune::live
