@@ -39,5 +39,7 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
 }
 # The command runs in an X11 session, whatever session started the tests.
 export XDG_SESSION_TYPE=x11
+# Tests that hold the window manager for a moment (SIGSTOP) find it here.
+export ORLUNE_TEST_WM_PID=$wm
 unset WAYLAND_DISPLAY
 "$@"
