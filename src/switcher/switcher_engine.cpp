@@ -152,44 +152,54 @@ void SwitcherEngine::rebuild(bool keepingOrder) {
   std::optional<Entry> selected;
   if (auto i = validSelection()) selected = (*entries)[*i];
 
+  // Each process is an entry of its own, also when several run one application. An old
+  // entry keeps its process while it runs; one whose process is gone takes a process of
+  // the same application not otherwise listed (it was relaunched).
   std::unordered_map<std::int32_t, const Entry*> byPID;
-  std::unordered_map<std::string_view, const Entry*> byStable;
+  std::unordered_map<std::string_view, std::vector<const Entry*>> byStable;
   for (const auto& e : live) {
     byPID.emplace(e.id, &e);
-    byStable.emplace(e.stableID, &e);  // the first in live order wins
+    byStable[e.stableID].push_back(&e);  // in live order
   }
   std::unordered_set<std::int32_t> usedPIDs;
-  std::unordered_set<std::string_view> usedStable;
-  std::vector<Entry> next;
-  auto take = [&](const Entry& e) {
-    next.push_back(e);
-    usedPIDs.insert(e.id);
-    usedStable.insert(e.stableID);
-  };
-  for (const auto& old : *entries) {
-    if (auto it = byStable.find(old.stableID);
-        it != byStable.end() && !usedStable.contains(it->second->stableID)) {
-      take(*it->second);
-    } else if (auto pid = byPID.find(old.id); pid != byPID.end() && pid->second->isSameApp(old) &&
-                                              !usedPIDs.contains(pid->second->id)) {
-      take(*pid->second);
+  const auto& current = *entries;
+  std::vector<const Entry*> matched(current.size(), nullptr);
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    auto pid = byPID.find(current[i].id);
+    if (pid != byPID.end() && pid->second->isSameApp(current[i]) &&
+        usedPIDs.insert(pid->second->id).second)
+      matched[i] = pid->second;
+  }
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    if (matched[i]) continue;
+    auto it = byStable.find(current[i].stableID);
+    if (it == byStable.end()) continue;
+    for (const Entry* candidate : it->second) {
+      if (usedPIDs.insert(candidate->id).second) {
+        matched[i] = candidate;
+        break;
+      }
     }
   }
+  std::vector<Entry> next;
+  for (const Entry* e : matched)
+    if (e) next.push_back(*e);
   std::vector<Entry> newcomers;
   for (const auto& e : live) {
-    if (!usedPIDs.contains(e.id) && !usedStable.contains(e.stableID)) newcomers.push_back(e);
+    if (!usedPIDs.contains(e.id)) newcomers.push_back(e);
   }
   std::ranges::stable_sort(
       newcomers, [&](const Entry& a, const Entry& b) { return compareByPersistedRecency(a, b); });
   next.insert(next.end(), std::make_move_iterator(newcomers.begin()),
               std::make_move_iterator(newcomers.end()));
 
+  // The highlight stays on its process, else on its application.
   std::optional<std::int64_t> nextSelection;
   if (selected) {
-    auto it = std::ranges::find_if(
-        next, [&](const Entry& e) { return e.stableID == selected->stableID; });
+    auto it = std::ranges::find_if(next, [&](const Entry& e) { return e.isSameApp(*selected); });
     if (it == next.end())
-      it = std::ranges::find_if(next, [&](const Entry& e) { return e.isSameApp(*selected); });
+      it = std::ranges::find_if(next,
+                                [&](const Entry& e) { return e.stableID == selected->stableID; });
     if (it != next.end()) nextSelection = it - next.begin();
   }
   entries = std::move(next);
@@ -197,9 +207,14 @@ void SwitcherEngine::rebuild(bool keepingOrder) {
 }
 
 void SwitcherEngine::putInFront(Entry front) {
+  // Other processes of the same application stay; an entry of the application whose
+  // process has ended (it was relaunched) goes.
   std::vector<Entry> next{front};
-  for (const auto& e : *entries)
-    if (e.stableID != front.stableID) next.push_back(e);
+  for (const auto& e : *entries) {
+    if (e.id == front.id) continue;
+    if (e.stableID == front.stableID && !e.isOrluneUtility && !e.runningApp()) continue;
+    next.push_back(e);
+  }
   entries = std::move(next);
 }
 

@@ -74,7 +74,8 @@ class SwitcherEngine {
   std::vector<Entry> liveEntries() const;
   bool compareByPersistedRecency(const Entry& a, const Entry& b) const;
   std::int64_t wrap(std::int64_t index) const;
-  // entries = [front] followed by the entries of another stableID.
+  // entries = [front] followed by the other entries, less those of its application whose
+  // process has ended.
   void putInFront(Entry front);
   // The selected index when it lies inside the list.
   std::optional<std::size_t> validSelection() const;

@@ -37,8 +37,9 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
   echo "openbox did not come up within 10 s"
   exit 1
 }
-# The command runs in an X11 session, whatever session started the tests; a test may
-# stop and continue the window manager to see what waits for it.
-export XDG_SESSION_TYPE=x11 ORLUNE_TEST_WM_PID=$wm
+# The command runs in an X11 session, whatever session started the tests.
+export XDG_SESSION_TYPE=x11
+# Tests that hold the window manager for a moment (SIGSTOP) find it here.
+export ORLUNE_TEST_WM_PID=$wm
 unset WAYLAND_DISPLAY
 "$@"

@@ -153,6 +153,49 @@ TEST_F(SwitcherEngineTest, RelaunchedApplicationKeepsItsPlaceUnderItsNewProcess)
   EXPECT_EQ(*e.selection, 1);
 }
 
+TEST_F(SwitcherEngineTest, EachProcessOfOneApplicationIsAnEntryOfItsOwn) {
+  auto& workspace = desktop.workspace;
+  auto first = workspace.launch(app("Term", "com.Term"), true);
+  launch("A");
+  auto second = workspace.launch(app("Term", "com.Term"), true);
+  settle();
+  auto& e = start();
+  auto ids = [&] {
+    std::vector<std::int32_t> out;
+    for (const auto& entry : *e.entries) out.push_back(entry.id);
+    return out;
+  };
+  auto a = workspace.find("A")->processIdentifier();
+  const std::int32_t one = first->processIdentifier(), two = second->processIdentifier();
+  EXPECT_EQ(ids(), (std::vector<std::int32_t>{two, a, one}));
+
+  // Activating one process and then the other moves each to the front.
+  workspace.activate(one);
+  settle();
+  EXPECT_EQ(ids(), (std::vector<std::int32_t>{one, two, a}));
+  e.step(true);
+  EXPECT_EQ(*e.selection, 1);
+  EXPECT_TRUE(e.commit());
+  EXPECT_TRUE(second->isActive());
+  EXPECT_EQ(ids(), (std::vector<std::int32_t>{two, one, a}));
+
+  // A refresh keeps each process at its place and the highlight on its process.
+  e.step(true);
+  e.step(true);
+  EXPECT_EQ(*e.selection, 2);
+  e.step(false);
+  EXPECT_EQ(ids(), (std::vector<std::int32_t>{two, one, a}));
+  EXPECT_EQ(*e.selection, 1);
+  e.cancel();
+
+  // One of them ends and the application is relaunched: the new process takes the
+  // place of the one that ended, the other keeps its own.
+  workspace.quit(two);
+  auto third = workspace.launch(app("Term", "com.Term"), false);
+  e.step(true);
+  EXPECT_EQ(ids(), (std::vector<std::int32_t>{third->processIdentifier(), one, a}));
+}
+
 TEST_F(SwitcherEngineTest, NewcomersFollowRecentsThenNamesWithoutRegardToCase) {
   launchAll({"Zed"});
   auto& e = start();

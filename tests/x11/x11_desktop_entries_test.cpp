@@ -109,6 +109,30 @@ TEST_F(X11DesktopEntriesTest, NamesRunningApplicationsByTheEntryOfTheirWindowCla
   EXPECT_EQ(launched(), "");
 }
 
+TEST_F(X11DesktopEntriesTest, ApplicationsRunningBeforeTheEntriesWereReadGetTheirEntry) {
+  auto quill = startWindow("QuillWindow");
+  // As at start-up: the workspace reads the running applications before it has the
+  // lookup.
+  platform::x11::X11Workspace workspace(desktop->connection(), own, dispatch);
+  auto before = workspace.runningApplication(quill->pid());
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->localizedName(), "QuillWindow");
+  EXPECT_EQ(before->icon().qimage()->pixelColor(16, 16), QColor(Qt::red));
+
+  workspace.setDesktopEntryLookup(platform::x11::desktopEntryLookup(directory));
+  auto app = workspace.runningApplication(quill->pid());
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->localizedName(), "Quill Editor");
+  EXPECT_EQ(app->bundleIdentifier(), "org.example.Quill.desktop");
+  EXPECT_EQ(app->icon().qimage()->pixelColor(16, 16), QColor(Qt::blue));
+
+  // Opening its entry brings it forward instead of starting a second copy.
+  auto plain = startWindow("Plain");
+  EXPECT_TRUE(workspace.openApplication(entryPath("org.example.Quill.desktop"), true));
+  EXPECT_TRUE(waitFor([&] { return activeWindow() == quill->window(); }));
+  EXPECT_EQ(launched(), "");
+}
+
 TEST_F(X11DesktopEntriesTest, OpeningTheEntryOfARunningApplicationActivatesItAndLaunchesNothing) {
   auto quill = startWindow("QuillWindow");
   auto other = startWindow("Plain");

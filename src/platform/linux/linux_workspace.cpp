@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPixmap>
 #include <QUrl>
 
@@ -69,6 +70,26 @@ ProcessID LinuxWorkspace::ownProcessIdentifier() const {
 void LinuxWorkspace::setOwnActivationPolicy(ActivationPolicy policy) {
   // These desktops have no dock to leave: the policy is only remembered.
   self_->policy = policy;
+}
+
+Image LinuxWorkspace::genericApplicationIcon() const {
+  if (genericIcon_) return genericIcon_;
+  genericIcon_ = DesktopEntryDirectory::iconImage("application-x-executable");
+  if (genericIcon_) return genericIcon_;
+  // No theme: a plain window shape, so that an application is never shown as nothing.
+  auto image = std::make_shared<QImage>(64, 64, QImage::Format_ARGB32_Premultiplied);
+  image->fill(Qt::transparent);
+  QPainter p(image.get());
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x6b, 0x72, 0x80));
+  p.drawRoundedRect(QRectF(6, 10, 52, 44), 6, 6);
+  p.setBrush(QColor(0xf3, 0xf4, 0xf6));
+  p.drawRect(QRectF(10, 20, 44, 30));
+  p.end();
+  image->setDevicePixelRatio(2);
+  genericIcon_ = Image(std::move(image));
+  return genericIcon_;
 }
 
 Image LinuxWorkspace::iconForFile(const std::string& path) const {

@@ -27,7 +27,8 @@ class LinuxWorkspace final : public Workspace {
   // This program while one of its windows is active; otherwise none that it can know.
   RunningApplicationPtr frontmostApplication() const override;
   RunningApplicationPtr runningApplication(ProcessID pid) const override;
-  Image genericApplicationIcon() const override { return {}; }
+  // The icon theme's generic application picture; a drawn one where the theme has none.
+  Image genericApplicationIcon() const override;
   // The icon theme's picture for the file's type.
   Image iconForFile(const std::string& path) const override;
   ProcessID ownProcessIdentifier() const override;
@@ -53,6 +54,7 @@ class LinuxWorkspace final : public Workspace {
   NotificationCenter center_;
   std::map<std::string, std::function<bool()>, std::less<>> urlStandIns_;
   std::shared_ptr<OwnApplication> self_;
+  mutable Image genericIcon_;
   QObject context_;
 };
 

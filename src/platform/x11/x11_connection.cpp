@@ -1,6 +1,7 @@
 #include "platform/x11/x11_connection.h"
 
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -222,6 +223,24 @@ bool X11Connection::takeOwnError(const xcb_generic_error_t& error) {
   return true;
 }
 
+void X11Connection::noteUserEventTime(const xcb_generic_event_t& event) {
+  const std::uint8_t type = event.response_type & 0x7f;
+  if (type >= XCB_KEY_PRESS && type <= XCB_BUTTON_RELEASE) {  // one layout for all four
+    lastUserEventTime_ = reinterpret_cast<const xcb_key_press_event_t&>(event).time;
+    return;
+  }
+  // Qt takes clicks (and keys, where it asks for them) as XInput 2 device events.
+  if (type != XCB_GE_GENERIC) return;
+  if (inputOpcode_ < 0) {
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection_, &xcb_input_id);
+    inputOpcode_ = input && input->present ? input->major_opcode : 0;
+  }
+  const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+  if (inputOpcode_ == 0 || ge.extension != inputOpcode_) return;
+  if (ge.event_type >= XCB_INPUT_KEY_PRESS && ge.event_type <= XCB_INPUT_BUTTON_RELEASE)
+    lastUserEventTime_ = reinterpret_cast<const xcb_input_button_press_event_t&>(event).time;
+}
+
 bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t" || !message) return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -234,6 +253,7 @@ bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message
     for (const auto& entry : listeners) copy.push_back(entry.second);
     return copy;
   };
+  noteUserEventTime(*event);
   switch (type) {
     case 0:
       return takeOwnError(*reinterpret_cast<xcb_generic_error_t*>(event));

@@ -67,6 +67,9 @@ class X11Connection final : public QAbstractNativeEventFilter {
   // Raw bytes of an 8-bit property of any type.
   std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property);
   xcb_atom_t atom(std::string_view name);
+  // The server time of the last key or button event this client received (the person's
+  // latest press or click that reached the program); XCB_CURRENT_TIME before any.
+  xcb_timestamp_t lastUserEventTime() const { return lastUserEventTime_; }
 
   // Property changes on the root window; called on the main thread.
   using PropertyListener = std::function<void(xcb_atom_t property)>;
@@ -92,6 +95,7 @@ class X11Connection final : public QAbstractNativeEventFilter {
   template <class F>
   Subscription add(Listeners<F>& listeners, F f);
   bool takeOwnError(const xcb_generic_error_t& error);
+  void noteUserEventTime(const xcb_generic_event_t& event);
 
   xcb_connection_t* connection_;
   int screenNumber_;
@@ -103,6 +107,8 @@ class X11Connection final : public QAbstractNativeEventFilter {
   std::unordered_map<std::string, xcb_atom_t> atoms_;
   std::deque<std::uint32_t> unwaited_;  // sequence numbers of unchecked requests
   std::uint64_t failedRequests_ = 0;
+  xcb_timestamp_t lastUserEventTime_ = XCB_CURRENT_TIME;
+  int inputOpcode_ = -1;  // the XInput extension's, once asked; 0 without it
   Listeners<PropertyListener> propertyListeners_;
   Listeners<WindowPropertyListener> windowPropertyListeners_;
   Listeners<KeyListener> keyListeners_;

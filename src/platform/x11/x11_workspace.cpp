@@ -6,6 +6,8 @@
 #include <set>
 
 #include "platform/dispatch.h"
+#include "platform/feedback.h"
+#include "platform/services.h"
 
 namespace orlune::platform::x11 {
 namespace {
@@ -36,7 +38,11 @@ Image iconFromProperty(const std::vector<std::uint32_t>& data) {
   std::uint64_t bestWidth = 0;
   for (std::size_t i = 0; i + 2 <= data.size();) {
     std::uint64_t w = data[i], h = data[i + 1];
-    if (w == 0 || h == 0 || w > 1024 || h > 1024 || i + 2 + w * h > data.size()) break;
+    if (w > 1024 || h > 1024 || i + 2 + w * h > data.size()) break;
+    if (w == 0 || h == 0) {  // an empty icon, which some clients set before a good one
+      i += 2 + static_cast<std::size_t>(w * h);
+      continue;
+    }
     bool better =
         best == data.size() ||
         (bestWidth < wantedIconSize ? w > bestWidth : (w >= wantedIconSize && w < bestWidth));
@@ -56,7 +62,101 @@ Image iconFromProperty(const std::vector<std::uint32_t>& data) {
   return Image(std::make_shared<QImage>(std::move(image)));
 }
 
+// The pixels of a pixmap, as 0xAARRGGBB (opaque) for a colour pixmap of 32 bits per
+// pixel, or 1 and 0 per pixel for a bitmap; empty when it cannot be read.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> values;
+};
+Pixels readPixmap(xcb_connection_t* c, xcb_pixmap_t pixmap) {
+  Pixels out;
+  xcb_generic_error_t* error = nullptr;  // a pixmap that is gone is no icon, nor noise
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), &error);
+  std::free(error);
+  if (!geometry) return out;
+  const int w = geometry->width, h = geometry->height, depth = geometry->depth;
+  std::free(geometry);
+  if (w <= 0 || h <= 0 || w > 512 || h > 512) return out;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  int bitsPerPixel = 0, pad = 32;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+    if (it.data->depth != depth) continue;
+    bitsPerPixel = it.data->bits_per_pixel;
+    pad = it.data->scanline_pad;
+  }
+  if (!(bitsPerPixel == 1 || (bitsPerPixel == 32 && depth >= 24))) return out;
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, static_cast<std::uint16_t>(w),
+                    static_cast<std::uint16_t>(h), ~0u),
+      &error);
+  std::free(error);
+  if (!image) return out;
+  const auto* data = xcb_get_image_data(image);
+  const std::size_t length = static_cast<std::size_t>(xcb_get_image_data_length(image));
+  const std::size_t stride =
+      (static_cast<std::size_t>(w) * bitsPerPixel + pad - 1) / pad * (pad / 8);
+  if (pad >= 8 && stride * static_cast<std::size_t>(h) <= length) {
+    out.width = w;
+    out.height = h;
+    out.values.resize(static_cast<std::size_t>(w) * h);
+    const bool lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const bool bitLsbFirst = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* line = data + stride * static_cast<std::size_t>(y);
+      for (int x = 0; x < w; ++x) {
+        std::uint32_t v;
+        if (bitsPerPixel == 1) {
+          const std::uint8_t byte = line[x / 8];
+          v = (bitLsbFirst ? byte >> (x % 8) : byte >> (7 - x % 8)) & 1u;
+        } else {
+          const std::uint8_t* p = line + 4 * static_cast<std::size_t>(x);
+          v = lsbFirst ? p[0] | p[1] << 8 | p[2] << 16 : p[3] | p[2] << 8 | p[1] << 16;
+          v |= 0xff000000u;
+        }
+        out.values[static_cast<std::size_t>(y) * w + x] = v;
+      }
+    }
+  }
+  std::free(image);
+  return out;
+}
+
+// The icon pixmap of the window's WM_HINTS with its mask (a bitmap icon is drawn black
+// on white); null when there is none.
+Image iconFromHints(X11Connection& x, xcb_window_t window) {
+  constexpr std::uint32_t iconPixmapHint = 1u << 2, iconMaskHint = 1u << 5;
+  auto hints = x.cardinals(window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+  if (!hints || hints->size() < 8 || !((*hints)[0] & iconPixmapHint) || !(*hints)[3]) return {};
+  Pixels icon = readPixmap(x.xcb(), (*hints)[3]);
+  if (icon.values.empty()) return {};
+  Pixels mask;
+  if ((*hints)[0] & iconMaskHint && (*hints)[7]) mask = readPixmap(x.xcb(), (*hints)[7]);
+  const bool bitmap =
+      std::all_of(icon.values.begin(), icon.values.end(), [](std::uint32_t v) { return v <= 1; });
+  QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+  for (int y = 0; y < icon.height; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int px = 0; px < icon.width; ++px) {
+      const std::size_t i = static_cast<std::size_t>(y) * icon.width + px;
+      std::uint32_t v = icon.values[i];
+      if (bitmap) v = v ? 0xff000000u : 0xffffffffu;
+      const bool masked = !mask.values.empty() && px < mask.width && y < mask.height &&
+                          !mask.values[static_cast<std::size_t>(y) * mask.width + px];
+      line[px] = masked ? 0u : v;
+    }
+  }
+  return Image(std::make_shared<QImage>(std::move(image)));
+}
+
 }  // namespace
+
+Image windowIcon(X11Connection& x, xcb_window_t window) {
+  if (auto data = x.cardinals(window, x.ewmh()._NET_WM_ICON, XCB_ATOM_CARDINAL))
+    if (Image icon = iconFromProperty(*data)) return icon;
+  return iconFromHints(x, window);
+}
 
 DesktopEntryLookup desktopEntryLookup(const ApplicationDirectory& directory) {
   return [&directory](std::string_view windowClass,
@@ -81,6 +181,12 @@ class X11Application final : public RunningApplication {
         entry_(std::move(entry)) {}
 
   ProcessID processIdentifier() const override { return pid_; }
+  const std::string& instance() const { return instance_; }
+  const std::string& windowClass() const { return class_; }
+  void setEntry(std::optional<DesktopEntryMatch> entry) {
+    entry_ = std::move(entry);
+    icon_.reset();
+  }
   std::optional<std::string> bundleIdentifier() const override {
     if (entry_) return entry_->id;
     if (!class_.empty()) return class_;
@@ -128,11 +234,10 @@ Image X11Application::icon() const {
   const X11Workspace* ws = workspace();
   if (!ws) return {};
   X11Connection& x = ws->connection();
+  // Else none, and the views draw the generic application icon.
   for (xcb_window_t w : windows) {
-    if (auto data = x.cardinals(w, x.ewmh()._NET_WM_ICON, XCB_ATOM_CARDINAL)) {
-      icon_ = iconFromProperty(*data);
-      if (!icon_->isNull()) return *icon_;
-    }
+    icon_ = windowIcon(x, w);
+    if (!icon_->isNull()) return *icon_;
   }
   icon_ = Image{};
   return *icon_;
@@ -169,20 +274,32 @@ bool X11Application::activate(unsigned options) {
   std::vector<xcb_window_t> mine;
   for (xcb_window_t w : ws->stacking())
     if (std::find(windows.begin(), windows.end(), w) != windows.end()) mine.push_back(w);
-  if (mine.empty()) return false;
-  // A window that closed since the list was read is no error, only nothing to activate.
-  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-      x.xcb(), xcb_get_window_attributes(x.xcb(), mine.front()), nullptr);
-  if (!attributes) return false;
-  std::free(attributes);
+  // Windows that closed since the list was read are no error, only not to be activated:
+  // the next of the application's windows comes forward instead.
+  std::vector<xcb_get_window_attributes_cookie_t> asked;
+  for (xcb_window_t w : mine) asked.push_back(xcb_get_window_attributes(x.xcb(), w));
+  std::vector<xcb_window_t> open;
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x.xcb(), asked[i], &error);
+    std::free(error);
+    if (!attributes) continue;
+    std::free(attributes);
+    open.push_back(mine[i]);
+  }
+  if (open.empty()) return false;
   const xcb_window_t previous = ws->activeWindow();
+  // The time of the person's key or click that asked for this, so that window managers
+  // that keep new windows from stealing the focus take it as theirs.
+  const xcb_timestamp_t time = x.lastUserEventTime();
   if (options & activateAllWindows) {
-    for (auto it = mine.rbegin(); it + 1 != mine.rend(); ++it)
-      x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(
-          &x.ewmh(), x.screenNumber(), *it, requestSource, XCB_CURRENT_TIME, previous));
+    for (auto it = open.rbegin(); it + 1 != open.rend(); ++it)
+      x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(&x.ewmh(), x.screenNumber(), *it,
+                                                                 requestSource, time, previous));
   }
   x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(
-      &x.ewmh(), x.screenNumber(), mine.front(), requestSource, XCB_CURRENT_TIME, previous));
+      &x.ewmh(), x.screenNumber(), open.front(), requestSource, time, previous));
   x.flush();
   return true;
 }
@@ -240,6 +357,46 @@ X11Workspace::~X11Workspace() {
   *alive_ = false;
 }
 
+void X11Workspace::setDesktopEntryLookup(DesktopEntryLookup lookup) {
+  lookup_ = std::move(lookup);
+  for (auto& [key, app] : applications_) {
+    std::optional<DesktopEntryMatch> entry;
+    if (lookup_) entry = lookup_(app->windowClass(), app->instance());
+    app->setEntry(std::move(entry));
+  }
+}
+
+bool X11Workspace::isOwnWindow(xcb_window_t window) const {
+  // Every resource a client makes carries the client's base in its high bits.
+  const xcb_setup_t* setup = xcb_get_setup(connection_.xcb());
+  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+std::vector<xcb_window_t> X11Workspace::rootWindowList(xcb_atom_t property) const {
+  X11Connection& x = connection_;
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      x.xcb(), xcb_get_property(x.xcb(), 0, x.root(), property, XCB_ATOM_WINDOW, 0, maxClients),
+      &error);
+  std::free(error);
+  std::vector<xcb_window_t> list;
+  if (!reply) return list;
+  if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+    auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    list.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    if (reply->bytes_after > 0 && !saidListCut_) {
+      saidListCut_ = true;
+      if (auto* logger = services().logger)
+        logger->log(LogLevel::error, "orlune", "workspace",
+                    "the window manager lists more than " + std::to_string(maxClients) +
+                        " windows; only the first " + std::to_string(maxClients) +
+                        " are looked at");
+    }
+  }
+  std::free(reply);
+  return list;
+}
+
 void X11Workspace::postLater(std::string_view name, RunningApplicationPtr app) const {
   dispatch_.async([this, alive = std::weak_ptr<bool>(alive_), name = std::string(name), app] {
     if (!alive.expired()) center_.post(name, this, app);
@@ -249,8 +406,7 @@ void X11Workspace::postLater(std::string_view name, RunningApplicationPtr app) c
 void X11Workspace::refresh() const {
   X11Connection& x = connection_;
   xcb_ewmh_connection_t& ewmh = x.ewmh();
-  clientList_ = x.cardinals(x.root(), ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW)
-                    .value_or(std::vector<std::uint32_t>{});
+  clientList_ = rootWindowList(ewmh._NET_CLIENT_LIST);
 
   // What a new window says about itself, asked for all new windows at once.
   struct Pending {
@@ -269,6 +425,7 @@ void X11Workspace::refresh() const {
   for (const Pending& p : pending) {
     ManagedWindow window;
     window.id = p.window;
+    window.own = isOwnWindow(p.window);
     bool exists = false;
     auto read = [&](xcb_get_property_cookie_t cookie, auto use) {
       xcb_generic_error_t* error = nullptr;
@@ -285,6 +442,7 @@ void X11Workspace::refresh() const {
             static_cast<ProcessID>(*static_cast<std::uint32_t*>(xcb_get_property_value(r)));
     });
     read(p.windowClass, [&](xcb_get_property_reply_t* r) {
+      if (r->format != 8) return;  // not text
       auto [instance, windowClass] =
           splitWindowClass(std::string(static_cast<const char*>(xcb_get_property_value(r)),
                                        static_cast<std::size_t>(xcb_get_property_value_length(r))));
@@ -299,6 +457,8 @@ void X11Workspace::refresh() const {
                                    first == ewmh._NET_WM_WINDOW_TYPE_DIALOG ||
                                    first == ewmh._NET_WM_WINDOW_TYPE_UTILITY;
     });
+    // Another client may claim this program's process; only its own windows are its.
+    if (window.pid == own_.ownProcessIdentifier() && !window.own) window.pid = 0;
     // Closed between the list and the question: not a window any more.
     if (!exists) {
       gone.insert(p.window);
@@ -311,15 +471,16 @@ void X11Workspace::refresh() const {
   std::erase_if(windows_, [&](const auto& entry) { return !listed.count(entry.first); });
 
   // Group the windows into applications, keeping the objects of those still running.
-  const ProcessID self = own_.ownProcessIdentifier();
   std::map<std::string, std::shared_ptr<X11Application>> next;
   std::vector<std::shared_ptr<X11Application>> launched;
   for (xcb_window_t w : clientList_) {
     const ManagedWindow& window = windows_.at(w);
-    if (window.pid == self) continue;
-    std::string key = window.pid > 0                ? "pid:" + std::to_string(window.pid)
-                      : !window.windowClass.empty() ? "class:" + window.windowClass
-                                                    : "window:" + std::to_string(w);
+    if (window.own) continue;
+    // Windows that do not say their process are grouped by the X client that made them:
+    // one client is one process, so two processes of one application stay apart.
+    const xcb_window_t client = w & ~xcb_get_setup(x.xcb())->resource_id_mask;
+    std::string key =
+        window.pid > 0 ? "pid:" + std::to_string(window.pid) : "client:" + std::to_string(client);
     auto& app = next[key];
     if (!app) {
       if (auto it = applications_.find(key); it != applications_.end()) {
@@ -327,9 +488,9 @@ void X11Workspace::refresh() const {
       } else {
         ProcessID pid = window.pid;
         if (pid <= 0) {
-          // Windows that do not say their process share a made-up one per class.
-          auto [id, added] = classIdentifiers_.try_emplace(
-              key, -static_cast<ProcessID>(classIdentifiers_.size() + 1));
+          // Windows that do not say their process share a made-up one per client.
+          auto [id, added] = clientIdentifiers_.try_emplace(
+              key, -static_cast<ProcessID>(clientIdentifiers_.size() + 1));
           pid = id->second;
         }
         std::optional<DesktopEntryMatch> entry;
@@ -371,8 +532,7 @@ RunningApplicationPtr X11Workspace::applicationOf(xcb_window_t window) const {
   if (!windows_.count(window)) refresh();
   auto it = windows_.find(window);
   if (it == windows_.end()) return nullptr;
-  const ManagedWindow& w = it->second;
-  if (w.pid == own_.ownProcessIdentifier()) return own_.runningApplication(w.pid);
+  if (it->second.own) return own_.runningApplication(own_.ownProcessIdentifier());
   for (const auto& [key, app] : applications_)
     if (std::find(app->windows.begin(), app->windows.end(), window) != app->windows.end())
       return app;
@@ -418,7 +578,7 @@ std::vector<xcb_window_t> X11Workspace::windowsFrontToBack(ProcessID pid) const 
     if (pid != own_.ownProcessIdentifier()) return result;
     for (xcb_window_t w : stacking()) {
       auto it = windows_.find(w);
-      if (it != windows_.end() && it->second.pid == pid) result.push_back(w);
+      if (it != windows_.end() && it->second.own) result.push_back(w);
     }
     return result;
   }
@@ -435,12 +595,9 @@ xcb_window_t X11Workspace::activeWindow() const {
 }
 
 std::vector<xcb_window_t> X11Workspace::stacking() const {
-  auto list = connection_
-                  .cardinals(connection_.root(), connection_.ewmh()._NET_CLIENT_LIST_STACKING,
-                             XCB_ATOM_WINDOW)
-                  .value_or(std::vector<std::uint32_t>{});
+  auto list = rootWindowList(connection_.ewmh()._NET_CLIENT_LIST_STACKING);
   std::reverse(list.begin(), list.end());
-  return {list.begin(), list.end()};
+  return list;
 }
 
 void X11Workspace::activeWindowChanged() {

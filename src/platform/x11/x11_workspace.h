@@ -1,7 +1,7 @@
 #pragma once
 // Running applications on an X11 desktop, as the window manager lists their windows
 // (EWMH): an application is a process with managed windows, or, for windows that do
-// not say their process, the windows of one window class. The program's own process
+// not say their process, the windows of one X client. The program's own process
 // comes from the Linux workspace, which also opens files, addresses and applications.
 // Launches, terminations and activations follow the root window's properties.
 
@@ -42,10 +42,15 @@ using DesktopEntryLookup = std::function<std::optional<DesktopEntryMatch>(
 // directory, which must outlive the lookup.
 DesktopEntryLookup desktopEntryLookup(const ApplicationDirectory& directory);
 
+// The window's own picture: the best non-empty icon of _NET_WM_ICON, else the icon
+// pixmap of WM_HINTS with its mask; null when it has neither.
+Image windowIcon(X11Connection& x, xcb_window_t window);
+
 // A managed window as the workspace knows it.
 struct ManagedWindow {
   xcb_window_t id = XCB_NONE;
-  ProcessID pid = 0;  // 0 when the window does not say
+  ProcessID pid = 0;  // 0 when the window does not say, or claims this program's process
+  bool own = false;   // made by this program (on its own connection)
   std::string instance, windowClass;
   bool isApplicationWindow = false;  // not a dock, desktop, panel or the like
 };
@@ -57,10 +62,13 @@ class X11Workspace final : public Workspace {
   X11Workspace(X11Connection& connection, Workspace& own, Dispatch& dispatch);
   ~X11Workspace() override;
 
-  void setDesktopEntryLookup(DesktopEntryLookup lookup) { lookup_ = std::move(lookup); }
+  // Also names the applications already running by their entries.
+  void setDesktopEntryLookup(DesktopEntryLookup lookup);
+  // No server maps more windows than this sensibly; a longer list is cut.
+  static constexpr std::uint32_t maxClients = 4096;
 
   NotificationCenter& notificationCenter() override { return center_; }
-  // The program itself first, then one application per process (or window class) with
+  // The program itself first, then one application per process (or X client) with
   // managed windows, in the window manager's order of their first windows.
   std::vector<RunningApplicationPtr> runningApplications() const override;
   RunningApplicationPtr frontmostApplication() const override;
@@ -98,6 +106,9 @@ class X11Workspace final : public Workspace {
   void refresh() const;
   void activeWindowChanged();
   void postLater(std::string_view name, RunningApplicationPtr app) const;
+  // A window list of the root window, at most maxClients long.
+  std::vector<xcb_window_t> rootWindowList(xcb_atom_t property) const;
+  bool isOwnWindow(xcb_window_t window) const;
 
   X11Connection& connection_;
   Workspace& own_;
@@ -107,7 +118,9 @@ class X11Workspace final : public Workspace {
   mutable std::map<xcb_window_t, ManagedWindow> windows_;
   mutable std::vector<xcb_window_t> clientList_;
   mutable std::map<std::string, std::shared_ptr<X11Application>> applications_;
-  mutable std::map<std::string, ProcessID> classIdentifiers_;
+  // Made-up process identifiers of the X clients whose windows do not say their process.
+  mutable std::map<std::string, ProcessID> clientIdentifiers_;
+  mutable bool saidListCut_ = false;
   RunningApplicationPtr lastActive_;
   // Applications found by the first reading were running before: no launch is told.
   mutable bool tellLaunches_ = false;
