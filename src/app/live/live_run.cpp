@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "app/live/absent_services.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
+#include "input/launcher_hotkey.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/ui/live_desktop.h"
 
@@ -73,6 +75,30 @@ int runLive(std::ostream& err) {
     if (std::exchange(toldKeepAwake, true)) return;
     err << "orlune: keep-awake is not available: " << why << std::endl;
   });
+  // A chord another program holds is named once, in the menu's symbols.
+  auto toldHeld = std::make_shared<std::set<std::pair<std::int64_t, platform::EventFlags>>>();
+  auto held = [&err, toldHeld](std::int64_t keyCode, platform::EventFlags flags,
+                               std::string_view effect) {
+    if (!toldHeld->emplace(keyCode, flags).second) return;
+    err << "orlune: another program holds "
+        << input::LauncherHotKey{keyCode, input::maskedModifiers(flags)}.displayString() << ", so "
+        << effect << std::endl;
+  };
+  if (desktop.x11) {
+    desktop.x11->hotKeys().onHeldElsewhere = [held](std::int64_t keyCode,
+                                                    platform::EventFlags flags) {
+      held(keyCode, flags,
+           "it does nothing in orlune until that program lets go; Settings can choose another "
+           "shortcut");
+    };
+    if (auto* taps = desktop.x11->eventTaps()) {
+      taps->onHeldElsewhere = [held](const platform::EventTaps::Chord& chord) {
+        held(chord.keyCode, chord.flags,
+             "the switcher does not open with it until that program lets go; Settings can turn "
+             "the switcher off");
+      };
+    }
+  }
   desktop.install();
 
   auto delegate = std::make_shared<app::AppDelegate>();

@@ -10,6 +10,7 @@
 #include "input/launcher_hotkey.h"
 #include "input/shortcut_recording.h"
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -30,6 +31,8 @@ class ShortcutRecorder : public QWidget {
   bool isMonitoring() const { return monitoring_; }
   QPushButton* mainButton() const { return button_; }
   QToolButton* clearButton() const { return clear_; }
+  // Shown beside a shortcut that another program holds.
+  QLabel* heldElsewhereLabel() const { return held_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +52,7 @@ class ShortcutRecorder : public QWidget {
   std::set<std::int64_t> heldModifierKeys_;  // for the flags word of modifier events
   QPushButton* button_;
   QToolButton* clear_;
+  QLabel* held_;
 };
 
 }  // namespace orlune::input::ui
