@@ -4,12 +4,13 @@
 # that once left a modifier held for good is typed, then a switch or an expansion that
 # needs the modifiers up: a window command on a Super chord, hot keys released
 # modifier-first (again and again), a paste from the launcher, and quick Super+Tab taps.
-# Every wait is bounded.
+# Then the layout changes (setxkbmap) and two keys swap (xmodmap): typing and chords
+# follow. Every wait is bounded.
 # Usage (under with_window_manager.sh): x11_held_keys_test.sh ORLUNE TEST-WINDOW
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xprop xwininfo; do
+for tool in xdotool xprop xwininfo setxkbmap xmodmap; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
@@ -121,7 +122,22 @@ within 5 grep -q '^text: .*x$' "$work/Alpha" || fail "typing after a plain Tab d
 no_panel || fail "a plain Tab opened the switcher"
 is_active "$alpha" || fail "a plain Tab left Alpha"
 switch_to_alpha "after quick Super+Tab taps"
-expands "at the end"
+expands "after quick Super+Tab taps"
+
+# A new layout while the program runs: typing and chords still work.
+setxkbmap -layout de || fail "setxkbmap could not set the German layout"
+expands "after setxkbmap de"
+front "$alpha" Alpha
+xdotool key super+alt+Left
+within 5 on_left "$alpha" || fail "Command-Option-Left did not move Alpha after setxkbmap de"
+# Left and Right swapped: the chord follows the key that now types Right.
+left=$(xmodmap -pke | sed -n 's/^keycode *\([0-9]*\) = Left.*/\1/p' | head -n 1)
+right=$(xmodmap -pke | sed -n 's/^keycode *\([0-9]*\) = Right.*/\1/p' | head -n 1)
+xmodmap -e "keycode $left = Right" -e "keycode $right = Left" || fail "xmodmap could not swap the arrows"
+swapped() { xmodmap -pke | grep -q "^keycode *$left = Right"; }
+within 5 swapped || fail "the arrows were not swapped"
+xdotool key ctrl+alt+Right
+within 5 on_right "$alpha" || fail "Control-Option-Right did not move Alpha once Left and Right were swapped"
 
 if ((failures)); then
   echo "--- standard error of orlune:"

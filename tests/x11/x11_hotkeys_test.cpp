@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QLabel>
+
 #include "input/key_codes.h"
+#include "input/ui/shortcut_recorder.h"
 #include "platform/hotkeys.h"
 #include "x11_fixture.h"
 
@@ -15,7 +18,7 @@ namespace key = input::keycode;
 
 constexpr HotKeyIdentifier launcherId{platform::fourCharCode("orll"), 1};
 constexpr HotKeyIdentifier leftHalfId{platform::fourCharCode("orlw"), 1};
-constexpr std::int64_t f5 = 96, f6 = 97;
+constexpr std::int64_t f5 = 96, f6 = 97, f7 = 98;
 
 class X11HotKeysTest : public X11Test {
  protected:
@@ -124,6 +127,21 @@ TEST_F(X11HotKeysTest, TellsWhetherAnotherClientHoldsAChord) {
   // The question took nothing: the chord is still free for this program.
   EXPECT_TRUE(hotKeys->registerHotKey(f6, mod::command, leftHalfId));
   EXPECT_FALSE(hotKeys->isHeldElsewhere(f6, mod::command));
+}
+
+// The shortcut recorder shows beside a shortcut that another program holds that it
+// is held, and nothing beside a free one.
+TEST_F(X11HotKeysTest, TheRecorderShowsAShortcutAnotherProgramHolds) {
+  ASSERT_TRUE(otherGrabs(XK_F7, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+  namespace m = input::modifier;
+  input::ui::ShortcutRecorder held(input::LauncherHotKey{f7, m::control | m::option}, true);
+  input::ui::ShortcutRecorder free(input::LauncherHotKey{f7, m::command}, true);
+  EXPECT_FALSE(held.heldElsewhereLabel()->isHidden());
+  EXPECT_EQ(held.heldElsewhereLabel()->text(), QStringLiteral("Held by another program"));
+  EXPECT_TRUE(free.heldElsewhereLabel()->isHidden());
+  // Recorded anew onto a free chord, the note goes.
+  held.setHotKey(input::LauncherHotKey{f7, m::shift | m::command});
+  EXPECT_TRUE(held.heldElsewhereLabel()->isHidden());
 }
 
 // Keys remapped: each grab moves to the key that now types its symbol.
