@@ -212,17 +212,22 @@ TEST_F(X11EventTapsTest, KeysTypeTheLettersOfTheLayoutTheServerHas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout.join(' ').toStdString());
     run(QStringLiteral("setxkbmap"), c.layout);
+    auto typesY = [&](const char16_t* text) {
+      return waitFor([&] {
+        seen.clear();
+        typeCode(y, true);
+        typeCode(y, false);
+        return textOfKeyDown(0) == text;
+      });
+    };
     if (c.lockedGroup) {
+      // The two layouts are in place, the first in use; then the second is locked.
+      ASSERT_TRUE(typesY(u"y"));
       std::free(xcb_xkb_use_extension_reply(other, xcb_xkb_use_extension(other, 1, 0), nullptr));
       xcb_xkb_latch_lock_state(other, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, c.lockedGroup, 0, 0, 0);
     }
     // The layout's Z sits where the US layout has its Y.
-    EXPECT_TRUE(waitFor([&] {
-      seen.clear();
-      typeCode(y, true);
-      typeCode(y, false);
-      return textOfKeyDown(0) == u"z";
-    }));
+    EXPECT_TRUE(typesY(u"z"));
     xcb_xkb_latch_lock_state(other, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, 0, 0, 0, 0);
     xcb_flush(other);
   }
