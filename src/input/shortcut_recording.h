@@ -18,6 +18,9 @@ inline constexpr const char* recorderHelpWithBareModifiers =
     "Press a key with \u2318/\u2325/\u2303/\u21E7, or tap a single modifier "
     "(\U0001F310, Right \u2318, \u2026). Esc cancels.";
 inline constexpr const char* recorderClearToolTip = "Clear shortcut";
+inline constexpr const char* recorderHeldElsewhereLabel = "Held by another program";
+inline constexpr const char* recorderHeldElsewhereToolTip =
+    "Another program holds this shortcut: it does nothing here until that program lets go";
 inline constexpr const char* recorderKeyboardRefusedToolTip =
     "Another program holds the keyboard: shortcuts the desktop takes cannot be recorded now";
 

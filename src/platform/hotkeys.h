@@ -58,10 +58,19 @@ class HotKeys {
   virtual std::optional<HotKeyHandlerRef> installHandler(Handler handler) = 0;
   virtual void removeHandler(HotKeyHandlerRef handler) = 0;
   // Absent when the system refused, for example because the key and modifiers are
-  // already registered.
+  // already registered. Where another program may hold a chord for a while (an X
+  // server), such a chord is registered all the same and fires once it is free.
   virtual std::optional<HotKeyRef> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                   HotKeyIdentifier id) = 0;
   virtual void unregisterHotKey(HotKeyRef hotKey) = 0;
+  // Whether another program holds the key and modifiers, so that here they do nothing
+  // until it lets go. Where the service refuses such a chord, or no program can hold
+  // one, never.
+  virtual bool isHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+    (void)keyCode;
+    (void)modifiers;
+    return false;
+  }
 };
 
 }  // namespace orlune::platform

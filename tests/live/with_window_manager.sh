@@ -25,7 +25,9 @@ cat >"$config/rc.xml" <<'XML'
   <mouse></mouse>
 </openbox_config>
 XML
-openbox --config-file "$config/rc.xml" >/dev/null 2>&1 &
+# ORLUNE_OPENBOX_RC names another configuration, such as the packaged default one
+# with its own key bindings.
+openbox --config-file "${ORLUNE_OPENBOX_RC:-$config/rc.xml}" >/dev/null 2>&1 &
 wm=$!
 # The window manager is up once it names itself on the root window.
 for ((i = 0; i < 100; i++)); do

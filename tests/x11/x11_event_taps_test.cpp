@@ -11,6 +11,7 @@
 
 #include "input/key_codes.h"
 #include "platform/x11/x11_event_taps.h"
+#include "platform/x11/x11_xkb.h"
 #include "x11_fixture.h"
 
 namespace orlune::x11test {
@@ -46,11 +47,18 @@ class X11EventTapsTest : public X11Test {
   }
   // Another client types: the keys go to whatever has the focus.
   void type(std::initializer_list<std::pair<xcb_keysym_t, bool>> keys) {
+    for (auto [symbol, press] : keys) typeCode(code(symbol), press);
+  }
+  void typeCode(xcb_keycode_t key, bool press) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    for (auto [symbol, press] : keys)
-      xcb_test_fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(symbol),
-                          XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key, XCB_CURRENT_TIME,
+                        root, 0, 0, 0);
     xcb_flush(other);
+  }
+  // The text of the last key-down seen, once it is that of the key after the given count.
+  std::u16string textOfKeyDown(std::size_t index) {
+    if (!waitFor([&] { return ofType(EventType::keyDown).size() > index; })) return u"(none)";
+    return std::u16string(ofType(EventType::keyDown)[index].unicodeString());
   }
   std::vector<Event> ofType(EventType type) const {
     std::vector<Event> out;
@@ -248,6 +256,109 @@ TEST_F(X11EventTapsTest, AHoldFailsWhileAnotherProgramHasTheKeyboard) {
   std::free(xcb_request_check(c, xcb_ungrab_keyboard_checked(c, XCB_CURRENT_TIME)));
   EXPECT_TRUE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
   taps->hold(platform::EventTaps::Hold::none);
+}
+
+// The program's own grab hides the release of Super from it (the server sends no raw
+// events while the program holds a key): the modifiers still follow the server's.
+TEST_F(X11EventTapsTest, ModifiersLetGoUnderTheProgramsOwnGrabAreSeenLetGo) {
+  const platform::EventTaps::Chord chords[] = {{key::tab, flags::command}};
+  taps->reserveChords(chords);
+  type({{XK_Super_L, true}, {XK_Tab, true}, {XK_Super_L, false}, {XK_Tab, false}, {XK_a, true},
+        {XK_a, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 2; }));
+  auto downs = ofType(EventType::keyDown);
+  EXPECT_EQ(downs[0].flags & flags::command, flags::command);
+  EXPECT_EQ(downs[1].keyCode, key::a);
+  EXPECT_EQ(downs[1].flags & flags::command, 0u);
+  auto changes = ofType(EventType::flagsChanged);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().flags & flags::command, 0u);
+  taps->reserveChords({});
+}
+
+// When the program takes the keyboard, it is told the modifiers held at that moment,
+// also when no change came since it was last told.
+TEST_F(X11EventTapsTest, AHoldTellsTheModifiersHeldAsItBegins) {
+  for (bool superHeld : {false, true}) {
+    SCOPED_TRACE(superHeld ? "Super held" : "nothing held");
+    if (superHeld) {
+      type({{XK_Super_L, true}});
+      ASSERT_TRUE(waitFor([&] {
+        auto changes = ofType(EventType::flagsChanged);
+        return !changes.empty() && (changes.back().flags & flags::command);
+      }));
+    }
+    seen.clear();
+    ASSERT_TRUE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
+    auto changes = ofType(EventType::flagsChanged);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].flags & flags::command, superHeld ? flags::command : 0u);
+    taps->hold(platform::EventTaps::Hold::none);
+  }
+  type({{XK_Super_L, false}});
+}
+
+// Keys type what the server's layout and group give: a new keymap, and a second layout
+// locked by another program as a layout switcher does.
+TEST_F(X11EventTapsTest, KeysTypeTheLettersOfTheLayoutTheServerHas) {
+  const xcb_keycode_t y = code(XK_y);
+  struct Case {
+    QStringList layout;
+    std::uint8_t lockedGroup;
+  } cases[] = {{{"-layout", "de"}, 0}, {{"-layout", "us,de"}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout.join(' ').toStdString());
+    run(QStringLiteral("setxkbmap"), c.layout);
+    auto typesY = [&](const char16_t* text) {
+      return waitFor([&] {
+        seen.clear();
+        typeCode(y, true);
+        typeCode(y, false);
+        return textOfKeyDown(0) == text;
+      });
+    };
+    if (c.lockedGroup) {
+      // The two layouts are in place, the first in use; then the second is locked.
+      ASSERT_TRUE(typesY(u"y"));
+      std::free(xcb_xkb_use_extension_reply(other, xcb_xkb_use_extension(other, 1, 0), nullptr));
+      xcb_xkb_latch_lock_state(other, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, c.lockedGroup, 0, 0, 0);
+    }
+    // The layout's Z sits where the US layout has its Y.
+    EXPECT_TRUE(typesY(u"z"));
+    xcb_xkb_latch_lock_state(other, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, 0, 0, 0, 0);
+    xcb_flush(other);
+  }
+  run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
+}
+
+// A reserved chord another program holds is that program's: the taps neither see it
+// nor act on it, and say so; once the program lets go, the next focus change takes it.
+TEST_F(X11EventTapsTest, AReservedChordAnotherProgramHoldsIsTakenOnceItIsFree) {
+  auto alpha = startWindow("Alpha");
+  auto beta = startWindow("Beta");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  std::free(xcb_request_check(other, xcb_grab_key_checked(other, 0, root, XCB_MOD_MASK_4, code(XK_Tab),
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+  std::vector<platform::EventTaps::Chord> told;
+  taps->onHeldElsewhere = [&](const platform::EventTaps::Chord& chord) { told.push_back(chord); };
+  const platform::EventTaps::Chord chords[] = {{key::tab, flags::command}};
+  taps->reserveChords(chords);
+  EXPECT_EQ(told, std::vector<platform::EventTaps::Chord>(std::begin(chords), std::end(chords)));
+  EXPECT_TRUE(taps->isHeldElsewhere(chords[0]));
+  type({{XK_Super_L, true}, {XK_Tab, true}, {XK_Tab, false}, {XK_Super_L, false}, {XK_a, true},
+        {XK_a, false}});
+  ASSERT_TRUE(waitFor([&] { return !ofType(EventType::keyDown).empty(); }));
+  EXPECT_EQ(ofType(EventType::keyDown)[0].keyCode, key::a);
+
+  std::free(xcb_request_check(other, xcb_ungrab_key_checked(other, XCB_GRAB_ANY, root, XCB_MOD_MASK_ANY)));
+  ASSERT_TRUE(activate(alpha->window()));
+  EXPECT_TRUE(waitFor([&] { return !taps->isHeldElsewhere(chords[0]); }));
+  seen.clear();
+  type({{XK_Super_L, true}, {XK_Tab, true}, {XK_Tab, false}, {XK_Super_L, false}});
+  ASSERT_TRUE(waitFor([&] { return !ofType(EventType::keyDown).empty(); }));
+  EXPECT_EQ(ofType(EventType::keyDown)[0].keyCode, key::tab);
+  taps->reserveChords({});
+  taps->onHeldElsewhere = nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QLabel>
+
 #include "input/key_codes.h"
+#include "input/ui/shortcut_recorder.h"
 #include "platform/hotkeys.h"
 #include "x11_fixture.h"
 
@@ -15,7 +18,7 @@ namespace key = input::keycode;
 
 constexpr HotKeyIdentifier launcherId{platform::fourCharCode("orll"), 1};
 constexpr HotKeyIdentifier leftHalfId{platform::fourCharCode("orlw"), 1};
-constexpr std::int64_t f5 = 96, f6 = 97;
+constexpr std::int64_t f5 = 96, f6 = 97, f7 = 98;
 
 class X11HotKeysTest : public X11Test {
  protected:
@@ -81,16 +84,97 @@ TEST_F(X11HotKeysTest, CapsLockDoesNotHideAChord) {
   EXPECT_TRUE(fired);
 }
 
-TEST_F(X11HotKeysTest, AChordAnotherClientHoldsIsRefused) {
+// A chord another client holds does nothing here and is said; once that client lets
+// go, the next focus change takes it.
+TEST_F(X11HotKeysTest, AChordAnotherClientHoldsIsTakenOnceItIsFree) {
+  auto alpha = startWindow("Alpha");
+  auto beta = startWindow("Beta");
+  auto& x11 = desktop->hotKeys();
+  std::vector<std::pair<std::int64_t, platform::EventFlags>> told;
+  x11.onHeldElsewhere = [&](std::int64_t keyCode, platform::EventFlags flags) {
+    told.emplace_back(keyCode, flags);
+  };
   ASSERT_TRUE(otherGrabs(XK_F5, XCB_MOD_MASK_1));
-  EXPECT_FALSE(hotKeys->registerHotKey(f5, mod::option, leftHalfId));
-  // A free chord still registers, and the refused one left nothing of its own behind.
+  EXPECT_TRUE(hotKeys->registerHotKey(f5, mod::option, leftHalfId));
+  EXPECT_EQ(told, (std::vector<std::pair<std::int64_t, platform::EventFlags>>{
+                      {f5, platform::eventflags::option}}));
+  EXPECT_TRUE(hotKeys->isHeldElsewhere(f5, mod::option));
+  // A free chord still registers, and the held one left nothing of its own behind.
   EXPECT_TRUE(hotKeys->registerHotKey(f5, mod::option | mod::shift, launcherId));
+  EXPECT_FALSE(hotKeys->isHeldElsewhere(f5, mod::option | mod::shift));
+  type("alt+F5");
+  type("alt+shift+F5");
+  ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
+  EXPECT_EQ(pressed, std::vector{launcherId});
+
   xcb_ungrab_key(other, XCB_GRAB_ANY, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root,
                  XCB_MOD_MASK_ANY);
-  xcb_flush(other);
-  EXPECT_TRUE(
-      waitFor([&] { return hotKeys->registerHotKey(f5, mod::option, leftHalfId).has_value(); }));
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  ASSERT_TRUE(activate(alpha->window()));
+  EXPECT_TRUE(waitFor([&] { return !hotKeys->isHeldElsewhere(f5, mod::option); }));
+  type("alt+F5");
+  EXPECT_TRUE(waitFor([&] { return pressed.size() == 2; }));
+  EXPECT_EQ(pressed.back(), leftHalfId);
+  EXPECT_EQ(told.size(), 1u);
+}
+
+// Asked of a chord nobody registered here: true only while another client holds it.
+TEST_F(X11HotKeysTest, TellsWhetherAnotherClientHoldsAChord) {
+  EXPECT_FALSE(hotKeys->isHeldElsewhere(f6, mod::control));
+  ASSERT_TRUE(otherGrabs(XK_F6, XCB_MOD_MASK_CONTROL));
+  EXPECT_TRUE(hotKeys->isHeldElsewhere(f6, mod::control));
+  EXPECT_FALSE(hotKeys->isHeldElsewhere(f6, mod::command));
+  // The question took nothing: the chord is still free for this program.
+  EXPECT_TRUE(hotKeys->registerHotKey(f6, mod::command, leftHalfId));
+  EXPECT_FALSE(hotKeys->isHeldElsewhere(f6, mod::command));
+}
+
+// The shortcut recorder shows beside a shortcut that another program holds that it
+// is held, and nothing beside a free one.
+TEST_F(X11HotKeysTest, TheRecorderShowsAShortcutAnotherProgramHolds) {
+  ASSERT_TRUE(otherGrabs(XK_F7, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+  namespace m = input::modifier;
+  input::ui::ShortcutRecorder held(input::LauncherHotKey{f7, m::control | m::option}, true);
+  input::ui::ShortcutRecorder free(input::LauncherHotKey{f7, m::command}, true);
+  EXPECT_FALSE(held.heldElsewhereLabel()->isHidden());
+  EXPECT_EQ(held.heldElsewhereLabel()->text(), QStringLiteral("Held by another program"));
+  EXPECT_TRUE(free.heldElsewhereLabel()->isHidden());
+  // Recorded anew onto a free chord, the note goes.
+  held.setHotKey(input::LauncherHotKey{f7, m::shift | m::command});
+  EXPECT_TRUE(held.heldElsewhereLabel()->isHidden());
+}
+
+// Keys remapped: each grab moves to the key that now types its symbol.
+TEST_F(X11HotKeysTest, ARemapMovesTheGrabsToTheKeysThatNowTypeTheirSymbols) {
+  ASSERT_TRUE(hotKeys->registerHotKey(key::leftArrow, mod::control | mod::option, leftHalfId));
+  ASSERT_TRUE(hotKeys->registerHotKey(key::rightArrow, mod::control | mod::option, launcherId));
+  auto codeOf = [&](xcb_keysym_t symbol) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
+    xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    return code;
+  };
+  const int left = codeOf(XK_Left), right = codeOf(XK_Right);
+  ASSERT_NE(left, 0);
+  auto swap = [&](int a, int b) {
+    run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode %1 = Right").arg(a),
+                                    QStringLiteral("-e"), QStringLiteral("keycode %1 = Left").arg(b)});
+  };
+  swap(left, right);
+  ASSERT_TRUE(waitFor([&] { return codeOf(XK_Left) == right; }));
+  // The key that types Right now runs what Control-Option-Right is for, once moved.
+  EXPECT_TRUE(waitFor([&] {
+    pressed.clear();
+    type("ctrl+alt+Right");
+    return waitFor([&] { return !pressed.empty(); }, 500) && pressed.front() == launcherId;
+  }));
+  pressed.clear();
+  type("ctrl+alt+Left");
+  EXPECT_TRUE(waitFor([&] { return !pressed.empty(); }));
+  EXPECT_EQ(pressed, std::vector{leftHalfId});
+  swap(right, left);
 }
 
 TEST_F(X11HotKeysTest, AChordIsHeldOnceAndLetGoWhenUnregistered) {

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "app/live/absent_services.h"
 #include "app/live/screenshot_tools.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
+#include "input/launcher_hotkey.h"
 #include "platform/linux/quit_signals.h"
 #include "platform/ui/live_desktop.h"
 
@@ -86,6 +88,30 @@ int runLive(std::ostream& err) {
     err << "orlune: keep-awake is not available: " << why << std::endl;
   });
   const ScreenCapture capture = setUpScreenshotTools(desktop);
+  // A chord another program holds is named once, in the menu's symbols.
+  auto toldHeld = std::make_shared<std::set<std::pair<std::int64_t, platform::EventFlags>>>();
+  auto held = [&err, toldHeld](std::int64_t keyCode, platform::EventFlags flags,
+                               std::string_view effect) {
+    if (!toldHeld->emplace(keyCode, flags).second) return;
+    err << "orlune: another program holds "
+        << input::LauncherHotKey{keyCode, input::maskedModifiers(flags)}.displayString() << ", so "
+        << effect << std::endl;
+  };
+  if (desktop.x11) {
+    desktop.x11->hotKeys().onHeldElsewhere = [held](std::int64_t keyCode,
+                                                    platform::EventFlags flags) {
+      held(keyCode, flags,
+           "it does nothing in orlune until that program lets go; Settings can choose another "
+           "shortcut");
+    };
+    if (auto* taps = desktop.x11->eventTaps()) {
+      taps->onHeldElsewhere = [held](const platform::EventTaps::Chord& chord) {
+        held(chord.keyCode, chord.flags,
+             "the switcher does not open with it until that program lets go; Settings can turn "
+             "the switcher off");
+      };
+    }
+  }
   desktop.install();
 
   auto delegate = std::make_shared<app::AppDelegate>();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "input/ui/qt_key_codes.h"
 #include "platform/events.h"
+#include "platform/hotkeys.h"
 #include "platform/notifications.h"
 #include "platform/services.h"
 #include "platform/workspace.h"
@@ -43,6 +45,15 @@ QIcon clearIcon(const QPalette& palette) {
   return QIcon(pixmap);
 }
 
+bool heldElsewhere(const LauncherHotKey& hotKey) {
+  auto* hotKeys = platform::services().hotKeys;
+  if (!hotKeys || !hotKey.isValid() || hotKey.isBareModifier() || hotKey.keyCode < 0 ||
+      hotKey.keyCode > 0xFFFF)
+    return false;
+  return hotKeys->isHeldElsewhere(static_cast<std::uint32_t>(hotKey.keyCode),
+                                  platform::hotKeyModifiers(hotKey.modifiers));
+}
+
 }  // namespace
 
 ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool allowBareModifiers,
@@ -51,7 +62,8 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
       hotKey_(hotKey),
       recording_(clearable, allowBareModifiers),
       button_(new QPushButton(this)),
-      clear_(new QToolButton(this)) {
+      clear_(new QToolButton(this)),
+      held_(new QLabel(QString::fromUtf8(recorderHeldElsewhereLabel), this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
@@ -71,6 +83,9 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
     policy.setRetainSizeWhenHidden(true);
     clear_->setSizePolicy(policy);
   }
+  held_->setToolTip(QString::fromUtf8(recorderHeldElsewhereToolTip));
+  held_->setForegroundRole(QPalette::PlaceholderText);
+  layout->addWidget(held_);
   layout->addWidget(button_);
   layout->addWidget(clear_);
   connect(button_, &QPushButton::clicked, this, [this] {
@@ -150,6 +165,7 @@ void ShortcutRecorder::refresh() {
       recording_.isRecording() && keyboardRefused_ ? recorderKeyboardRefusedToolTip
                                                    : recording_.toolTip()));
   clear_->setVisible(recording_.showsClearButton(hotKey_));
+  held_->setVisible(!recording_.isRecording() && heldElsewhere(hotKey_));
 }
 
 bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {

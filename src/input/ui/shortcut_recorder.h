@@ -12,6 +12,7 @@
 #include "input/shortcut_recording.h"
 #include "platform/subscription.h"
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -32,6 +33,8 @@ class ShortcutRecorder : public QWidget {
   bool isMonitoring() const { return monitoring_; }
   QPushButton* mainButton() const { return button_; }
   QToolButton* clearButton() const { return clear_; }
+  // Shown beside a shortcut that another program holds.
+  QLabel* heldElsewhereLabel() const { return held_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +55,7 @@ class ShortcutRecorder : public QWidget {
   platform::Subscription activation_;        // while recording
   QPushButton* button_;
   QToolButton* clear_;
+  QLabel* held_;
 };
 
 }  // namespace orlune::input::ui

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+#include <xkbcommon/xkbcommon-x11.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -88,6 +89,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screenNumber)
     return;
   }
   keySymbols_ = xcb_key_symbols_alloc(connection_);
+  watchKeyboard();
 
   // Root property changes tell of windows coming, going and taking the focus. The mask
   // is added to whatever Qt asked for on the root window.
@@ -215,6 +217,69 @@ Subscription X11Connection::onKeyboardMapping(std::function<void()> listener) {
   return add(mappingListeners_, std::move(listener));
 }
 
+Subscription X11Connection::onKeyboardState(KeyboardStateListener listener) {
+  return add(keyboardStateListeners_, std::move(listener));
+}
+
+void X11Connection::watchKeyboard() {
+  // Qt uses the keyboard extension on this connection too; setting it up again is harmless.
+  std::uint8_t base = 0;
+  if (xkb_x11_setup_xkb_extension(connection_, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                  XKB_X11_MIN_MINOR_XKB_VERSION,
+                                  XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &base,
+                                  nullptr) != 1)
+    return;
+  keyboardDevice_ = xkb_x11_get_core_keyboard_device_id(connection_);
+  if (keyboardDevice_ < 0) return;
+  // The selection adds to Qt's own on the same connection: the events it asks for, with
+  // the details named here, and nothing taken away.
+  constexpr std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                                   XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                   XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+  constexpr std::uint16_t mapParts =
+      XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+      XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+      XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+  constexpr std::uint16_t stateParts =
+      XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+      XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
+      XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+  xcb_xkb_select_events_details_t details{};
+  details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+  details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+  details.affectState = stateParts;
+  details.stateDetails = stateParts;
+  if (!check(xcb_xkb_select_events_aux_checked(connection_,
+                                               static_cast<xcb_xkb_device_spec_t>(keyboardDevice_),
+                                               events, 0, 0, mapParts, mapParts, &details)))
+    return;
+  keyboardEventBase_ = base;
+}
+
+void X11Connection::keyboardMappingChanged() {
+  for (const auto& entry : std::vector(mappingListeners_.list)) (*entry.second)();
+}
+
+void X11Connection::keyboardEvent(const xcb_generic_event_t& event) {
+  // Every event of the extension starts as a state notification does.
+  const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+  if (any.deviceID != keyboardDevice_) return;
+  switch (any.xkbType) {
+    case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+    case XCB_XKB_MAP_NOTIFY:
+      // The whole table is read again when next asked for.
+      if (keySymbols_) xcb_key_symbols_free(keySymbols_);
+      keySymbols_ = xcb_key_symbols_alloc(connection_);
+      keyboardMappingChanged();
+      break;
+    case XCB_XKB_STATE_NOTIFY:
+      for (const auto& entry : std::vector(keyboardStateListeners_.list)) (*entry.second)(any);
+      break;
+    default:
+      break;
+  }
+}
+
 bool X11Connection::takeOwnError(const xcb_generic_error_t& error) {
   auto it = std::find(unwaited_.begin(), unwaited_.end(), error.full_sequence);
   if (it == unwaited_.end()) return false;
@@ -254,6 +319,10 @@ bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message
     return copy;
   };
   noteUserEventTime(*event);
+  if (keyboardEventBase_ && type == keyboardEventBase_) {
+    keyboardEvent(*event);
+    return false;
+  }
   switch (type) {
     case 0:
       return takeOwnError(*reinterpret_cast<xcb_generic_error_t*>(event));
@@ -278,8 +347,9 @@ bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message
     }
     case XCB_MAPPING_NOTIFY: {
       auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+      if (e->request == XCB_MAPPING_POINTER) return false;
       if (keySymbols_) xcb_refresh_keyboard_mapping(keySymbols_, e);
-      for (const auto& listener : snapshot(mappingListeners_.list)) (*listener)();
+      keyboardMappingChanged();
       return false;
     }
     default:

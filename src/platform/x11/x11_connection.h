@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+#include "platform/x11/x11_xkb.h"
 
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
@@ -81,8 +82,15 @@ class X11Connection final : public QAbstractNativeEventFilter {
   // answers true when it took the event (Qt then never sees it).
   using KeyListener = std::function<bool(const xcb_key_press_event_t& event, bool press)>;
   [[nodiscard]] Subscription onKey(KeyListener listener);
-  // The keyboard mapping changed (key symbols are already reloaded).
+  // The keyboard mapping changed (key symbols are already reloaded): a new keymap or
+  // layout, or keys remapped.
   [[nodiscard]] Subscription onKeyboardMapping(std::function<void()> listener);
+  // The core keyboard's modifiers or layout group changed, as the server has them now.
+  // Told whatever grab is active, so that no change goes unseen.
+  using KeyboardStateListener = std::function<void(const xcb_xkb_state_notify_event_t& state)>;
+  [[nodiscard]] Subscription onKeyboardState(KeyboardStateListener listener);
+  // The core keyboard's device in the keyboard extension (-1 without the extension).
+  std::int32_t keyboardDevice() const { return keyboardDevice_; }
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -96,6 +104,9 @@ class X11Connection final : public QAbstractNativeEventFilter {
   Subscription add(Listeners<F>& listeners, F f);
   bool takeOwnError(const xcb_generic_error_t& error);
   void noteUserEventTime(const xcb_generic_event_t& event);
+  void watchKeyboard();
+  void keyboardEvent(const xcb_generic_event_t& event);
+  void keyboardMappingChanged();
 
   xcb_connection_t* connection_;
   int screenNumber_;
@@ -103,6 +114,8 @@ class X11Connection final : public QAbstractNativeEventFilter {
   xcb_ewmh_connection_t ewmh_{};
   bool ewmhReady_ = false;
   xcb_key_symbols_t* keySymbols_ = nullptr;
+  std::int32_t keyboardDevice_ = -1;
+  std::uint8_t keyboardEventBase_ = 0;  // 0 without the keyboard extension
   bool installed_ = false;
   std::unordered_map<std::string, xcb_atom_t> atoms_;
   std::deque<std::uint32_t> unwaited_;  // sequence numbers of unchecked requests
@@ -113,6 +126,7 @@ class X11Connection final : public QAbstractNativeEventFilter {
   Listeners<WindowPropertyListener> windowPropertyListeners_;
   Listeners<KeyListener> keyListeners_;
   Listeners<std::function<void()>> mappingListeners_;
+  Listeners<KeyboardStateListener> keyboardStateListeners_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

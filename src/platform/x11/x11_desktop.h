@@ -33,6 +33,7 @@ class X11Desktop {
   X11Workspace& workspace() { return workspace_; }
   X11EventPoster* eventPoster() { return poster_.get(); }
   X11EventTaps* eventTaps() { return taps_.get(); }
+  X11HotKeys& hotKeys() { return hotKeys_; }
 
  private:
   std::unique_ptr<X11Connection> connection_;

@@ -2,22 +2,28 @@
 // Event taps of an X11 session. Every key and button is watched on the root window
 // through the input extension's raw events, which reach the program whatever window
 // has the focus and never take the event from it; the text a key types comes from the
-// keyboard's own layout and state. Keys are only taken where the program grabs them:
-// its reserved chords, and all input while it holds it. The server cannot take back a
-// key that has reached the focused window, so where a handler takes back a typed
-// character and posts keys in its place, one BackSpace goes first to erase it.
+// keyboard's layout and the modifiers and layout group the server reports (the raw
+// events of a key the program itself has grabbed do not all come, so its own idea of
+// what is held would drift). Modifier changes come from those reports too. Keys are
+// only taken where the program grabs them: its reserved chords, and all input while it
+// holds it. The server cannot take back a key that has reached the focused window, so
+// where a handler takes back a typed character and posts keys in its place, one
+// BackSpace goes first to erase it.
 
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/events.h"
 #include "platform/run_loop.h"
+#include "platform/x11/x11_chord_retry.h"
 #include "platform/x11/x11_connection.h"
 
 struct xkb_context;
@@ -33,7 +39,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   // False when the server lacks raw input events or the keyboard extension.
   static bool isAvailable(X11Connection& connection);
   // poster may be null (nothing posted is then the program's own).
-  X11EventTaps(X11Connection& connection, X11EventPoster* poster);
+  X11EventTaps(X11Connection& connection, Dispatch& dispatch, X11EventPoster* poster);
   ~X11EventTaps() override;
   X11EventTaps(const X11EventTaps&) = delete;
   X11EventTaps& operator=(const X11EventTaps&) = delete;
@@ -44,9 +50,14 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void reserveChords(std::span<const Chord> chords) override;
   bool hold(Hold what) override;
   Hold holding() const { return hold_; }
+  // A reserved chord that another program holds does nothing in this one: it is said
+  // here (each time it is reserved) and asked for again until it is free.
+  std::function<void(const Chord& chord)> onHeldElsewhere;
+  // Whether a reserved chord is held by another program now.
+  bool isHeldElsewhere(const Chord& chord) const;
 
-  // One raw key event as the taps see it (state follows the key); absent for keys the
-  // program has no code for. Public for the benchmark.
+  // One raw key event as the taps see it; absent for a modifier key, whose change
+  // comes with the server's report of the modifiers. Public for the benchmark.
   std::optional<Event> keyEvent(xcb_keycode_t key, bool press, bool repeat);
   // Hands an event to the enabled taps that ask for it; true when one took it.
   bool deliver(Event& event);
@@ -55,38 +66,57 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
 
  private:
   class Tap;
-  void loadKeymap();
+  // Loads the keyboard's keymap, with the modifiers and group held now; true when it
+  // differs from the one in use.
+  bool loadKeymap();
+  void keyboardMappingChanged();
+  void keyboardState(const xcb_xkb_state_notify_event_t& state);
+  // The server's modifiers and group, asked for now; the taps are told the modifiers.
+  void readKeyboardState();
+  void reportFlags(EventFlags flags, std::int64_t keyCode);
   void grabChords(bool grab);
+  void retryHeldChords();
+  bool grab(xcb_keycode_t key, std::uint16_t modifiers);
   bool isReservedPress(xcb_keycode_t key, std::uint16_t state) const;
+  bool isHeldElsewherePress(xcb_keycode_t key) const;
   // source: the input device a raw event came from (absent for a core event).
   void handleKey(xcb_keycode_t key, bool press, bool repeat,
                  std::optional<std::uint16_t> source = std::nullopt);
+  // Marks a key event the program posted itself.
+  void markOwn(Event& event, xcb_keycode_t key, bool press, std::optional<std::uint16_t> source);
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
 
   X11Connection& connection_;
+  Dispatch& dispatch_;
   X11EventPoster* poster_;
   std::uint8_t inputOpcode_ = 0;
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
   std::int32_t keyboardDevice_ = -1;
+  std::string keymapText_;  // to tell a new keymap from the same one sent again
   // The program's key code of each X key code (-1: none) and whether it is a modifier.
   std::int16_t codes_[256];
   bool modifierKey_[256] = {};
   bool keyDown_[256] = {};
   std::uint32_t shiftIndex_ = 0, controlIndex_ = 0, altIndex_ = 0, logoIndex_ = 0, capsIndex_ = 0;
+  // The modifiers the taps were last told of.
+  EventFlags reportedFlags_ = 0;
   std::vector<std::weak_ptr<Tap>> taps_;
-  std::vector<Chord> reserved_;
-  struct Grabbed {
-    xcb_keycode_t key;
-    std::uint16_t modifiers;
+  struct Reserved {
+    Chord chord;
+    xcb_keycode_t key = 0;  // 0: the keyboard has no such key
+    std::uint16_t modifiers = 0;
+    bool grabbed = false;
+    bool heldElsewhere = false;
   };
-  std::vector<Grabbed> grabbedChords_;
+  std::vector<Reserved> reserved_;
   Hold hold_ = Hold::none;
   bool pointerHeld_ = false;
   bool installed_ = false;
-  Subscription mappingSubscription_;
+  Subscription mappingSubscription_, stateSubscription_;
+  std::unique_ptr<ChordRetry> retry_;
 };
 
 // Threads of the live X11 program: the main run loop is the main queue; no thread of

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# orlune live on an X server with a window manager: the modifiers it counts as held
+# follow the server's, also where its own grabs hide key events from it. Each sequence
+# that once left a modifier held for good is typed, then a switch or an expansion that
+# needs the modifiers up: a window command on a Super chord, hot keys released
+# modifier-first (again and again), a paste from the launcher, and quick Super+Tab taps.
+# Then the layout changes (setxkbmap) and two keys swap (xmodmap): typing and chords
+# follow. Every wait is bounded.
+# Usage (under with_window_manager.sh): x11_held_keys_test.sh ORLUNE TEST-WINDOW
+set -uo pipefail
+orlune=$1
+test_window=$2
+for tool in xdotool xprop xwininfo setxkbmap xmodmap; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
+pid= alpha_pid= beta_pid=
+cleanup() {
+  xdotool keyup super keyup alt keyup ctrl 2>/dev/null
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
+
+private_x11_session "$work"
+export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
+# One snippet, "sig"; Left Half on Command-Option-Left (0x180000), Right Half on
+# Control-Option-Right (0xC0000).
+library=$(printf '[{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}]' | base64 -w0)
+cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
+{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"},
+  "windowCommandShortcuts": {"dictionary": {
+    "leftHalf": {"array": [{"int": 123}, {"int": 1572864}]},
+    "rightHalf": {"array": [{"int": 124}, {"int": 786432}]}}}}}
+JSON
+chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
+
+start_window() {
+  "$test_window" "$1" >"$work/$1" &
+  eval "${2}_pid=\$!"
+  within 10 grep -q '^ready ' "$work/$1" || { echo "FAIL: the test window $1 did not start"; exit 1; }
+  sed -n 's/^ready //p' "$work/$1" | head -n 1
+}
+alpha=$(start_window Alpha alpha)
+beta=$(start_window Beta beta)
+
+"$orlune" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+running() { grep -q '^orlune: running' "$work/stderr"; }
+within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+
+active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
+is_active() { [ "$(active)" = "$1" ]; }
+panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
+no_panel() { ! panel; }
+last_text() { sed -n 's/^text: //p' "$work/$1" | tail -n 1; }
+text_is() { [ "$(last_text "$1")" = "$2" ]; }
+x_of() { xwininfo -id "$1" | awk -F: '/Absolute upper-left X/{print $2+0}'; }
+width=$(xwininfo -root | sed -n 's/^ *Width: //p')
+# The left half starts at the screen's left edge, the right half at its middle or beyond.
+on_left() { [ "$(x_of "$1")" -lt $((width / 4)) ]; }
+on_right() { [ "$(x_of "$1")" -ge $((width / 2)) ]; }
+front() {
+  xdotool windowactivate --sync "$1" 2>/dev/null
+  within 5 is_active "$1" || fail "$2 could not be activated"
+}
+# Super+Tab from Beta to Alpha, the panel gone and the keyboard free after it.
+switch_to_alpha() {
+  front "$beta" Beta
+  xdotool keydown super key Tab
+  within 5 panel || fail "$1: the switcher panel did not show while Super was held"
+  xdotool keyup super
+  within 5 is_active "$alpha" || fail "$1: Super+Tab did not switch to Alpha"
+  within 5 no_panel || fail "$1: the switcher panel stayed on screen after Super was let go"
+}
+# ";sig " typed into Alpha is taken as the snippet's shortcut: erased, and the snippet
+# pasted in its place. (On a very busy machine the paste may come after the clipboard
+# was given back, and bring nothing; the shortcut is still taken.)
+taken() { [ "$(last_text Alpha)" = "Best regards " ] || [ "$(last_text Alpha)" = " " ]; }
+expands() {
+  front "$alpha" Alpha
+  xdotool key ctrl+a BackSpace
+  within 5 text_is Alpha "" || fail "$1: Alpha's field could not be emptied"
+  xdotool type --delay 30 ';sig '
+  within 5 taken || fail "$1: typing ;sig left '$(last_text Alpha)'"
+}
+
+# A window command on a Super chord, its modifiers let go while its key is still down.
+front "$beta" Beta
+xdotool keydown super keydown alt keydown Left sleep 0.1 keyup alt keyup super keyup Left
+within 5 on_left "$beta" || fail "Command-Option-Left did not move Beta to the left half"
+switch_to_alpha "after Command-Option-Left"
+
+# Hot keys released modifier-first, three times; Alt and Control tapped once after.
+front "$alpha" Alpha
+for _ in 1 2 3; do
+  xdotool keydown ctrl keydown alt keydown Right sleep 0.1 keyup alt keyup ctrl keyup Right
+done
+within 5 on_right "$alpha" || fail "Control-Option-Right did not move Alpha to the right half"
+xdotool key alt key ctrl
+expands "after hot keys let go modifier-first"
+
+# A paste from the launcher: the snippet chosen by its title, Return.
+front "$beta" Beta
+xdotool key alt+space
+within 5 panel || fail "Option-Space did not open the launcher"
+xdotool type --delay 30 'Signature'
+xdotool key Return
+within 5 text_is Beta "Best regards" || fail "the launcher's paste left '$(last_text Beta)' in Beta"
+within 5 no_panel || fail "the launcher stayed open after its paste"
+expands "after a paste from the launcher"
+
+# Quick Super+Tab taps: each switch ends with Super up, and a plain Tab is only a Tab.
+for _ in $(seq 20); do
+  xdotool keydown super key --delay 0 Tab sleep 0.01 keyup super
+  within 5 no_panel || { fail "a quick Super+Tab left the switcher open"; xdotool key Escape; }
+done
+front "$alpha" Alpha
+xdotool key Tab
+xdotool type --delay 30 'x'
+within 5 grep -q '^text: .*x$' "$work/Alpha" || fail "typing after a plain Tab did not reach Alpha"
+no_panel || fail "a plain Tab opened the switcher"
+is_active "$alpha" || fail "a plain Tab left Alpha"
+switch_to_alpha "after quick Super+Tab taps"
+expands "after quick Super+Tab taps"
+
+# A new layout while the program runs: typing and chords still work.
+setxkbmap -layout de || fail "setxkbmap could not set the German layout"
+expands "after setxkbmap de"
+front "$alpha" Alpha
+xdotool key super+alt+Left
+within 5 on_left "$alpha" || fail "Command-Option-Left did not move Alpha after setxkbmap de"
+# Left and Right swapped: the chord follows the key that now types Right.
+left=$(xmodmap -pke | sed -n 's/^keycode *\([0-9]*\) = Left.*/\1/p' | head -n 1)
+right=$(xmodmap -pke | sed -n 's/^keycode *\([0-9]*\) = Right.*/\1/p' | head -n 1)
+xmodmap -e "keycode $left = Right" -e "keycode $right = Left" || fail "xmodmap could not swap the arrows"
+swapped() { xmodmap -pke | grep -q "^keycode *$left = Right"; }
+within 5 swapped || fail "the arrows were not swapped"
+xdotool key ctrl+alt+Right
+within 5 on_right "$alpha" || fail "Control-Option-Right did not move Alpha once Left and Right were swapped"
+
+if ((failures)); then
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+  exit 1
+fi
+echo "after grabs hid key events, the switcher and the expander saw the modifiers as the server has them"
