@@ -2,6 +2,7 @@
 // library (some 28 MB): the bytes the process writes and the time of the save, for a
 // Command-Tab switch (which stores the recent applications) and for a start.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
@@ -28,6 +29,25 @@ double bytesWritten() {
   return 0;
 }
 
+// CPU seconds of this thread so far, in the program's own code and in the kernel (where
+// the syncs of an atomic write spend theirs).
+std::pair<double, double> threadTimes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+void countWrites(benchmark::State& state, double bytesBefore,
+                 std::pair<double, double> timesBefore) {
+  using benchmark::Counter;
+  const auto [user, system] = threadTimes();
+  state.counters["bytesWritten"] = Counter(bytesWritten() - bytesBefore, Counter::kAvgIterations);
+  state.counters["userMs"] = Counter((user - timesBefore.first) * 1e3, Counter::kAvgIterations);
+  state.counters["kernelMs"] =
+      Counter((system - timesBefore.second) * 1e3, Counter::kAvgIterations);
+}
+
 const Value& recents(bool flip) {
   static const Value a = stringArrayValue({"org.atlas", "org.quill", "org.ledger"});
   static const Value b = stringArrayValue({"org.quill", "org.atlas", "org.ledger"});
@@ -48,13 +68,13 @@ void BM_SwitchSaveWithLargeLibrary(benchmark::State& state) {
   defaults.flush();
   bool flip = false;
   const double before = bytesWritten();
+  const auto times = threadTimes();
   for (auto _ : state) {
     flip = !flip;
     defaults.set("switcherRecentApplications", recents(flip));
     defaults.flush();
   }
-  state.counters["bytesWritten"] =
-      benchmark::Counter(bytesWritten() - before, benchmark::Counter::kAvgIterations);
+  countWrites(state, before, times);
 }
 BENCHMARK(BM_SwitchSaveWithLargeLibrary)->Unit(benchmark::kMillisecond);
 
@@ -76,9 +96,9 @@ void BM_StartWithLargeLibrary(benchmark::State& state) {
   // The first start may move a file of an earlier form; not counted.
   start();
   const double before = bytesWritten();
+  const auto times = threadTimes();
   for (auto _ : state) start();
-  state.counters["bytesWritten"] =
-      benchmark::Counter(bytesWritten() - before, benchmark::Counter::kAvgIterations);
+  countWrites(state, before, times);
 }
 BENCHMARK(BM_StartWithLargeLibrary)->Unit(benchmark::kMillisecond);
 
