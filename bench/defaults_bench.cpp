@@ -36,13 +36,18 @@ void BM_SettingsWriteWithLargeLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsWriteWithLargeLibrary)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-// What the save queue does after a burst of writes: encode the store and write the file.
+// What the save queue does after a burst of writes that changed the library: encode the
+// store and write the library's file and the settings file.
 void BM_SettingsFileSave(benchmark::State& state) {
   orlune::testing::TempFolder folder;
   linux_platform::FileDefaultsPersistence file(folder / "defaults.json");
-  const Dictionary stored{{"snippets", randomBytes(10 * 1000 * 1000)},
-                          {"switcherEnabled", true}};
-  for (auto _ : state) file.save(stored);
+  // Two values in turn: each save meets another library than the one it last wrote.
+  const Value libraries[] = {randomBytes(10 * 1000 * 1000), randomBytes(10 * 1000 * 1000)};
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    file.save({{"snippets", libraries[flip]}, {"switcherEnabled", flip}});
+  }
 }
 BENCHMARK(BM_SettingsFileSave)->Unit(benchmark::kMillisecond);
 

@@ -46,8 +46,9 @@ void BM_SnippetLibraryStartUp(benchmark::State& state) {
     SnippetStore store(defaults);
     benchmark::DoNotOptimize(store.snippets.get().size());
   }
-  state.counters["MB"] =
-      static_cast<double>(std::filesystem::file_size(folder / "defaults.json")) / 1e6;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(folder / "defaults.json") +
+                                             std::filesystem::file_size(folder / "snippets.json")) /
+                        1e6;
 }
 BENCHMARK(BM_SnippetLibraryStartUp)->Unit(benchmark::kMillisecond);
 

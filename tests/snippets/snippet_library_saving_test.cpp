@@ -1,11 +1,10 @@
 // The library is written on the settings' save queue: a change costs its caller no
 // encoding, the bytes written are those of the whole library, and the file on disk is
-// always one whole library, the earlier or the later.
+// always one whole library, the earlier or the later; other settings never write it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/atomic_file.h"
 #include "platform/linux/file_defaults.h"
 #include "platform/notifications.h"
 #include "platform/text.h"
@@ -35,23 +34,32 @@ std::vector<TextSnippet> library(int count) {
 
 class SnippetLibrarySavingTest : public testing::SimDesktopTest {
  protected:
-  // The library's bytes as the settings file holds them now; absent without a file.
+  // The library's bytes as the settings hold them now; absent without a file.
   std::optional<platform::Data> storedBytes() {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto values = platform::linux_platform::decodeDefaults(text.str());
+    auto text = platform::readWholeFile(file);
+    if (text.status == platform::ReadStatus::absent) return std::nullopt;
+    bool apart = false;
+    auto values = platform::linux_platform::decodeDefaults(text.contents, 0, &apart);
     if (!values) ADD_FAILURE() << "the settings file is torn";
+    if (apart) {
+      auto library = platform::readWholeFile(libraryFile);
+      if (library.status != platform::ReadStatus::ok) ADD_FAILURE() << "the library file is gone";
+      return platform::Data(library.contents.begin(), library.contents.end());
+    }
     if (!values || !values->contains(SnippetStore::defaultsKey)) return std::nullopt;
     const auto* bytes = values->find(SnippetStore::defaultsKey)->second.get<platform::Data>();
     return bytes ? std::optional(*bytes) : std::nullopt;
+  }
+  static ino_t inode(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
   // Runs the pending save as the quiet period ends.
   void letSave() { desktop.dispatch.advance(platform::UserDefaults::saveLatestDelay + 0.1); }
 
   orlune::testing::TempFolder folder;
   std::filesystem::path file = folder / "defaults.json";
+  std::filesystem::path libraryFile = folder / "snippets.json";
   platform::UserDefaults defaults{desktop.notifications,
                                   std::make_unique<FileDefaultsPersistence>(file)};
   SnippetStore store{defaults};
@@ -93,13 +101,31 @@ TEST_F(SnippetLibrarySavingTest, TheFileHoldsTheEarlierLibraryUntilTheSaveAndThe
   // Shut-down writes the later one.
   defaults.flush();
   EXPECT_EQ(storedBytes(), encodeLibrary(store.snippets->toVector()));
-  // No temporary file is left beside it.
+  // No temporary file is left beside them.
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     (void)entry;
     ++files;
   }
-  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(files, 2u);
+}
+
+// Every switch stores the recent applications: that must not write the library again,
+// only a change of the library does.
+TEST_F(SnippetLibrarySavingTest, AnotherSettingLeavesTheLibraryFileAsItWas) {
+  store.replaceAll(library(10));
+  letSave();
+  const ino_t written = inode(libraryFile);
+  ASSERT_NE(written, 0u);
+  const std::uintmax_t settingsSize = std::filesystem::file_size(file);
+  defaults.set("switcherRecentApplications", platform::stringArrayValue({"org.atlas"}));
+  letSave();
+  EXPECT_EQ(inode(libraryFile), written);
+  EXPECT_GT(std::filesystem::file_size(file), settingsSize);
+  store.recordUse(store.snippets->at(4));
+  letSave();
+  EXPECT_NE(inode(libraryFile), written);
+  EXPECT_EQ(storedBytes(), encodeLibrary(store.snippets->toVector()));
 }
 
 TEST_F(SnippetLibrarySavingTest, EveryChangeIsHeardAtOnceThoughTheWriteWaits) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <utility>
 
@@ -43,6 +44,20 @@ Dictionary decodeObject(value v, int depth) {
     out.emplace(std::move(key), std::move(decoded));  // the first of a repeated key counts
   }
   return out;
+}
+
+// The files member: exactly the library's key, naming the library's file.
+void readFiles(value v) {
+  if (typeOf(v) != json_type::object) throw Malformed{};
+  bool library = false;
+  for (auto member : got<object>(v.get_object())) {
+    auto field = got<simdjson::ondemand::field>(std::move(member));
+    if (got<std::string_view>(field.unescaped_key()) != libraryKey || std::exchange(library, true))
+      throw Malformed{};
+    value& name = field.value();
+    if (typeOf(name) != json_type::string || stringOf(name) != libraryFileName) throw Malformed{};
+  }
+  if (!library) throw Malformed{};
 }
 
 // A tagged value: an object of exactly one member. Large strings and Base64 are read
@@ -110,10 +125,21 @@ std::string couldNotBeRead(const ReadResult& read) {
 
 // Compact, one stored key per line: the size follows the content however deep a value
 // is nested.
-std::string encodeDefaults(const Dictionary& values) {
-  std::string out = "{\"format\":\"orlune-defaults\",\"version\":1,\"values\":{";
+std::string encodeDefaults(const Dictionary& values, bool libraryApart) {
+  const auto library = values.find(libraryKey);
+  libraryApart =
+      libraryApart && library != values.end() && library->second.kind() == Value::Kind::data;
+  std::string out = "{\"format\":\"orlune-defaults\",\"version\":1,";
+  if (libraryApart) {
+    out += "\"files\":{";
+    appendJsonKey(out, libraryKey);
+    appendJsonString(out, libraryFileName);
+    out += "},";
+  }
+  out += "\"values\":{";
   bool first = true;
   for (const auto& [k, v] : values) {
+    if (libraryApart && k == libraryKey) continue;
     out += std::exchange(first, false) ? "\n" : ",\n";
     appendJsonKey(out, k);
     appendTaggedJson(out, v);
@@ -122,9 +148,11 @@ std::string encodeDefaults(const Dictionary& values) {
   return out;
 }
 
-std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity) {
-  return parse<Dictionary>(text, std::max(capacity, text.size()), maxJsonDepth, [](document& root) {
-    bool format = false, version = false;
+std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity,
+                                         bool* libraryApart) {
+  if (libraryApart) *libraryApart = false;
+  return parse<Dictionary>(text, std::max(capacity, text.size()), maxJsonDepth, [&](document& root) {
+    bool format = false, version = false, apart = false;
     std::optional<Dictionary> values;
     // Other members are only checked; of a repeated one, the first counts.
     for (auto member : got<object>(root.get_object())) {
@@ -140,11 +168,19 @@ std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capa
       } else if (key == "values" && !values) {
         if (typeOf(v) != json_type::object) throw Malformed{};
         values = decodeObject(v, 0);
+      } else if (key == "files" && !apart) {
+        // A reader that does not look for the library's file must not miss it.
+        if (!libraryApart) throw Malformed{};
+        readFiles(v);
+        apart = true;
       } else {
         check(v, 1, maxJsonDepth);
       }
     }
     if (!format || !version || !values) throw Malformed{};
+    // The library in two places: which one holds it is not known.
+    if (apart && values->contains(libraryKey)) throw Malformed{};
+    if (libraryApart) *libraryApart = apart;
     return std::move(*values);
   });
 }
@@ -174,28 +210,117 @@ Dictionary FileDefaultsPersistence::load() {
   if (struct stat st {}; ::lstat(file_.parent_path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     (void)paths::ensurePrivateFolder(file_.parent_path());
   removeLeftoverTemporaries(file_);
+  removeLeftoverTemporaries(libraryFile());
   auto read = readWholeFile(file_, Links::followOwn);
-  if (read.status == ReadStatus::absent) return {};
   std::optional<Dictionary> values;
-  if (read.status == ReadStatus::ok)
-    values = decodeDefaults(read.contents, read.contents.capacity());
-  if (values) return std::move(*values);
+  bool apart = false;
+  if (read.status == ReadStatus::absent)
+    values.emplace();
+  else if (read.status == ReadStatus::ok)
+    values = decodeDefaults(read.contents, read.contents.capacity(), &apart);
+
+  if (values) {
+    if (apart || !values->contains(libraryKey)) {
+      // Settings without the library beside its file: a save cut short after the library,
+      // or an older version of the program (which skips the reference) rewrote them. The
+      // file is the library.
+      if (auto library = loadLibrary(apart))
+        values->insert_or_assign(std::string(libraryKey), *library);
+    } else if (auto stray = setAsideStrayLibrary()) {
+      report("snippet library file " + libraryFile().string() +
+             " is not the one the settings hold; moved to " + stray->string());
+    }
+    // Kept to be compared with, unless it holds the library (a file of the earlier form,
+    // which the next save rewrites in any case).
+    const auto library = values->find(libraryKey);
+    if (read.status == ReadStatus::ok &&
+        (apart || library == values->end() || library->second.kind() != Value::Kind::data))
+      savedText_ = std::move(read.contents);
+    return std::move(*values);
+  }
 
   auto moved = setAside(file_);
-  if (moved.movedTo) {
-    setAside_ = moved.movedTo;
-    // The snippet library is one of the settings: it went aside with them.
-    report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
-           moved.movedTo->string() +
-           " with the snippets it holds, starting with no stored settings and no snippets");
-  } else {
+  if (!moved.movedTo) {
     writesRefused_ = true;
     report("settings file " + file_.string() + couldNotBeRead(read) +
            ", and could not be moved aside (" + moved.error.message() +
            "); it is left as it is with the snippets it holds, and settings and snippets are not "
            "saved");
+    return {};
   }
+  setAside_ = moved.movedTo;
+  // The snippet library is one of the settings: it goes aside with them, whether the file
+  // held it or referred to the library's file.
+  std::string snippets = " with the snippets it holds";
+  if (auto stray = setAsideStrayLibrary())
+    snippets = ", and the snippet library beside it to " + stray->string();
+  if (!writesRefused_)
+    report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
+           moved.movedTo->string() + snippets +
+           ", starting with no stored settings and no snippets");
   return {};
+}
+
+std::optional<Value> FileDefaultsPersistence::loadLibrary(bool referred) {
+  const auto library = libraryFile();
+  auto read = readWholeFile(library, Links::followOwn);
+  if (read.status == ReadStatus::ok) {
+    // Room for the padding of a reader of the bytes (the library is JSON).
+    Data bytes;
+    bytes.reserve(read.contents.size() + json::padding);
+    bytes.assign(read.contents.begin(), read.contents.end());
+    savedLibrary_ = Value(std::move(bytes));
+    libraryFileOurs_ = true;
+    return savedLibrary_;
+  }
+  if (read.status == ReadStatus::absent) {
+    if (!referred) return std::nullopt;
+    report("snippet library file " + library.string() +
+           ", which the settings refer to, is missing; starting with no snippets");
+    return std::nullopt;
+  }
+  auto moved = setAside(library);
+  if (moved.movedTo) {
+    report("snippet library file " + library.string() + couldNotBeRead(read) + " (" +
+           read.error.message() + "); moved to " + moved.movedTo->string() +
+           ", starting with no snippets");
+  } else {
+    writesRefused_ = true;
+    report("snippet library file " + library.string() + " could not be read (" +
+           read.error.message() + ") nor moved aside (" + moved.error.message() +
+           "); it is left as it is, and settings and snippets are not saved");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> FileDefaultsPersistence::setAsideStrayLibrary() {
+  const auto library = libraryFile();
+  if (struct stat st{}; ::lstat(library.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  auto moved = setAside(library);
+  if (!moved.movedTo) {
+    writesRefused_ = true;
+    report("snippet library file " + library.string() +
+           " is not the one the settings refer to, and could not be moved aside (" +
+           moved.error.message() +
+           "); it is left as it is, and settings and snippets are not saved");
+  }
+  return moved.movedTo;
+}
+
+bool FileDefaultsPersistence::saveLibrary(const Value& library) {
+  const Data& bytes = *library.get<Data>();
+  // The store shares a value it keeps, so an unchanged library is the same object.
+  if (savedLibrary_ && savedLibrary_->get<Data>() == &bytes) return true;
+  const auto file = libraryFile();
+  auto outcome = writeFileAtomically(
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!outcome.ok()) {
+    report("could not save " + file.string() + ": " + outcome.description());
+    return false;
+  }
+  savedLibrary_ = library;
+  libraryFileOurs_ = true;
+  return true;
 }
 
 bool FileDefaultsPersistence::save(const Dictionary& stored) {
@@ -205,17 +330,32 @@ bool FileDefaultsPersistence::save(const Dictionary& stored) {
     report("could not create " + file_.parent_path().string() + ": " + ec.message());
     return false;
   }
+  const auto found = stored.find(libraryKey);
+  const Value* library =
+      found != stored.end() && found->second.kind() == Value::Kind::data ? &found->second : nullptr;
   std::string contents;
   try {
-    contents = encodeDefaults(stored);
+    // First the library: settings that refer to it are written only once it is there.
+    if (library && !saveLibrary(*library)) return false;
+    contents = encodeDefaults(stored, library != nullptr);
   } catch (const std::exception& e) {
     report(std::string("settings could not be encoded: ") + e.what());
     return false;
   }
-  auto outcome = writeFileAtomically(file_, contents);
-  if (!outcome.ok()) {
-    report("could not save " + file_.string() + ": " + outcome.description());
-    return false;
+  if (contents != savedText_) {
+    auto outcome = writeFileAtomically(file_, contents);
+    if (!outcome.ok()) {
+      report("could not save " + file_.string() + ": " + outcome.description());
+      return false;
+    }
+    savedText_ = std::move(contents);
+  }
+  // A library no longer kept: its file goes once the settings no longer refer to it.
+  if (!library && libraryFileOurs_) {
+    std::error_code ec;
+    std::filesystem::remove(libraryFile(), ec);
+    libraryFileOurs_ = false;
+    savedLibrary_.reset();
   }
   lastError_.clear();
   return true;

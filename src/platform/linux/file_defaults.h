@@ -1,6 +1,8 @@
 #pragma once
 // The stored layer of the user-defaults store, kept in one JSON file in the program's
-// config folder and rewritten whole and atomically on every save.
+// config folder, rewritten whole and atomically when a save changes it. The snippet
+// library, by far the largest value, lives in a file of its own beside it, written only
+// when the library changes, so that a small setting never rewrites the library.
 
 #include <filesystem>
 #include <mutex>
@@ -27,10 +29,25 @@ namespace linux_platform {
 // back the same value. The JSON is compact, one stored key per line. Anything else (an
 // unknown tag, a second member, a wrong type, values nested deeper than
 // UserDefaults::maxNesting) makes the whole file unreadable.
-std::string encodeDefaults(const Dictionary& values);
+//
+// The library, a data value under libraryKey, may be kept in a file of its own beside
+// the settings file instead, its bytes as they are the whole file. The settings file then
+// refers to it in a member beside "values", {"files": {"snippets": "snippets.json"}}, and
+// "values" does not hold the key; any other content of "files", or the key in both
+// places, makes the file unreadable. A reader of an older version skips the member, as it
+// skips every member it does not know. A file of the earlier form, with the library among
+// the values, reads as before.
+inline constexpr std::string_view libraryKey = "snippets";
+inline constexpr std::string_view libraryFileName = "snippets.json";
+
+// libraryApart: a data value under libraryKey is left out of the values and referred to.
+std::string encodeDefaults(const Dictionary& values, bool libraryApart = false);
 // `capacity`: how many bytes from text.data() may be read, when more than its size; with
-// enough to spare the text is read where it lies.
-std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity = 0);
+// enough to spare the text is read where it lies. *libraryApart tells, with values,
+// whether the file refers to the library's file (a text that does is unreadable when
+// libraryApart is null).
+std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity = 0,
+                                         bool* libraryApart = nullptr);
 
 class FileDefaultsPersistence final : public DefaultsPersistence {
  public:
@@ -42,13 +59,24 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
                                    Logger* logger = nullptr);
 
   // A file that cannot be read or parsed is moved aside (see setAside) and the store
-  // starts empty. When it cannot even be moved, saves are refused so that it is never
-  // overwritten.
+  // starts empty. The library's file is read when the settings refer to it, or hold no
+  // library at all (a save cut short between its two writes, or settings rewritten by an
+  // older version of the program); when it cannot be read it is moved aside and the
+  // settings load without the library. Beside settings that hold the library themselves
+  // (a file of the earlier form), the file is moved aside, so that a later save never
+  // writes over it. When a file cannot even be moved, saves are refused so that it is
+  // never overwritten.
   Dictionary load() override;
+  // Writes the library's file first, and only when the library is another value than
+  // the one last written or read; then the settings file, only when its text changed.
+  // A crash in between leaves the earlier settings, which still hold or refer to a
+  // whole library.
   bool save(const Dictionary& stored) override;
 
   const std::filesystem::path& file() const { return file_; }
-  // Where an unreadable file went, when one was set aside.
+  // The library's file, beside the settings file.
+  std::filesystem::path libraryFile() const { return file_.parent_path() / libraryFileName; }
+  // Where an unreadable settings file went, when one was set aside.
   std::optional<std::filesystem::path> setAsidePath() const;
   // What the last failed load or save said; empty when nothing failed.
   std::string lastError() const;
@@ -58,6 +86,11 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
 
  private:
   void report(const std::string& message);
+  // referred: the settings refer to the file, so its absence is told.
+  std::optional<Value> loadLibrary(bool referred);
+  // Moves aside a library file that the settings do not refer to; where it went.
+  std::optional<std::filesystem::path> setAsideStrayLibrary();
+  bool saveLibrary(const Value& library);
 
   std::filesystem::path file_;
   Logger* logger_;
@@ -65,6 +98,14 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   bool writesRefused_ = false;
   std::optional<std::filesystem::path> setAside_;
   std::string lastError_;
+  // The settings file's text as last written or read in the current form: a save that
+  // would write it again writes nothing.
+  std::string savedText_;
+  // The library value whose bytes the library's file holds (kept, so that the same
+  // value is told by its address); absent when the file is not known to hold one.
+  std::optional<Value> savedLibrary_;
+  // Whether the library's file is ours to replace or remove.
+  bool libraryFileOurs_ = false;
 };
 
 }  // namespace linux_platform
