@@ -190,7 +190,10 @@ TEST_F(X11EventTapsTest, AModifierLetGoDuringAPostedKeyStaysUp) {
   ASSERT_TRUE(waitFor(shiftDown));
   post(true);
   type({{XK_Shift_L, false}});
-  ASSERT_TRUE(waitFor([&] { return ofType(EventType::flagsChanged).size() >= 3; }));
+  // Shift's release changes no state the server reports (the posted release came first):
+  // Control tapped after it says when it has been seen.
+  type({{XK_Control_L, true}, {XK_Control_L, false}});
+  ASSERT_TRUE(waitFor([&] { return ofType(EventType::flagsChanged).size() >= 4; }));
   post(false);
   std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
   EXPECT_FALSE(shiftDown()) << "Shift stayed down after the person let it go";

@@ -82,8 +82,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   // source: the input device a raw event came from (absent for a core event).
   void handleKey(xcb_keycode_t key, bool press, bool repeat,
                  std::optional<std::uint16_t> source = std::nullopt);
-  // Marks a key event the program posted itself.
-  void markOwn(Event& event, xcb_keycode_t key, bool press, std::optional<std::uint16_t> source);
+  // The marker of a key the program posted itself; 0 for the person's.
+  std::int64_t ownMarker(xcb_keycode_t key, bool press, std::optional<std::uint16_t> source);
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
 
