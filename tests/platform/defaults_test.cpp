@@ -279,6 +279,8 @@ TEST_F(UserDefaultsTest, ReadsFromAnotherThreadWhileTheMainThreadWrites) {
     defaults.set("name", i % 3 == 0 ? std::string("short") : longName);
     if (i % 5 == 0) defaults.remove("launcherHotKeyKeyCode");
   }
+  // On a busy machine the reader may not have run yet: it reads at least once.
+  while (reads.load() == 0) std::this_thread::yield();
   done.store(true, std::memory_order_release);
   reader.join();
   EXPECT_EQ(wrongReads.load(), 0);
