@@ -397,7 +397,8 @@ TEST_F(ExpanderTest, TheRestoreWaitsUntilTheSnippetHasBeenRead) {
         if (c.readAt && now >= *c.readAt - 1e-9) pasteboard.read = true;
         if (c.copyAt && std::abs(now - *c.copyAt) < 0.005) desktop.pasteboard.copyText(*notes, "newer");
       }
-      EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), text) << "at " << at;
+      EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), std::string(text))
+          << "at " << at;
     }
     desktop.dispatch.advance(5);
   }
