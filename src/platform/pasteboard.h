@@ -92,6 +92,11 @@ class Pasteboard {
   virtual void beginWrite() {}
   virtual void endWrite() {}
 
+  // Whether another program has read what this program last put on the pasteboard, so
+  // that putting something else there no longer takes it from a paste under way. True
+  // when the contents are no longer ours, and on a pasteboard that cannot tell.
+  virtual bool contentsReadByOthers() const { return true; }
+
   bool setString(std::string_view text, std::string_view type);
   bool setPropertyList(const std::vector<std::string>& strings, std::string_view type);
   // The first item's types. An implementation may answer these three without

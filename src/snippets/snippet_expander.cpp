@@ -25,6 +25,13 @@ constexpr std::int64_t returnKey = 36;
 constexpr std::int64_t keypadEnterKey = 76;
 constexpr double returnResendDelay = 0.04;
 constexpr double restoreDelay = 0.25;
+// A busy target may not have read the snippet by then; putting the user's contents
+// back before it does would paste those instead. Until it has, the restore looks again
+// this often, and gives up waiting once the whole wait reaches the limit.
+constexpr double readCheckInterval = 0.05;
+constexpr double readWaitLimit = 3.0;
+constexpr int readChecks =
+    static_cast<int>((readWaitLimit - restoreDelay) / readCheckInterval + 0.5);
 
 // Code points of UTF-16 units, lone surrogates as they are.
 template <class F>
@@ -322,6 +329,26 @@ void SnippetExpander::clearPendingRestore() {
   pendingSnippetChangeCount_.reset();
 }
 
+void SnippetExpander::scheduleRestore(platform::Pasteboard* pasteboard, std::int64_t changeCount,
+                                      double delay, int checksDone) {
+  std::weak_ptr<SnippetExpander> weak = weak_from_this();
+  pendingRestoreWorkItem_ = platform::dispatch().asyncAfter(
+      delay, [weak, pasteboard, changeCount, checksDone] {
+        auto self = weak.lock();
+        if (!self) return;
+        const bool snippetStillThere = pasteboard->changeCount() == changeCount;
+        if (snippetStillThere && checksDone < readChecks && !pasteboard->contentsReadByOthers()) {
+          self->scheduleRestore(pasteboard, changeCount, readCheckInterval, checksDone + 1);
+          return;
+        }
+        if (snippetStillThere && self->pendingOriginalSnapshot_)
+          restorePasteboard(*pasteboard, *self->pendingOriginalSnapshot_);
+        self->pendingOriginalSnapshot_.reset();
+        self->pendingRestoreWorkItem_.reset();
+        self->pendingSnippetChangeCount_.reset();
+      });
+}
+
 bool SnippetExpander::performReplacement(const PendingExpansion& pending) {
   if (replacement_) {
     replacement_(pending);
@@ -355,17 +382,9 @@ bool SnippetExpander::performReplacement(const PendingExpansion& pending) {
   }
 
   if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
-  std::weak_ptr<SnippetExpander> weak = weak_from_this();
-  pendingRestoreWorkItem_ = dispatch.asyncAfter(restoreDelay, [weak, pasteboard, changeCount] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (pasteboard->changeCount() == changeCount && self->pendingOriginalSnapshot_)
-      restorePasteboard(*pasteboard, *self->pendingOriginalSnapshot_);
-    self->pendingOriginalSnapshot_.reset();
-    self->pendingRestoreWorkItem_.reset();
-    self->pendingSnippetChangeCount_.reset();
-  });
+  scheduleRestore(pasteboard, changeCount, restoreDelay, 0);
 
+  std::weak_ptr<SnippetExpander> weak = weak_from_this();
   dispatch.async([weak, id = pending.snippetID] {
     auto self = weak.lock();
     if (!self) return;

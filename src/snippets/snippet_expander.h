@@ -85,6 +85,9 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
                                                        platform::EventFlags flags);
   bool performReplacement(const PendingExpansion& pending);
   void clearPendingRestore();
+  // Puts the user's contents back after the delay, once the snippet has been read.
+  void scheduleRestore(platform::Pasteboard* pasteboard, std::int64_t changeCount, double delay,
+                       int checksDone);
   bool isTrigger(const Character& c) const {
     return trigger_ && c.length == 1 && c.units[0] == *trigger_;
   }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "app/defaults.h"
 #include "input/hotkey_tap.h"
 #include "input/synthetic_event.h"
@@ -321,10 +326,10 @@ TEST_F(ExpanderTest, OfTwoEqualShortcutsTheLaterUpdateWins) {
 }
 
 // The simulated pasteboard, refusing typed writes on request (a text snippet is written
-// that way; the restore writes whole items).
-class RefusingPasteboard final : public platform::Pasteboard {
+// that way; the restore writes whole items), and telling whether the target has read it.
+class StandInPasteboard final : public platform::Pasteboard {
  public:
-  explicit RefusingPasteboard(platform::Pasteboard& inner) : inner_(inner) {}
+  explicit StandInPasteboard(platform::Pasteboard& inner) : inner_(inner) {}
   std::int64_t changeCount() const override { return inner_.changeCount(); }
   std::int64_t clearContents() override { return inner_.clearContents(); }
   std::int64_t declareTypes(const std::vector<std::string>& types) override { return inner_.declareTypes(types); }
@@ -336,7 +341,9 @@ class RefusingPasteboard final : public platform::Pasteboard {
     return inner_.setData(std::move(data), type);
   }
   std::vector<platform::PasteboardItem> items() const override { return inner_.items(); }
+  bool contentsReadByOthers() const override { return read; }
   bool refuse = false;
+  bool read = true;
 
  private:
   platform::Pasteboard& inner_;
@@ -344,7 +351,7 @@ class RefusingPasteboard final : public platform::Pasteboard {
 
 TEST_F(ExpanderTest, AFailedWriteTypesNothingAndPutsTheContentsBack) {
   desktop.pasteboard.copyText(*notes, "keep me");
-  RefusingPasteboard refusing(desktop.pasteboard);
+  StandInPasteboard refusing(desktop.pasteboard);
   auto services = desktop.services();
   services.pasteboard = &refusing;
   platform::install(services);
@@ -355,6 +362,46 @@ TEST_F(ExpanderTest, AFailedWriteTypesNothingAndPutsTheContentsBack) {
   desktop.dispatch.advance(1);
   EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "keep me");
   EXPECT_FALSE(store().snippets.get()[0].lastUsedAt.has_value());
+  desktop.install();
+}
+
+// A busy target reads the pasted snippet late: the user's contents wait for that, up to
+// three seconds after the expansion, and a copy made meanwhile still wins.
+TEST_F(ExpanderTest, TheRestoreWaitsUntilTheSnippetHasBeenRead) {
+  struct Case {
+    const char* name;
+    std::optional<double> readAt, copyAt;
+    std::vector<std::pair<double, const char*>> expected;  // clock time, pasteboard text
+  };
+  const Case cases[] = {
+      {"read late", 1.0, {}, {{0.3, "Best, Me"}, {0.99, "Best, Me"}, {1.06, "original"}}},
+      {"read just after the quarter second", 0.27, {}, {{0.26, "Best, Me"}, {0.33, "original"}}},
+      {"never read", {}, {}, {{2.98, "Best, Me"}, {3.01, "original"}}},
+      {"copied over while unread", {}, 1.0, {{1.5, "newer"}, {4.0, "newer"}}},
+      {"copied over, then read", 2.0, 1.0, {{2.5, "newer"}, {4.0, "newer"}}},
+  };
+  StandInPasteboard pasteboard(desktop.pasteboard);
+  auto services = desktop.services();
+  services.pasteboard = &pasteboard;
+  platform::install(services);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop.pasteboard.copyText(*notes, "original");
+    pasteboard.read = false;
+    ASSERT_TRUE(type(";sig "));
+    double now = 0;
+    for (const auto& [at, text] : c.expected) {
+      while (now < at - 1e-9) {
+        desktop.dispatch.advance(0.01);
+        now += 0.01;
+        if (c.readAt && now >= *c.readAt - 1e-9) pasteboard.read = true;
+        if (c.copyAt && std::abs(now - *c.copyAt) < 0.005) desktop.pasteboard.copyText(*notes, "newer");
+      }
+      EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), std::string(text))
+          << "at " << at;
+    }
+    desktop.dispatch.advance(5);
+  }
   desktop.install();
 }
 

@@ -99,6 +99,18 @@ std::optional<Data> readForeign(const QMimeData& mime, std::string_view type) {
   return std::nullopt;
 }
 
+// What this program publishes: notes when another program first asks for its data.
+class PublishedMimeData final : public QMimeData {
+ public:
+  bool read = false;
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    const_cast<PublishedMimeData*>(this)->read = true;
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
 PasteboardItem readForeign(const QMimeData& mime) {
   PasteboardItem item;
   for (const auto& type : foreignTypes(mime))
@@ -150,7 +162,7 @@ void QtPasteboard::changed() {
 
 void QtPasteboard::publish() {
   pending_ = false;
-  auto* mime = new QMimeData;
+  auto* mime = new PublishedMimeData;
   QList<QUrl> urls;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     for (const auto& r : items_[i].representations()) {
@@ -169,6 +181,12 @@ void QtPasteboard::publish() {
   if (!urls.isEmpty()) mime->setUrls(urls);
   published_ = mime;
   clipboard_->setMimeData(mime, QClipboard::Clipboard);  // takes ownership
+}
+
+bool QtPasteboard::contentsReadByOthers() const {
+  if (pending_) return false;  // not even offered yet
+  if (!ownsContents()) return true;
+  return static_cast<const PublishedMimeData*>(published_.data())->read;
 }
 
 std::int64_t QtPasteboard::clearContents() {

@@ -44,6 +44,8 @@ class QtPasteboard final : public Pasteboard {
   std::optional<std::string> string(std::string_view type) const override;
   void beginWrite() override;
   void endWrite() override;
+  // Set once another program asks for any format of what this one published.
+  bool contentsReadByOthers() const override;
 
   // Terminals paste the primary selection. For one paste it carries what the clipboard
   // holds; the number of this lend. whenRead is called on a later turn of the event

@@ -190,5 +190,32 @@ TEST_F(QtPasteboardTest, StepsOutsideAWriteArePublishedOnceAtTheEndOfTheTurn) {
   EXPECT_EQ(pasteboard.items(), std::vector<PasteboardItem>{item});
 }
 
+// What an expansion pastes must stay until the target has read it.
+TEST_F(QtPasteboardTest, KnowsWhetherAnotherProgramHasReadWhatItPublished) {
+  pasteboard.setString("first", pt::string);
+  endTurn();
+  EXPECT_EQ(clipboard->text(), QString("first"));
+  EXPECT_TRUE(pasteboard.contentsReadByOthers());
+
+  pasteboard.clearContents();
+  pasteboard.setString("snippet", pt::string);
+  EXPECT_FALSE(pasteboard.contentsReadByOthers());  // not offered yet
+  endTurn();
+  EXPECT_FALSE(pasteboard.contentsReadByOthers());
+  EXPECT_TRUE(clipboard->mimeData()->hasText());  // asking what formats there are reads nothing
+  EXPECT_EQ(pasteboard.string(pt::string), "snippet");  // nor do our own reads
+  EXPECT_FALSE(pasteboard.contentsReadByOthers());
+  EXPECT_EQ(clipboard->text(), QString("snippet"));
+  EXPECT_TRUE(pasteboard.contentsReadByOthers());
+
+  pasteboard.setString("again", pt::string);
+  endTurn();
+  EXPECT_FALSE(pasteboard.contentsReadByOthers());
+  auto* mime = new QMimeData;
+  mime->setText("theirs");
+  clipboard->setMimeData(mime);
+  EXPECT_TRUE(pasteboard.contentsReadByOthers());  // nothing of ours left to read
+}
+
 }  // namespace
 }  // namespace orlune::platform
