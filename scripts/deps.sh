@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
   qt6-image-formats-plugins qt6-qpa-plugins fonts-dejavu-core clang-format python3 xvfb xauth
   unicode-data desktop-file-utils clang libclang-rt-14-dev trayer libxcb1-dev libxcb-ewmh-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xinput-dev libxkbcommon-x11-dev openbox xdotool
-  x11-utils xclip xterm libxcb-xinerama0-dev xserver-xephyr)
+  x11-utils xclip xterm libxcb-xinerama0-dev xserver-xephyr libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
