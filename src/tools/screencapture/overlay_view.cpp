@@ -12,7 +12,6 @@
 namespace orlune::screencapture {
 namespace {
 
-const QColor dimming(0, 0, 0, 110);
 const QColor accent(53, 132, 228);
 const QColor pillBackground(22, 22, 24, 228);
 constexpr int labelGap = 8;
@@ -27,10 +26,12 @@ QString hintFor(CaptureMode mode) {
 
 }  // namespace
 
-OverlayView::OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindow> windows)
+OverlayView::OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindow> windows,
+                         QImage dimmed)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::BypassWindowManagerHint),
       frozen_(std::move(frozen)),
+      dimmed_(dimmed.isNull() ? dimmedCopy(frozen_) : std::move(dimmed)),
       mode_(mode) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -39,6 +40,7 @@ OverlayView::OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindo
   setWindowTitle(QStringLiteral("orlune screenshot"));
   if (auto* screen = QGuiApplication::primaryScreen()) ratio_ = screen->devicePixelRatio();
   frozen_.setDevicePixelRatio(ratio_);
+  dimmed_.setDevicePixelRatio(ratio_);
   // Root pixels to overlay coordinates.
   for (auto& w : windows) {
     windowPixels_.push_back(w.frame);
@@ -108,13 +110,19 @@ void OverlayView::drawPill(QPainter& painter, const QRect& box, const QString& t
 
 void OverlayView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), frozen_);
+  // Copies only: the dimmed screen, and the lit area from the frozen one.
+  painter.drawImage(QPoint(0, 0), dimmed_);
   const QRect lit = highlight();
-  QRegion dimmed(rect());
-  if (!lit.isEmpty()) dimmed -= QRegion(lit);
-  painter.setClipRegion(dimmed);
-  painter.fillRect(rect(), dimming);
-  painter.setClipping(false);
+  if (!lit.isEmpty()) {
+    painter.setClipRect(lit);
+    painter.drawImage(QPoint(0, 0), frozen_);
+    painter.setClipping(false);
+  }
+  if (!labelsShown_) {
+    labelsShown_ = true;
+    QTimer::singleShot(0, this, [this] { update(); });
+    return;
+  }
   painter.setRenderHint(QPainter::Antialiasing);
 
   if (!lit.isEmpty()) {
