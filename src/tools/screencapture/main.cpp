@@ -42,10 +42,9 @@ xcb_window_t rootOf(xcb_connection_t* connection, int screenNumber) {
   return roots.data->root;
 }
 
-// The screen as it was when the action started, with what the overlay needs of it.
+// The screen as it was when the action started, with the windows on it for the overlay.
 struct Frozen {
   QImage picture;
-  QImage dimmed;
   std::vector<ShownWindow> windows;
 };
 
@@ -58,8 +57,6 @@ Frozen freeze(CaptureMode mode) {
     XScreen screen(connection, rootOf(connection, screenNumber));
     frozen.picture = screen.grab(screen.bounds());
     if (mode == CaptureMode::window) frozen.windows = screen.shownWindows();
-    if (mode != CaptureMode::fullScreen && !frozen.picture.isNull())
-      frozen.dimmed = dimmedCopy(frozen.picture);
   }
   // The picture keeps its own memory.
   xcb_disconnect(connection);
@@ -68,8 +65,7 @@ Frozen freeze(CaptureMode mode) {
 
 // What the person chose on the overlay, in the frozen picture's pixels.
 std::optional<QRect> choose(Frozen frozen, CaptureMode mode) {
-  OverlayView view(std::move(frozen.picture), mode, std::move(frozen.windows),
-                   std::move(frozen.dimmed));
+  OverlayView view(std::move(frozen.picture), mode, std::move(frozen.windows));
   std::optional<QRect> chosen;
   view.finished = [&chosen](std::optional<QRect> rect) {
     chosen = rect;

@@ -51,21 +51,4 @@ QRect toPixels(const QRect& rect, double ratio) {
   return QRect(left, top, right - left, bottom - top);
 }
 
-QImage dimmedCopy(const QImage& picture) {
-  QImage out = picture.convertToFormat(QImage::Format_RGB32);
-  if (out.isNull()) return out;
-  std::uint8_t darker[256];
-  for (int c = 0; c < 256; ++c) darker[c] = static_cast<std::uint8_t>((c * 145 + 127) / 255);
-  for (int y = 0; y < out.height(); ++y) {
-    // Writing detaches: the picture itself stays as it was.
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      const QRgb p = row[x];
-      row[x] = 0xff000000u | (QRgb{darker[qRed(p)]} << 16) | (QRgb{darker[qGreen(p)]} << 8) |
-               darker[qBlue(p)];
-    }
-  }
-  return out;
-}
-
 }  // namespace orlune::screencapture

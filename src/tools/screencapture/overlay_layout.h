@@ -2,7 +2,6 @@
 // The overlay's geometry, apart from its drawing: the dragged area, the size label
 // beside it, and the window under the pointer. All in the overlay's coordinates.
 
-#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -39,9 +38,5 @@ std::optional<std::size_t> windowAt(const std::vector<ShownWindow>& frontToBack,
 
 // A rectangle of the overlay in the frozen picture's pixels (ratio: pixels per unit).
 QRect toPixels(const QRect& rect, double ratio);
-
-// The picture as the overlay shows it outside the chosen area: each channel darkened to
-// 145/255 of itself (black at alpha 110 over it), made once so that painting is a copy.
-QImage dimmedCopy(const QImage& picture);
 
 }  // namespace orlune::screencapture

@@ -12,6 +12,7 @@
 namespace orlune::screencapture {
 namespace {
 
+const QColor dimming(0, 0, 0, 110);
 const QColor accent(53, 132, 228);
 const QColor pillBackground(22, 22, 24, 228);
 constexpr int labelGap = 8;
@@ -26,12 +27,10 @@ QString hintFor(CaptureMode mode) {
 
 }  // namespace
 
-OverlayView::OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindow> windows,
-                         QImage dimmed)
+OverlayView::OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindow> windows)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::BypassWindowManagerHint),
       frozen_(std::move(frozen)),
-      dimmed_(dimmed.isNull() ? dimmedCopy(frozen_) : std::move(dimmed)),
       mode_(mode) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -40,7 +39,6 @@ OverlayView::OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindo
   setWindowTitle(QStringLiteral("orlune screenshot"));
   if (auto* screen = QGuiApplication::primaryScreen()) ratio_ = screen->devicePixelRatio();
   frozen_.setDevicePixelRatio(ratio_);
-  dimmed_.setDevicePixelRatio(ratio_);
   // Root pixels to overlay coordinates.
   for (auto& w : windows) {
     windowPixels_.push_back(w.frame);
@@ -110,14 +108,13 @@ void OverlayView::drawPill(QPainter& painter, const QRect& box, const QString& t
 
 void OverlayView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  // Copies only: the dimmed screen, and the lit area from the frozen one.
-  painter.drawImage(QPoint(0, 0), dimmed_);
+  painter.drawImage(QPoint(0, 0), frozen_);
   const QRect lit = highlight();
-  if (!lit.isEmpty()) {
-    painter.setClipRect(lit);
-    painter.drawImage(QPoint(0, 0), frozen_);
-    painter.setClipping(false);
-  }
+  QRegion dimmed(rect());
+  if (!lit.isEmpty()) dimmed -= QRegion(lit);
+  painter.setClipRegion(dimmed);
+  painter.fillRect(rect(), dimming);
+  painter.setClipping(false);
   if (!labelsShown_) {
     labelsShown_ = true;
     QTimer::singleShot(0, this, [this] { update(); });

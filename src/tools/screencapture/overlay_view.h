@@ -17,10 +17,8 @@ namespace orlune::screencapture {
 
 class OverlayView final : public QWidget {
  public:
-  // The frozen picture covers the whole overlay; windows are in its pixels. Its dimmed
-  // copy (dimmedCopy) is made here unless given.
-  OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindow> windows,
-              QImage dimmed = {});
+  // The frozen picture covers the whole overlay; windows are in its pixels.
+  OverlayView(QImage frozen, CaptureMode mode, std::vector<ShownWindow> windows);
 
   // The chosen rectangle in the picture's pixels, or none when cancelled. Once.
   std::function<void(std::optional<QRect>)> finished;
@@ -46,7 +44,6 @@ class OverlayView final : public QWidget {
   QSize pillSize(const QString& text, bool strong) const;
 
   QImage frozen_;
-  QImage dimmed_;
   // The first frame shows the dimmed screen alone, at once; the labels, which load the
   // fonts, follow in the next.
   bool labelsShown_ = false;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
-#include <cstdlib>
-
 #include "tools/screencapture/presenting.h"
 
 namespace orlune::screencapture {
@@ -73,38 +70,6 @@ TEST(CaptureNotification, NamesTheSavedFileWithItsMarkupEscaped) {
   EXPECT_EQ(text.body,
             "Screenshot from &lt;a&amp;b&gt;.png in /home/u/Pictures/Screenshots, and copied to "
             "the clipboard.");
-}
-
-}  // namespace
-}  // namespace orlune::screencapture
-
-namespace orlune::screencapture {
-namespace {
-
-TEST(OverlayDimming, LooksAsBlackAtAlpha110OverTheScreenAndLeavesTheScreenAlone) {
-  QImage screen(256, 3, QImage::Format_RGB32);
-  for (int x = 0; x < 256; ++x) {
-    screen.setPixel(x, 0, qRgb(x, x, x));
-    screen.setPixel(x, 1, qRgb(x, 255 - x, 128));
-    screen.setPixel(x, 2, qRgb(255, 0, x));
-  }
-  const QImage kept = screen.copy();
-  QImage painted = screen.copy();
-  {
-    QPainter p(&painted);
-    p.fillRect(painted.rect(), QColor(0, 0, 0, 110));
-  }
-  const QImage dimmed = dimmedCopy(screen);
-  EXPECT_EQ(screen, kept);
-  ASSERT_EQ(dimmed.size(), screen.size());
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 256; ++x) {
-      const QRgb want = painted.pixel(x, y), got = dimmed.pixel(x, y);
-      ASSERT_LE(std::abs(qRed(want) - qRed(got)), 1) << x << "," << y;
-      ASSERT_LE(std::abs(qGreen(want) - qGreen(got)), 1) << x << "," << y;
-      ASSERT_LE(std::abs(qBlue(want) - qBlue(got)), 1) << x << "," << y;
-      ASSERT_EQ(qAlpha(got), 255);
-    }
 }
 
 }  // namespace
