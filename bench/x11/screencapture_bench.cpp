@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -124,12 +126,22 @@ void FullScreenGrabOnly(benchmark::State& state) {
 }
 BENCHMARK(FullScreenGrabOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// From starting the tool for an area until its dimmed overlay is on the screen.
+double childrenCpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// From starting the tool for an area until its dimmed overlay is on the screen. The
+// CPU column is this process's polling; tool_cpu_ms is the tool's own, from its start
+// until it is stopped once the overlay shows.
 void AreaOverlayShownAfterTheAction(benchmark::State& state) {
   Screen& s = shared();
   const QPoint probe(5, 5);
   const QColor before = s.screen.grab(QRect(probe, QSize(1, 1))).pixelColor(0, 0);
   std::filesystem::create_directories(s.folder);
+  const double cpuBefore = childrenCpuMilliseconds();
   for (auto _ : state) {
     QProcess tool;
     tool.start(QStringLiteral(ORLUNE_SCREENCAPTURE),
@@ -146,6 +158,8 @@ void AreaOverlayShownAfterTheAction(benchmark::State& state) {
     spinUntil([&] { return s.screen.grab(QRect(probe, QSize(1, 1))).pixelColor(0, 0) == before; });
     state.ResumeTiming();
   }
+  state.counters["tool_cpu_ms"] =
+      (childrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
   std::filesystem::remove_all(s.folder);
 }
 BENCHMARK(AreaOverlayShownAfterTheAction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);

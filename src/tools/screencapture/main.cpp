@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -35,10 +36,36 @@ int fail(const std::string& why) {
   return failed;
 }
 
+xcb_window_t rootOf(xcb_connection_t* connection, int screenNumber) {
+  auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && roots.rem > 1; ++i) xcb_screen_next(&roots);
+  return roots.data->root;
+}
+
+// The screen as it was when the action started, with the windows on it for the overlay.
+struct Frozen {
+  QImage picture;
+  std::vector<ShownWindow> windows;
+};
+
+// Read on a connection of its own while Qt starts, which takes longer.
+Frozen freeze(CaptureMode mode) {
+  Frozen frozen;
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+  if (!xcb_connection_has_error(connection)) {
+    XScreen screen(connection, rootOf(connection, screenNumber));
+    frozen.picture = screen.grab(screen.bounds());
+    if (mode == CaptureMode::window) frozen.windows = screen.shownWindows();
+  }
+  // The picture keeps its own memory.
+  xcb_disconnect(connection);
+  return frozen;
+}
+
 // What the person chose on the overlay, in the frozen picture's pixels.
-std::optional<QRect> choose(const QImage& frozen, CaptureMode mode,
-                            std::vector<ShownWindow> windows) {
-  OverlayView view(frozen, mode, std::move(windows));
+std::optional<QRect> choose(Frozen frozen, CaptureMode mode) {
+  OverlayView view(std::move(frozen.picture), mode, std::move(frozen.windows));
   std::optional<QRect> chosen;
   view.finished = [&chosen](std::optional<QRect> rect) {
     chosen = rect;
@@ -79,6 +106,9 @@ int main(int argc, char** argv) {
     return wrongArguments;
   }
   const CaptureRequest& request = *parsed.request;
+  std::future<Frozen> early;
+  if (request.mode != CaptureMode::windowById)
+    early = std::async(std::launch::async, freeze, request.mode);
 
   // Qt reads none of the tool's arguments. Widgets only for the overlay: the others
   // start sooner without them.
@@ -92,14 +122,12 @@ int main(int argc, char** argv) {
   char* host = nullptr;
   int display = 0, screenNumber = 0;
   if (xcb_parse_display(nullptr, &host, &display, &screenNumber)) std::free(host);
-  auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && roots.rem > 1; ++i) xcb_screen_next(&roots);
-  XScreen screen(connection, roots.data->root);
+  XScreen screen(connection, rootOf(connection, screenNumber));
 
   QImage picture;
   switch (request.mode) {
     case CaptureMode::fullScreen:
-      picture = screen.grab(screen.bounds());
+      picture = early.get().picture;
       break;
     case CaptureMode::windowById: {
       auto frame = screen.frameOf(request.windowId);
@@ -110,13 +138,12 @@ int main(int argc, char** argv) {
     case CaptureMode::area:
     case CaptureMode::window: {
       // Frozen before anything of ours shows.
-      QImage frozen = screen.grab(screen.bounds());
-      if (frozen.isNull()) return fail("the screen cannot be read");
-      auto windows = request.mode == CaptureMode::window ? screen.shownWindows()
-                                                         : std::vector<ShownWindow>{};
-      auto chosen = choose(frozen, request.mode, std::move(windows));
+      Frozen frozen = early.get();
+      if (frozen.picture.isNull()) return fail("the screen cannot be read");
+      const QImage whole = frozen.picture;
+      auto chosen = choose(std::move(frozen), request.mode);
       if (!chosen || chosen->isEmpty()) return cancelled;
-      picture = frozen.copy(*chosen);
+      picture = whole.copy(*chosen);
       break;
     }
   }

@@ -115,6 +115,11 @@ void OverlayView::paintEvent(QPaintEvent*) {
   painter.setClipRegion(dimmed);
   painter.fillRect(rect(), dimming);
   painter.setClipping(false);
+  if (!labelsShown_) {
+    labelsShown_ = true;
+    QTimer::singleShot(0, this, [this] { update(); });
+    return;
+  }
   painter.setRenderHint(QPainter::Antialiasing);
 
   if (!lit.isEmpty()) {

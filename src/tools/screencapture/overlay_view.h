@@ -44,6 +44,9 @@ class OverlayView final : public QWidget {
   QSize pillSize(const QString& text, bool strong) const;
 
   QImage frozen_;
+  // The first frame shows the dimmed screen alone, at once; the labels, which load the
+  // fonts, follow in the next.
+  bool labelsShown_ = false;
   CaptureMode mode_;
   double ratio_ = 1;
   std::vector<ShownWindow> windows_;  // frames in overlay coordinates

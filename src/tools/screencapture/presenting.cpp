@@ -6,8 +6,9 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
-#include <QBuffer>
-#include <QImageWriter>
+#include <png.h>
+
+#include <csetjmp>
 #include <cstdlib>
 #include <system_error>
 
@@ -29,14 +30,58 @@ bool sessionHasBus() {
 
 }  // namespace
 
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
+                                                         static_cast<qsizetype>(length));
+}
+
+// Only plain data lives in this frame: libpng leaves it by longjmp on an error.
+bool writePng(const QImage& rgb32, QByteArray* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, appendBytes, nullptr);
+  // Screens are flat areas, runs and repeated text: zlib's fastest level on unfiltered
+  // rows finds those repeats itself. Measured on a desktop-like screen, this is smaller
+  // than the filtered or run-length forms and several times faster than a filter search.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rgb32.width()),
+               static_cast<png_uint_32>(rgb32.height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  // Rows straight from the picture: 0xffRRGGBB words, which are B, G, R, 0xff bytes on a
+  // little-endian machine and 0xff, R, G, B on a big-endian one.
+  if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  for (int y = 0; y < rgb32.height(); ++y)
+    png_write_row(png, rgb32.constScanLine(y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 QByteArray encodePng(const QImage& picture) {
+  if (picture.isNull()) return {};
+  // Screens are opaque: anything else is made plain RGB first (the capture never needs it).
+  const QImage rgb32 = picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  // Qt's PNG quality runs from 0 (smallest) to 100 (fastest).
-  writer.setQuality(80);
-  if (!writer.write(picture)) return {};
+  bytes.reserve(qsizetype{rgb32.width()} * rgb32.height());
+  if (!writePng(rgb32, &bytes)) return {};
   return bytes;
 }
 

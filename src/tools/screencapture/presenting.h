@@ -9,8 +9,8 @@
 
 namespace orlune::screencapture {
 
-// The picture as PNG, quickly: screenshots are mostly flat areas, which compress well
-// at zlib's fast levels.
+// The picture as an RGB PNG (no alpha), quickly: screenshots are mostly flat areas, which
+// compress well at zlib's fast levels. Empty when it cannot be encoded.
 QByteArray encodePng(const QImage& picture);
 
 // The notification's texts for a saved file.
