@@ -62,9 +62,7 @@ last_text() { sed -n 's/^text: //p' "$work/Alpha" | tail -n 1; }
 text_is() { [ "$(last_text)" = "$1" ]; }
 geometry() { xwininfo -id "$alpha" | awk -F: '/Absolute upper-left X/{x=$2} /^ *Width/{w=$2} END{print x+0, w+0}'; }
 # An expansion in Alpha: once it shows, orlune has handled every key typed before it.
-# (On a very busy machine the paste may come after the clipboard was given back, and
-# bring nothing; the shortcut is still erased, which is all this needs.)
-taken() { [ "$(last_text)" = "Best regards " ] || [ "$(last_text)" = " " ]; }
+taken() { [ "$(last_text)" = "Best regards " ]; }
 expands() {
   xdotool windowactivate --sync "$alpha" 2>/dev/null
   within 5 is_active "$alpha" || fail "$1: Alpha could not be activated"

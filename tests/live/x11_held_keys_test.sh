@@ -77,9 +77,19 @@ switch_to_alpha() {
   within 5 no_panel || fail "$1: the switcher panel stayed on screen after Super was let go"
 }
 # ";sig " typed into Alpha is taken as the snippet's shortcut: erased, and the snippet
-# pasted in its place. (On a very busy machine the paste may come after the clipboard
-# was given back, and bring nothing; the shortcut is still taken.)
-taken() { [ "$(last_text Alpha)" = "Best regards " ] || [ "$(last_text Alpha)" = " " ]; }
+# pasted in its place.
+taken() { [ "$(last_text Alpha)" = "Best regards " ]; }
+# A chord pressed until it acts, a few times: the program takes a new keyboard mapping a
+# moment after the server announces it.
+press_until() {
+  local chord=$1
+  shift
+  for _ in 1 2 3 4 5; do
+    xdotool key "$chord"
+    within 1 "$@" && return 0
+  done
+  return 1
+}
 expands() {
   front "$alpha" Alpha
   xdotool key ctrl+a BackSpace
@@ -131,16 +141,16 @@ expands "after quick Super+Tab taps"
 setxkbmap -layout de || fail "setxkbmap could not set the German layout"
 expands "after setxkbmap de"
 front "$alpha" Alpha
-xdotool key super+alt+Left
-within 5 on_left "$alpha" || fail "Command-Option-Left did not move Alpha after setxkbmap de"
+press_until super+alt+Left on_left "$alpha" ||
+  fail "Command-Option-Left did not move Alpha after setxkbmap de"
 # Left and Right swapped: the chord follows the key that now types Right.
 left=$(xmodmap -pke | sed -n 's/^keycode *\([0-9]*\) = Left.*/\1/p' | head -n 1)
 right=$(xmodmap -pke | sed -n 's/^keycode *\([0-9]*\) = Right.*/\1/p' | head -n 1)
 xmodmap -e "keycode $left = Right" -e "keycode $right = Left" || fail "xmodmap could not swap the arrows"
 swapped() { xmodmap -pke | grep -q "^keycode *$left = Right"; }
 within 5 swapped || fail "the arrows were not swapped"
-xdotool key ctrl+alt+Right
-within 5 on_right "$alpha" || fail "Control-Option-Right did not move Alpha once Left and Right were swapped"
+press_until ctrl+alt+Right on_right "$alpha" ||
+  fail "Control-Option-Right did not move Alpha once Left and Right were swapped"
 
 if ((failures)); then
   echo "--- standard error of orlune:"
