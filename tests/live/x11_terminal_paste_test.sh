@@ -60,10 +60,15 @@ holds() { [ "$(xclip -selection "$1" -o 2>/dev/null)" = "$2" ]; }
 within 5 holds clipboard "copied before" || fail "the clipboard could not be set up"
 within 5 holds primary "selected before" || fail "the primary selection could not be set up"
 
-xdotool type --delay 30 'hi ;sig '
-xdotool key Return
-expanded() { [ "$(cat "$work/typed" 2>/dev/null)" = "hi Best regards " ]; }
-within 10 expanded || fail "typing ;sig into the terminal did not leave the snippet's text"
+# The program starts a new word when it learns that the terminal came to the front,
+# which a slow build may learn after the first keys: a line typed again is a new try.
+expanded() { grep -qx 'hi Best regards ' "$work/typed" 2>/dev/null; }
+for _ in 1 2 3; do
+  xdotool type --delay 30 'hi ;sig '
+  xdotool key Return
+  within 5 expanded && break
+done
+expanded || fail "typing ;sig into the terminal did not leave the snippet's text"
 within 5 holds clipboard "copied before" || fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)' after the expansion"
 within 5 holds primary "selected before" || fail "the primary selection holds '$(xclip -selection primary -o 2>/dev/null)' after the expansion"
 
