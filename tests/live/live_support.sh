@@ -23,3 +23,8 @@ private_x11_session() {
   export XDG_CACHE_HOME=$1/cache XDG_STATE_HOME=$1/state XDG_RUNTIME_DIR=$1/runtime
   mkdir -p "$HOME" && mkdir -m 0700 "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/orlune"
 }
+# Whether the program said it runs, in $work/stderr.
+running() { grep -q '^orlune: running' "$work/stderr"; }
+# The window the window manager has in front, and whether it is $1.
+active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
+is_active() { [ "$(active)" = "$1" ]; }

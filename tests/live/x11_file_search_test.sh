@@ -47,7 +47,6 @@ export PATH=$work/bin:$PATH
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
 grep -q 'file search' "$work/stderr" && fail "orlune says file search lacks its index"
 

@@ -43,7 +43,6 @@ alpha=$(sed -n 's/^ready //p' "$work/Alpha" | head -n 1)
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
 
 told() { grep -q "^orlune: another program holds $1, .*Settings can choose another shortcut" "$work/stderr"; }
@@ -53,8 +52,6 @@ for chord in '⌥Space' '⌃⌥→'; do
   [ "$(grep -c "holds $chord," "$work/stderr")" = 1 ] || fail "$chord is not named exactly once"
 done
 
-active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
-is_active() { [ "$(active)" = "$1" ]; }
 panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 desktop() { xprop -root _NET_CURRENT_DESKTOP | sed 's/.*= //'; }
 on_desktop() { [ "$(desktop)" = "$1" ]; }

@@ -49,11 +49,8 @@ beta=$(start_window Beta beta)
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
 
-active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
-is_active() { [ "$(active)" = "$1" ]; }
 panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 no_panel() { ! panel; }
 last_text() { sed -n 's/^text: //p' "$work/$1" | tail -n 1; }

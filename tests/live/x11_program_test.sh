@@ -38,7 +38,6 @@ window=$(sed -n 's/^ready //p' "$work/window" | head -n 1)
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
 grep -q 'register system-wide shortcuts' "$work/stderr" && fail "no system-wide shortcuts on X11"
 grep -q "move other applications' windows" "$work/stderr" && fail "no window moves on X11"

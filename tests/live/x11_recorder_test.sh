@@ -49,11 +49,8 @@ trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 
 tray=$!
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; finish; }
 
-active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
-is_active() { [ "$(active)" = "$1" ]; }
 xdotool windowactivate --sync "$alpha" && within 5 is_active "$alpha" || fail "Alpha could not be activated"
 xdotool windowactivate --sync "$beta" && within 5 is_active "$beta" || fail "Beta could not be activated"
 

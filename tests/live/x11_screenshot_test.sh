@@ -32,7 +32,6 @@ within 10 ready || { echo "FAIL: the test window did not start"; exit 1; }
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
 grep -q 'screenshots' "$work/stderr" && fail "orlune says screenshots stay off on X11"
 

@@ -38,7 +38,6 @@ chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-running() { grep -q '^orlune: running' "$work/stderr"; }
 within 30 running || { echo "FAIL: orlune did not report that it runs"; finish; }
 
 # The terminal says when cat runs, so no key is typed before the line discipline is set.
@@ -48,8 +47,6 @@ within 15 test -e "$work/ready" || { echo "FAIL: xterm did not start"; finish; }
 terminal_window() { xdotool search --class '^XTerm$' 2>/dev/null | head -n 1; }
 within 10 test -n "$(terminal_window)" || { echo "FAIL: the terminal's window did not show"; finish; }
 terminal=$(terminal_window)
-active() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
-is_active() { [ "$(active)" = "$1" ]; }
 xdotool windowactivate --sync "$terminal" 2>/dev/null
 within 5 is_active "$terminal" || { echo "FAIL: the terminal could not be activated"; finish; }
 
