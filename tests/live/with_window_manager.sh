@@ -27,12 +27,12 @@ cat >"$config/rc.xml" <<'XML'
 XML
 # ORLUNE_OPENBOX_RC names another configuration, such as the packaged default one
 # with its own key bindings.
-openbox --config-file "${ORLUNE_OPENBOX_RC:-$config/rc.xml}" >/dev/null 2>&1 &
+openbox --config-file "${ORLUNE_OPENBOX_RC:-$config/rc.xml}" >"$config/log" 2>&1 &
 wm=$!
 # The window manager is up once it names itself on the root window.
 for ((i = 0; i < 100; i++)); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  kill -0 "$wm" 2>/dev/null || { echo "openbox did not start"; exit 1; }
+  kill -0 "$wm" 2>/dev/null || { echo "openbox did not start:"; cat "$config/log"; exit 1; }
   sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
