@@ -1,5 +1,8 @@
 #include "windows/window_command_hotkey_registrar.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/services.h"
 #include "windows/system_hotkey.h"
 
@@ -20,17 +23,40 @@ WindowCommandHotKeyRegistrar::~WindowCommandHotKeyRegistrar() {
 }
 
 void WindowCommandHotKeyRegistrar::reconcile() {
-  unregisterAll();
   // Without a handler no press would reach a command, and the event tap serves
   // these shortcuts only while they are not registered.
-  if (!handler_) return;
-  for (WindowCommand command : WindowCommand::allCases()) {
-    auto key = systemHotKey(command.shortcut());
-    if (!key) continue;
-    std::uint32_t number = command.hotKeyID();
-    if (auto ref = hotKeys_->registerHotKey(key->keyCode, key->modifiers, {signature, number})) {
-      registrations_.insert_or_assign(number, Registration{*ref, command});
+  if (!handler_) {
+    unregisterAll();
+    return;
+  }
+  std::vector<std::pair<WindowCommand, std::optional<SystemHotKey>>> wanted;
+  for (WindowCommand command : WindowCommand::allCases())
+    wanted.emplace_back(command, systemHotKey(command.shortcut()));
+  auto same = [](const SystemHotKey& a, const SystemHotKey& b) {
+    return a.keyCode == b.keyCode && a.modifiers == b.modifiers;
+  };
+  // Registrations whose shortcut changed or went are let go first: two commands may
+  // swap shortcuts.
+  for (const auto& [command, key] : wanted) {
+    auto it = registrations_.find(command.hotKeyID());
+    if (it == registrations_.end() || (key && same(it->second.key, *key))) continue;
+    hotKeys_->unregisterHotKey(it->second.ref);
+    registrations_.erase(it);
+  }
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const auto& [command, key] = wanted[i];
+    const std::uint32_t number = command.hotKeyID();
+    if (!key || registrations_.count(number)) continue;
+    // A later command holding this shortcut gives it up: the earlier one keeps it, as
+    // when every command registers afresh in table order.
+    for (std::size_t j = i + 1; j < wanted.size(); ++j) {
+      auto later = registrations_.find(wanted[j].first.hotKeyID());
+      if (later == registrations_.end() || !same(later->second.key, *key)) continue;
+      hotKeys_->unregisterHotKey(later->second.ref);
+      registrations_.erase(later);
     }
+    if (auto ref = hotKeys_->registerHotKey(key->keyCode, key->modifiers, {signature, number}))
+      registrations_.insert_or_assign(number, Registration{*ref, command, *key});
   }
 }
 

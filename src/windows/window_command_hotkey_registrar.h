@@ -1,6 +1,8 @@
 #pragma once
-// Registers the window commands' shortcuts as system hot keys. Every reconcile
-// unregisters them all and registers them again from the settings. Main thread only.
+// Registers the window commands' shortcuts as system hot keys. A reconcile leaves a
+// registration whose shortcut is unchanged alone (it runs after every settings write,
+// a switch's recents included) and makes the rest agree with the settings, an earlier
+// command keeping a shortcut it shares with a later one. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "platform/hotkeys.h"
+#include "windows/system_hotkey.h"
 #include "windows/window_command.h"
 
 namespace orlune::windows {
@@ -30,6 +33,7 @@ class WindowCommandHotKeyRegistrar {
   struct Registration {
     platform::HotKeyRef ref;
     WindowCommand command;
+    SystemHotKey key;
   };
   void unregisterAll();
   bool handleHotKey(platform::HotKeyIdentifier id);

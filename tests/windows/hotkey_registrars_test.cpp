@@ -122,22 +122,74 @@ TEST_F(HotKeyRegistrarTest, WindowShortcutsRegisterUnderTheirCommandNumbers) {
   EXPECT_EQ(commands, std::vector<WindowCommand>{Cmd::leftHalf});
 }
 
-TEST_F(HotKeyRegistrarTest, ReconcileRegistersEverythingAgain) {
-  setWindowShortcuts({{"leftHalf", Array{123, kControl | kOption}}});
+TEST_F(HotKeyRegistrarTest, ReconcileTouchesOnlyChangedShortcuts) {
+  setWindowShortcuts({{"leftHalf", Array{123, kControl | kOption}},
+                      {"rightHalf", Array{124, kControl | kOption}}});
   WindowCommandHotKeyRegistrar registrar([this](WindowCommand c) { commands.push_back(c); });
   registrar.reconcile();
-  auto before = registered(kWindows, 1);
+  auto left = registered(kWindows, 1);
+  ASSERT_TRUE(left);
 
+  // A write of another setting (a switch's recents) leaves the system alone.
+  int calls = desktop.hotKeys.systemCalls();
+  desktop.defaults.set("switcherRecentApplications", platform::stringArrayValue({"alpha"}));
   registrar.reconcile();
-  auto after = registered(kWindows, 1);
-  ASSERT_TRUE(before && after);
-  EXPECT_NE(before->ref, after->ref);
+  EXPECT_EQ(desktop.hotKeys.systemCalls(), calls);
+  auto same = registered(kWindows, 1);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->ref, left->ref);
+
+  // A changed shortcut is replaced; the unchanged one keeps its registration.
+  setWindowShortcuts({{"leftHalf", Array{123, kControl | kOption}},
+                      {"rightHalf", Array{125, kControl | kOption}}});
+  registrar.reconcile();
+  EXPECT_EQ(registered(kWindows, 1)->ref, left->ref);
+  ASSERT_TRUE(registered(kWindows, 2));
+  EXPECT_EQ(registered(kWindows, 2)->keyCode, 125u);
 
   setWindowShortcuts({{"rightHalf", Array{124, kControl | kOption}}});
   registrar.reconcile();
   EXPECT_FALSE(registrar.isRegistered(Cmd::leftHalf));
   EXPECT_TRUE(registrar.isRegistered(Cmd::rightHalf));
   EXPECT_EQ(desktop.hotKeys.registrations().size(), 1u);
+}
+
+// Shortcuts that move between commands end as a fresh registration in table order
+// would leave them: an earlier command wins a shared shortcut, swapped ones both work.
+TEST_F(HotKeyRegistrarTest, MovedShortcutsEndAsAFreshRegistrationWould) {
+  struct Case {
+    const char* what;
+    Dictionary before, after;
+    std::vector<std::pair<Cmd, std::uint32_t>> expected;  // command, key code (0: none)
+  };
+  const Case cases[] = {
+      {"swapped",
+       {{"leftHalf", Array{123, kControl}}, {"rightHalf", Array{124, kControl}}},
+       {{"leftHalf", Array{124, kControl}}, {"rightHalf", Array{123, kControl}}},
+       {{Cmd::leftHalf, 124}, {Cmd::rightHalf, 123}}},
+      {"an earlier command takes a later one's shortcut",
+       {{"leftHalf", Array{123, kControl}}, {"rightHalf", Array{124, kControl}}},
+       {{"leftHalf", Array{124, kControl}}, {"rightHalf", Array{124, kControl}}},
+       {{Cmd::leftHalf, 124}, {Cmd::rightHalf, 0}}},
+      {"a shared shortcut freed by the earlier command",
+       {{"leftHalf", Array{124, kControl}}, {"rightHalf", Array{124, kControl}}},
+       {{"leftHalf", Array{123, kControl}}, {"rightHalf", Array{124, kControl}}},
+       {{Cmd::leftHalf, 123}, {Cmd::rightHalf, 124}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setWindowShortcuts(c.before);
+    WindowCommandHotKeyRegistrar registrar([this](WindowCommand w) { commands.push_back(w); });
+    registrar.reconcile();
+    setWindowShortcuts(c.after);
+    registrar.reconcile();
+    for (auto [command, keyCode] : c.expected) {
+      const WindowCommand w{command};
+      auto r = registered(kWindows, w.hotKeyID());
+      EXPECT_EQ(registrar.isRegistered(w), keyCode != 0);
+      EXPECT_EQ(r ? r->keyCode : 0u, keyCode);
+    }
+  }
 }
 
 TEST_F(HotKeyRegistrarTest, EarlierRegistrationsKeepASharedShortcut) {
