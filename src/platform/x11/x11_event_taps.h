@@ -73,6 +73,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void keyboardState(const xcb_xkb_state_notify_event_t& state);
   // The server's modifiers and group, asked for now; the taps are told the modifiers.
   void readKeyboardState();
+  // Takes the reply (null: nothing read) and tells the taps the modifiers.
+  void applyKeyboardState(xcb_xkb_get_state_reply_t* reply);
   void reportFlags(EventFlags flags, std::int64_t keyCode);
   void grabChords(bool grab);
   void retryHeldChords();

@@ -265,41 +265,61 @@ bool X11Application::isActive() const {
 
 bool X11Application::activate(unsigned options) {
   const X11Workspace* ws = workspace();
-  if (!ws) return false;
-  // The window manager may have let windows go since the last event told of it.
-  ws->refresh();
-  if (isTerminated()) return false;
+  if (!ws || isTerminated()) return false;
   X11Connection& x = ws->connection();
-  // Front to back; the front one is the window used most recently.
-  std::vector<xcb_window_t> mine;
-  for (xcb_window_t w : ws->stacking())
-    if (std::find(windows.begin(), windows.end(), w) != windows.end()) mine.push_back(w);
-  // Windows that closed since the list was read are no error, only not to be activated:
-  // the next of the application's windows comes forward instead.
+  xcb_connection_t* c = x.xcb();
+  xcb_ewmh_connection_t& ewmh = x.ewmh();
+  // The stacking, the active window and whether each window is still there, asked at
+  // once and answered in one trip. The windows are those the window manager's last
+  // list gave; one that closed since is no error, only not to be activated: the next
+  // of the application's windows comes forward instead.
+  const auto stackingAsked = xcb_get_property(c, 0, x.root(), ewmh._NET_CLIENT_LIST_STACKING,
+                                              XCB_ATOM_WINDOW, 0, X11Workspace::maxClients);
+  const auto activeAsked =
+      xcb_get_property(c, 0, x.root(), ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1);
   std::vector<xcb_get_window_attributes_cookie_t> asked;
-  for (xcb_window_t w : mine) asked.push_back(xcb_get_window_attributes(x.xcb(), w));
-  std::vector<xcb_window_t> open;
-  for (std::size_t i = 0; i < mine.size(); ++i) {
+  for (xcb_window_t w : windows) asked.push_back(xcb_get_window_attributes(c, w));
+
+  auto windowList = [&](xcb_get_property_cookie_t cookie) {
+    std::vector<xcb_window_t> list;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
+    std::free(error);
+    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+      auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+      list.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return list;
+  };
+  std::vector<xcb_window_t> stacking = windowList(stackingAsked);
+  const std::vector<xcb_window_t> active = windowList(activeAsked);
+  std::set<xcb_window_t> open;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
     xcb_generic_error_t* error = nullptr;
     xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(x.xcb(), asked[i], &error);
+        xcb_get_window_attributes_reply(c, asked[i], &error);
     std::free(error);
     if (!attributes) continue;
     std::free(attributes);
-    open.push_back(mine[i]);
+    open.insert(windows[i]);
   }
-  if (open.empty()) return false;
-  const xcb_window_t previous = ws->activeWindow();
+  // Front to back; the front one is the window used most recently.
+  std::vector<xcb_window_t> mine;
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+    if (open.count(*it)) mine.push_back(*it);
+  if (mine.empty()) return false;
+  const xcb_window_t previous = active.empty() ? XCB_NONE : active.front();
   // The time of the person's key or click that asked for this, so that window managers
   // that keep new windows from stealing the focus take it as theirs.
   const xcb_timestamp_t time = x.lastUserEventTime();
   if (options & activateAllWindows) {
-    for (auto it = open.rbegin(); it + 1 != open.rend(); ++it)
-      x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(&x.ewmh(), x.screenNumber(), *it,
+    for (auto it = mine.rbegin(); it + 1 != mine.rend(); ++it)
+      x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(&ewmh, x.screenNumber(), *it,
                                                                  requestSource, time, previous));
   }
   x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(
-      &x.ewmh(), x.screenNumber(), open.front(), requestSource, time, previous));
+      &ewmh, x.screenNumber(), mine.front(), requestSource, time, previous));
   x.flush();
   return true;
 }
