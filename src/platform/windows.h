@@ -36,6 +36,10 @@ struct WindowStyle {
   bool canBecomeMain = false;
   bool movableByWindowBackground = false;
   unsigned collectionBehavior = 0;
+  // A transparent window whose content is one rounded rectangle filling it, with this
+  // corner radius: where nothing blends the corners with what lies behind (no
+  // compositing manager), the window is cut to that outline.
+  double cornerRadius = 0;
 };
 
 // A view in the title bar beside the standard buttons.

@@ -128,6 +128,7 @@ void LauncherController::makePanel() {
   style.canBecomeKey = true;
   style.canBecomeMain = false;
   style.collectionBehavior = panel::collectionBehavior;
+  style.cornerRadius = view::cardCorner;
   panel_ = platform::services().windows->makeWindow(panelName, style);
   panel_->setFrame(platform::Rect{0, 0, panel::panelWidth, panel::initialHeight}, false);
   panel_->setContentView(view_.get());

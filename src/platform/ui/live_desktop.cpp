@@ -22,6 +22,11 @@ LiveDesktop::LiveDesktop()
   if (x11) x11->workspace().setDesktopEntryLookup(x11::desktopEntryLookup(applications));
   if (x11 && x11->eventPoster())
     x11->eventPoster()->onTerminalPaste([this] { lendPrimarySelection(); });
+  // Rounded panels are cut to their outline while no compositing manager runs.
+  if (x11) {
+    desktop.windows.setCompositing(x11->compositing().isActive());
+    x11->compositing().onChange = [this](bool active) { desktop.windows.setCompositing(active); };
+  }
 }
 
 void LiveDesktop::lendPrimarySelection() {

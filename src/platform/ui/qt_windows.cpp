@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -11,12 +13,19 @@
 namespace orlune::platform::qt {
 namespace {
 
+constexpr int screenSaverLevel = 1000;
+
 Qt::WindowFlags flagsFor(const WindowStyle& s) {
   Qt::WindowFlags flags = s.panel ? Qt::Tool : Qt::Window;
   if (!s.titled) flags |= Qt::FramelessWindowHint;
   if (s.floating || s.level > 0) flags |= Qt::WindowStaysOnTopHint;
   // A non-activating panel that takes the keyboard still needs the focus on these desktops.
   if (s.nonActivating && !s.canBecomeKey) flags |= Qt::WindowDoesNotAcceptFocus;
+  // A panel over everything that never takes the keyboard is the window manager's
+  // business in nothing: it is mapped as it is (no frame to build, no focus to give),
+  // and keeps above the other windows as long as it is shown.
+  if (s.panel && s.nonActivating && !s.canBecomeKey && s.level >= screenSaverLevel)
+    flags |= Qt::X11BypassWindowManagerHint;
   if (!s.hasShadow) flags |= Qt::NoDropShadowWindowHint;
   if (s.titled && !s.miniaturizable) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (s.titled && s.closable) flags |= Qt::WindowCloseButtonHint;
@@ -41,6 +50,9 @@ class QtWindow::CloseFilter final : public QObject {
         break;
       case QEvent::Move:
         if (watched == window_.host_.get()) window_.notifyDidMove();
+        break;
+      case QEvent::Resize:
+        if (watched == window_.host_.get()) window_.cutToOutline();
         break;
       case QEvent::WindowDeactivate:
         if (watched == window_.host_.get()) window_.notifyDidResignKey();
@@ -91,7 +103,26 @@ Rect QtWindow::frame() const {
 
 void QtWindow::setFrame(const Rect& frame, bool display) {
   host_->setGeometry(toQt(frame).toAlignedRect());
+  // A hidden window hears of its new size only once shown: cut it now.
+  cutToOutline();
   if (display) host_->update();
+}
+
+void QtWindow::setCompositing(bool compositing) {
+  if (compositing_ == compositing) return;
+  compositing_ = compositing;
+  cutToOutline();
+}
+
+void QtWindow::cutToOutline() {
+  if (style_.opaque || style_.cornerRadius <= 0) return;
+  if (compositing_) {
+    host_->clearMask();
+    return;
+  }
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(host_->rect()), style_.cornerRadius, style_.cornerRadius);
+  host_->setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void QtWindow::orderFrontRegardless() {
@@ -177,6 +208,7 @@ void QtWindow::showTitle() {
 
 std::shared_ptr<Window> QtWindowServer::makeWindow(std::string name, const WindowStyle& style) {
   auto window = std::make_shared<QtWindow>(std::move(name), style);
+  window->setCompositing(compositing_);
   std::erase_if(made_, [](const auto& w) { return w.expired(); });
   made_.push_back(window);
   return window;
@@ -187,6 +219,12 @@ std::vector<Window*> QtWindowServer::appWindows() const {
   for (const auto& weak : made_)
     if (auto window = weak.lock()) out.push_back(window.get());
   return out;
+}
+
+void QtWindowServer::setCompositing(bool compositing) {
+  compositing_ = compositing;
+  for (const auto& weak : made_)
+    if (auto window = weak.lock()) window->setCompositing(compositing);
 }
 
 bool QtAppShell::sendAction(std::string_view action) {

@@ -45,9 +45,13 @@ class QtWindow final : public Window {
   void removeTitleBarSubview(std::size_t index) override;
 
   QWidget* host() const { return host_.get(); }
+  // Without compositing a rounded window is cut to its outline (its corners would show
+  // as black squares); with it, the window is whole again.
+  void setCompositing(bool compositing);
 
  private:
   void showTitle();
+  void cutToOutline();
 
   class CloseFilter;
 
@@ -59,15 +63,20 @@ class QtWindow final : public Window {
   std::string title_;
   bool titleVisible_ = true;
   std::vector<TitleBarView> titleBar_;
+  bool compositing_ = true;
 };
 
 class QtWindowServer final : public WindowServer {
  public:
   std::shared_ptr<Window> makeWindow(std::string name, const WindowStyle& style) override;
   std::vector<Window*> appWindows() const override;
+  // Whether a compositing manager blends the windows with what lies behind them; told
+  // by the display's service when one starts or stops.
+  void setCompositing(bool compositing);
 
  private:
   mutable std::vector<std::weak_ptr<QtWindow>> made_;
+  bool compositing_ = true;
 };
 
 // Actions that the program's windows answer, registered by the application shell.

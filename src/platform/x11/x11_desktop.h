@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/services.h"
+#include "platform/x11/x11_compositing.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event_poster.h"
 #include "platform/x11/x11_event_taps.h"
@@ -34,6 +35,7 @@ class X11Desktop {
   X11EventPoster* eventPoster() { return poster_.get(); }
   X11EventTaps* eventTaps() { return taps_.get(); }
   X11HotKeys& hotKeys() { return hotKeys_; }
+  X11Compositing& compositing() { return compositing_; }
 
  private:
   std::unique_ptr<X11Connection> connection_;
@@ -45,6 +47,7 @@ class X11Desktop {
   std::unique_ptr<X11EventPoster> poster_;
   std::unique_ptr<X11EventTaps> taps_;
   MainThreadOnly threads_;
+  X11Compositing compositing_;
 };
 
 }  // namespace orlune::platform::x11

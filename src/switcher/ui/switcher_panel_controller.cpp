@@ -62,6 +62,7 @@ void SwitcherPanelController::makePanel(double maxPanelWidth) {
   style.ignoresMouseEvents = false;
   style.becomesKeyOnlyIfNeeded = true;
   style.collectionBehavior = 0x151;
+  style.cornerRadius = layout::panelCorner;
   panel_ = platform::services().windows->makeWindow(panelName, style);
   hostView(maxPanelWidth);
 }

@@ -94,6 +94,63 @@ TEST(QtWindows, TheDelegateHearsMoves) {
   EXPECT_FALSE(host->windowFlags() & Qt::WindowDoesNotAcceptFocus) << "the panel takes the keyboard";
 }
 
+// The switcher's kind of panel bypasses the window manager; a panel that takes the
+// keyboard, or one below the top level, stays managed.
+TEST(QtWindows, OnlyATopPanelThatNeverTakesTheKeyboardBypassesTheWindowManager) {
+  struct Case {
+    const char* what;
+    bool canBecomeKey;
+    int level;
+    bool bypasses;
+  };
+  const Case cases[] = {{"switcher", false, 1000, true},
+                        {"takes the keyboard", true, 1000, false},
+                        {"floating only", false, 8, false}};
+  QtWindowServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowStyle style;
+    style.panel = style.nonActivating = true;
+    style.canBecomeKey = c.canBecomeKey;
+    style.level = c.level;
+    auto window = server.makeWindow("panel", style);
+    auto* host = static_cast<QtWindow&>(*window).host();
+    EXPECT_EQ(bool(host->windowFlags() & Qt::X11BypassWindowManagerHint), c.bypasses);
+  }
+}
+
+// Without compositing a rounded transparent window is cut to its outline, also one made
+// before that was known and one resized afterwards; with it the window is whole again.
+TEST(QtWindows, RoundedWindowsAreCutToTheirOutlineOnlyWithoutCompositing) {
+  QtWindowServer server;
+  WindowStyle rounded;
+  rounded.panel = true;
+  rounded.opaque = false;
+  rounded.cornerRadius = 20;
+  WindowStyle square = rounded;
+  square.cornerRadius = 0;
+  auto window = server.makeWindow("switcher", rounded);
+  auto plain = server.makeWindow("plain", square);
+  auto* host = static_cast<QtWindow&>(*window).host();
+  window->setFrame(Rect{100, 100, 300, 120}, true);
+  EXPECT_TRUE(host->mask().isEmpty());
+
+  server.setCompositing(false);
+  EXPECT_FALSE(host->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(host->mask().contains(QPoint(150, 60)));
+  EXPECT_TRUE(host->mask().contains(QPoint(150, 0)));
+  EXPECT_TRUE(static_cast<QtWindow&>(*plain).host()->mask().isEmpty());
+  window->setFrame(Rect{100, 100, 400, 120}, true);
+  EXPECT_TRUE(host->mask().contains(QPoint(380, 60)));
+  EXPECT_FALSE(host->mask().contains(QPoint(399, 0)));
+  auto later = server.makeWindow("launcher", rounded);
+  later->setFrame(Rect{0, 0, 200, 100}, true);
+  EXPECT_FALSE(static_cast<QtWindow&>(*later).host()->mask().contains(QPoint(0, 0)));
+
+  server.setCompositing(true);
+  EXPECT_TRUE(host->mask().isEmpty());
+}
+
 // A key typed at the window passes the monitors before the focused field sees it.
 TEST(QtLocalMonitors, SeeKeysAtTheWindowAndMaySwallowThem) {
   QLineEdit field;
