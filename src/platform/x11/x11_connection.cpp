@@ -319,6 +319,15 @@ bool X11Connection::nativeEventFilter(const QByteArray& eventType, void* message
     return copy;
   };
   noteUserEventTime(*event);
+  // A keyboard grab moves no focus, yet the server tells the focused window that it lost
+  // the focus when a grab starts (our own hot keys' included) and got it back when the
+  // grab ends. Qt takes both as real: the focus coming back to a window of ours after a
+  // hot key deactivated the panel that the hot key had just activated, which then
+  // closed. Real changes during a grab come with their own mode and still pass.
+  if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+    const auto mode = reinterpret_cast<const xcb_focus_in_event_t*>(event)->mode;
+    if (mode == XCB_NOTIFY_MODE_GRAB || mode == XCB_NOTIFY_MODE_UNGRAB) return true;
+  }
   if (keyboardEventBase_ && type == keyboardEventBase_) {
     keyboardEvent(*event);
     return false;

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# orlune live on an X server with a window manager: with its own Snippets window in
+# front, the launcher shortcut (Option-Space, Alt+Space) opens the launcher on every
+# press. The launcher is closed with Escape between two presses, which gives the
+# Snippets window the focus again. Every wait is bounded.
+# Usage (under with_window_manager.sh): x11_launcher_over_snippets_test.sh ORLUNE TEST-WINDOW
+set -uo pipefail
+orlune=$1
+presses=${ORLUNE_LAUNCHER_PRESSES:-50}
+for tool in xdotool xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
+
+private_x11_session "$work"
+export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
+# A few snippets, so that the window opens on a list and its form.
+library=$(printf '[%s,%s]' \
+  '{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}' \
+  '{"id":"7A2C3D4E-5F60-4B7C-9D8E-0F1A2B3C4D5E","title":"Home","shortcut":"home","text":"12 Rue de la Paix"}' |
+  base64 -w0)
+cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
+{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"}}}
+JSON
+chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
+
+"$orlune" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+
+# The launcher is orlune's shown window that has no title; the Snippets window has one.
+launcher_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Snippets" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+    ((${WIDTH:-0} > 200)) && return 0
+  done
+  return 1
+}
+launcher_hidden() { ! launcher_shown; }
+snippets_id=
+snippets_shown() {
+  snippets_id=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Snippets$' 2>/dev/null | head -n 1)
+  [ -n "$snippets_id" ]
+}
+
+# The Snippets window, from the launcher's own chord (Command-Shift-S, typed as Control
+# in the program's windows).
+xdotool key alt+space
+within 10 launcher_shown || { echo "FAIL: the launcher did not open"; cat "$work/stderr"; exit 1; }
+xdotool key ctrl+shift+s
+within 10 snippets_shown || { echo "FAIL: the Snippets window did not open"; cat "$work/stderr"; exit 1; }
+within 10 launcher_hidden || xdotool key Escape
+within 5 launcher_hidden || fail "the launcher stayed open after opening the Snippets window"
+within 5 is_active "$snippets_id" || xdotool windowactivate --sync "$snippets_id" 2>/dev/null
+within 5 is_active "$snippets_id" ||
+  { echo "FAIL: the Snippets window could not be made the active window"; exit 1; }
+
+missed=0
+for ((press = 1; press <= presses; press++)); do
+  xdotool key alt+space
+  if ! within 5 launcher_shown; then
+    missed=$((missed + 1))
+    echo "press $press: the launcher did not open"
+    continue
+  fi
+  xdotool key Escape
+  within 5 launcher_hidden || { fail "press $press: Escape did not close the launcher"; break; }
+  within 5 is_active "$snippets_id" || xdotool windowactivate --sync "$snippets_id" 2>/dev/null
+  within 5 is_active "$snippets_id" ||
+    { fail "press $press: the Snippets window is not in front again (active: $(active))"; break; }
+done
+((missed)) && fail "the launcher opened on $((presses - missed)) of $presses presses"
+
+kill -TERM "$pid"
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "exit status $status"
+
+if ((failures)); then
+  echo "--- standard error of orlune:"
+  cat "$work/stderr"
+  exit 1
+fi
+echo "the launcher opened on all $presses presses with the Snippets window in front"
