@@ -26,18 +26,42 @@ cmake --build build/fuzz -j "$(nproc)" --target "${names[@]/#/fuzz_}"
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
-for name in "${names[@]}"; do
+# The targets run side by side, one a core: the run takes SECONDS a round, not a target.
+logs=build/fuzz/logs
+mkdir -p "$logs"
+run_one() {
+  local name=$1
   # New inputs the run finds go to build/fuzz; the committed seeds are only read.
-  found=build/fuzz/corpus/$name
-  crashes=build/fuzz/crashes/$name/
+  local found=build/fuzz/corpus/$name crashes=build/fuzz/crashes/$name/
   mkdir -p "$found" "$crashes" "tests/fuzz/corpus/$name"
-  echo "== fuzz_$name, ${seconds} s"
-  if ! "build/fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -artifact_prefix="$crashes" "$found" "tests/fuzz/corpus/$name"; then
+  "build/fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="$crashes" "$found" "tests/fuzz/corpus/$name" \
+    >"$logs/$name.log" 2>&1
+}
+declare -A pids=()
+failed=()
+settle() {  # waits for the oldest running target
+  local name=$1
+  if wait "${pids[$name]}"; then
+    echo "== fuzz_$name, ${seconds} s: $(grep -E '^Done|^#[0-9]+ *DONE' "$logs/$name.log" | tail -1)"
+  else
+    echo "== fuzz_$name, ${seconds} s: FAILED"
+    cat "$logs/$name.log"
     failed+=("$name")
   fi
+  unset "pids[$name]"
+}
+running=()
+for name in "${names[@]}"; do
+  if ((${#running[@]} >= $(nproc))); then
+    settle "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+  run_one "$name" &
+  pids[$name]=$!
+  running+=("$name")
 done
+for name in "${running[@]}"; do settle "$name"; done
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]}; the inputs that broke them are in build/fuzz/crashes/<target>/" >&2
   echo "(mend the fault with a unit test, then add the input to tests/fuzz/corpus/<target>/)" >&2
