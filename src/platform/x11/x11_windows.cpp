@@ -411,8 +411,7 @@ std::vector<X11Screens::Box> X11Screens::heads() const {
 
 std::vector<std::array<std::uint32_t, 12>> X11Screens::struts() const {
   xcb_ewmh_connection_t& ewmh = connection_.ewmh();
-  auto clients = connection_.cardinals(connection_.root(), ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW)
-                     .value_or(std::vector<std::uint32_t>{});
+  const std::vector<xcb_window_t> clients = connection_.clientList(ewmh._NET_CLIENT_LIST);
   // All asked at once, then all answered: one round trip for any number of windows.
   struct Asked {
     xcb_get_property_cookie_t partial, whole;
