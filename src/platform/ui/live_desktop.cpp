@@ -22,6 +22,11 @@ LiveDesktop::LiveDesktop()
   if (x11) x11->workspace().setDesktopEntryLookup(x11::desktopEntryLookup(applications));
   if (x11 && x11->eventPoster())
     x11->eventPoster()->onTerminalPaste([this] { lendPrimarySelection(); });
+  // A copy's owner may never answer for its password hint: it is asked without waiting.
+  if (x11)
+    pasteboard.setHintReader([reader = &x11->selectionReader()](std::string_view mime, auto answer) {
+      reader->readClipboard(mime, std::move(answer));
+    });
 }
 
 void LiveDesktop::lendPrimarySelection() {
