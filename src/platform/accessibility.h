@@ -48,6 +48,10 @@ class Accessibility {
   virtual AccessibilityElementPtr mainWindow(ProcessID pid) const = 0;
   // "AXWindows" in the application's order; empty when absent or unreadable.
   virtual std::vector<AccessibilityElementPtr> windows(ProcessID pid) const = 0;
+
+  // A window command found no window to act on. A desktop that knows a cause the person
+  // can mend (no window manager runs) says it, once.
+  virtual void foundNoWindow() const {}
 };
 
 }  // namespace orlune::platform

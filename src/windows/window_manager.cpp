@@ -25,9 +25,14 @@ void WindowManager::perform(WindowCommand command, const platform::RunningApplic
 
 void WindowManager::perform(WindowCommand command, std::optional<platform::ProcessID> pid) {
   auto* ax = platform::services().accessibility;
-  if (!ax || !ax->isProcessTrusted() || !pid) return beep();
-  auto window = focusedWindow(*pid);
-  if (!window) return beep();
+  if (!ax || !ax->isProcessTrusted()) return beep();
+  // No front application is known where no window manager runs, which the desktop
+  // can say.
+  auto window = pid ? focusedWindow(*pid) : nullptr;
+  if (!window) {
+    ax->foundNoWindow();
+    return beep();
+  }
   auto current = frame(*window);
   if (!current) return beep();
 

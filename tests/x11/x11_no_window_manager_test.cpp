@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/sim/sim_feedback.h"
+#include "windows/window_manager.h"
 #include "x11_fixture.h"
 
 namespace orlune::x11test {
@@ -50,10 +51,15 @@ TEST_F(X11NoWindowManagerTest, AWindowIsMovedAndSizedByAPlainRequest) {
   EXPECT_EQ(*size, (platform::Size{500, 300}));
 }
 
-TEST_F(X11NoWindowManagerTest, ItSaysOnceThatNoWindowManagerRuns) {
-  auto& ax = *platform::services().accessibility;
-  EXPECT_FALSE(ax.focusedWindow(own.ownProcessIdentifier()));
-  EXPECT_FALSE(ax.focusedWindow(own.ownProcessIdentifier()));
+TEST_F(X11NoWindowManagerTest, AWindowCommandSaysOnceThatNoWindowManagerRuns) {
+  windows.push_back(std::make_unique<TestWindow>("Alpha"));
+  ASSERT_NE(windows.back()->window(), XCB_NONE);
+  // As the program runs a window command: on the front application, which nothing names
+  // without a window manager.
+  auto front = platform::services().workspace->frontmostApplication();
+  ASSERT_EQ(front, nullptr);
+  windows::WindowManager manager(windows::Displays{});
+  for (int i = 0; i < 2; ++i) manager.perform(windows::WindowCommand::Case::leftHalf, front);
   ASSERT_EQ(logger.records.size(), 1u);
   EXPECT_THAT(logger.records[0].message, testing::HasSubstr("no window manager runs"));
 }

@@ -336,7 +336,7 @@ TEST_F(X11WorkspaceTest, AHugeClientListIsCutAndSaidOnce) {
   }));
 
   EXPECT_TRUE(find(alpha->pid()));
-  EXPECT_LE(desktop->workspace().stacking().size(), platform::x11::X11Workspace::maxClients);
+  EXPECT_LE(desktop->workspace().stacking().size(), platform::x11::maxClients);
   desktop->workspace().runningApplications();
   EXPECT_THAT(logger.lines, ::testing::ElementsAre(::testing::HasSubstr("4096 windows")));
   setWords(other, x.root(), clientList, XCB_ATOM_WINDOW, real);

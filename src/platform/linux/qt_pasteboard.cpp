@@ -14,6 +14,10 @@ namespace orlune::platform {
 
 namespace {
 
+// Password managers on this desktop offer this format, holding "secret", beside a
+// password they copy.
+constexpr const char* hintMime = "x-kde-passwordManagerHint";
+
 struct MimeMapping {
   const char* type;
   const char* mime;
@@ -27,13 +31,11 @@ constexpr MimeMapping kMimeTypes[] = {
     {pasteboard_type::png, "image/png"},
     {pasteboard_type::tiff, "image/tiff"}, {pasteboard_type::gif, "image/gif"},
     {pasteboard_type::jpeg, "image/jpeg"},
-    {pasteboard_type::concealed, "x-kde-passwordManagerHint"},
+    {pasteboard_type::concealed, hintMime},
 };
 
-// Password managers on this desktop offer this format, holding "secret", beside a
-// password they copy.
-bool marksASecret(const QMimeData& mime, const QString& format) {
-  return mime.data(format).trimmed() == "secret";
+bool marksASecret(const QByteArray& hint) {
+  return hint.trimmed() == "secret";
 }
 
 QString mimeFor(std::string_view type) {
@@ -61,7 +63,8 @@ QByteArray toBytes(const Data& data) {
 }
 
 // The types another application's contents offer, in the order items() reads them.
-std::vector<std::string> foreignTypes(const QMimeData& mime) {
+// secret: what its hint says, when already known; else the hint is read here.
+std::vector<std::string> foreignTypes(const QMimeData& mime, std::optional<bool> secret) {
   std::vector<std::string> types;
   auto add = [&types](std::string type) {
     if (std::find(types.begin(), types.end(), type) == types.end())
@@ -70,7 +73,10 @@ std::vector<std::string> foreignTypes(const QMimeData& mime) {
   if (mime.hasText()) add(pasteboard_type::string);
   for (const QString& format : mime.formats()) {
     auto type = typeFor(format);
-    if (!type || (*type == pasteboard_type::concealed && !marksASecret(mime, format))) continue;
+    if (!type) continue;
+    if (*type == pasteboard_type::concealed &&
+        !(secret ? *secret : marksASecret(mime.data(format))))
+      continue;
     add(*type);
   }
   if (mime.hasImage()) add(pasteboard_type::png);
@@ -78,7 +84,13 @@ std::vector<std::string> foreignTypes(const QMimeData& mime) {
   return types;
 }
 
-std::optional<Data> readForeign(const QMimeData& mime, std::string_view type) {
+std::optional<Data> readForeign(const QMimeData& mime, std::string_view type,
+                                std::optional<bool> secret) {
+  // A hint already known is not asked for again: its owner may never answer.
+  if (type == pasteboard_type::concealed && secret) {
+    if (!*secret) return std::nullopt;
+    return toData(QByteArray("secret"));
+  }
   if (type == pasteboard_type::string) {
     if (!mime.hasText()) return std::nullopt;
     auto text = mime.text().toUtf8();
@@ -111,10 +123,10 @@ class PublishedMimeData final : public QMimeData {
   }
 };
 
-PasteboardItem readForeign(const QMimeData& mime) {
+PasteboardItem readForeign(const QMimeData& mime, std::optional<bool> secret) {
   PasteboardItem item;
-  for (const auto& type : foreignTypes(mime))
-    if (auto data = readForeign(mime, type)) item.setData(std::move(*data), type);
+  for (const auto& type : foreignTypes(mime, secret))
+    if (auto data = readForeign(mime, type, secret)) item.setData(std::move(*data), type);
   return item;
 }
 
@@ -128,8 +140,35 @@ QtPasteboard::QtPasteboard(QClipboard* clipboard)
     // Another application's contents: ours are gone.
     items_.clear();
     published_ = nullptr;
+    if (!askHint()) ++changeCount_;
+  });
+}
+
+void QtPasteboard::setHintReader(FormatReader reader) {
+  hintReader_ = std::move(reader);
+  // Contents already there are asked about too; they count as changed once known.
+  if (hintReader_ && !ownsContents()) askHint();
+}
+
+bool QtPasteboard::askHint() {
+  const std::uint64_t copy = ++foreignCopies_;
+  hint_ = hintReader_ ? Hint::none : Hint::unread;
+  if (!hintReader_) return false;
+  const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
+  if (!mime || !mime->hasFormat(QLatin1String(hintMime))) return false;
+  hint_ = Hint::asked;
+  hintReader_(hintMime, [this, copy, alive = std::weak_ptr(alive_)](std::optional<std::string> hint) {
+    if (alive.expired() || copy != foreignCopies_) return;
+    // A hint that cannot be read may hide a secret.
+    hint_ = !hint || marksASecret(QByteArray::fromStdString(*hint)) ? Hint::secret : Hint::none;
     ++changeCount_;
   });
+  return true;
+}
+
+std::optional<bool> QtPasteboard::hintIsSecret() const {
+  if (hint_ == Hint::unread) return std::nullopt;
+  return hint_ != Hint::none;
 }
 
 bool QtPasteboard::ownsContents() const {
@@ -220,7 +259,7 @@ std::vector<PasteboardItem> QtPasteboard::items() const {
   if (ownsContents()) return items_;
   const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
   if (!mime) return {};
-  auto item = readForeign(*mime);
+  auto item = readForeign(*mime, hintIsSecret());
   if (item.empty()) return {};
   return {std::move(item)};
 }
@@ -232,13 +271,13 @@ namespace orlune::platform {
 std::vector<std::string> QtPasteboard::types() const {
   if (ownsContents()) return items_.empty() ? std::vector<std::string>{} : items_.front().types();
   const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-  return mime ? foreignTypes(*mime) : std::vector<std::string>{};
+  return mime ? foreignTypes(*mime, hintIsSecret()) : std::vector<std::string>{};
 }
 
 std::optional<Data> QtPasteboard::data(std::string_view type) const {
   if (ownsContents()) return Pasteboard::data(type);
   const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-  return mime ? readForeign(*mime, type) : std::nullopt;
+  return mime ? readForeign(*mime, type, hintIsSecret()) : std::nullopt;
 }
 
 std::optional<std::string> QtPasteboard::string(std::string_view type) const {

@@ -57,7 +57,23 @@ class QtPasteboard final : public Pasteboard {
   // waiting is over.
   bool givePrimarySelectionBack(std::uint64_t lend, bool waitingIsOver);
 
+  // Reads a format of another application's contents without waiting; answers on a
+  // later turn of the event loop with the bytes, or nothing when they cannot be had.
+  using FormatReader = std::function<void(std::string_view mime,
+                                          std::function<void(std::optional<std::string>)> answer)>;
+  // From now on the password managers' hint of another application's copy is read
+  // through the reader, never waited for: the copy counts as a change once its hint is
+  // known, and a copy whose hint cannot be read counts as a secret.
+  void setHintReader(FormatReader reader);
+
  private:
+  // What another application's copy says of itself: a hint not asked through a reader
+  // is read when needed; one asked and not yet known counts as a secret.
+  enum class Hint { unread, none, asked, secret };
+  // True when the copy offers the hint and it is being read.
+  bool askHint();
+  // Whether the hint marks a secret; absent while it is to be read when needed.
+  std::optional<bool> hintIsSecret() const;
   void changed();
   void publish();
   bool ownsContents() const;
@@ -78,6 +94,10 @@ class QtPasteboard final : public Pasteboard {
   QPointer<QMimeData> lentSelection_;
   bool lent_ = false;
   std::uint64_t lends_ = 0;
+  FormatReader hintReader_;
+  Hint hint_ = Hint::unread;
+  std::uint64_t foreignCopies_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QObject context_;
 };
 

@@ -27,6 +27,11 @@ LiveDesktop::LiveDesktop()
     desktop.windows.setCompositing(x11->compositing().isActive());
     x11->compositing().onChange = [this](bool active) { desktop.windows.setCompositing(active); };
   }
+  // A copy's owner may never answer for its password hint: it is asked without waiting.
+  if (x11)
+    pasteboard.setHintReader([reader = &x11->selectionReader()](std::string_view mime, auto answer) {
+      reader->readClipboard(mime, std::move(answer));
+    });
 }
 
 void LiveDesktop::lendPrimarySelection() {

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/feedback.h"
+#include "platform/services.h"
+
 namespace orlune::platform::x11 {
 namespace {
 
@@ -160,6 +163,19 @@ std::optional<std::vector<std::uint32_t>> X11Connection::cardinals(xcb_window_t 
   }
   std::free(reply);
   return values;
+}
+
+std::vector<xcb_window_t> X11Connection::clientList(xcb_atom_t property) {
+  ClientList list = readClientList(connection_, root_, property);
+  if (list.cut && !saidListCut_) {
+    saidListCut_ = true;
+    if (auto* logger = services().logger)
+      logger->log(LogLevel::error, "orlune", "workspace",
+                  "the window manager lists more than " + std::to_string(maxClients) +
+                      " windows; only the first " + std::to_string(maxClients) +
+                      " are looked at");
+  }
+  return std::move(list.windows);
 }
 
 std::optional<std::string> X11Connection::bytes(xcb_window_t window, xcb_atom_t property) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/subscription.h"
+#include "platform/x11/x11_client_list.h"
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
@@ -65,6 +66,9 @@ class X11Connection final : public QAbstractNativeEventFilter {
   // Property reads; absent when the window is gone or the property missing.
   std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, xcb_atom_t property,
                                                       xcb_atom_t type);
+  // A window manager's list of its windows on the root (_NET_CLIENT_LIST or
+  // _NET_CLIENT_LIST_STACKING), at most maxClients long; a longer one is said once.
+  std::vector<xcb_window_t> clientList(xcb_atom_t property);
   // Raw bytes of an 8-bit property of any type.
   std::optional<std::string> bytes(xcb_window_t window, xcb_atom_t property);
   xcb_atom_t atom(std::string_view name);
@@ -120,6 +124,7 @@ class X11Connection final : public QAbstractNativeEventFilter {
   std::unordered_map<std::string, xcb_atom_t> atoms_;
   std::deque<std::uint32_t> unwaited_;  // sequence numbers of unchecked requests
   std::uint64_t failedRequests_ = 0;
+  bool saidListCut_ = false;
   xcb_timestamp_t lastUserEventTime_ = XCB_CURRENT_TIME;
   int inputOpcode_ = -1;  // the XInput extension's, once asked; 0 without it
   Listeners<PropertyListener> propertyListeners_;

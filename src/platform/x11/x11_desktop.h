@@ -12,6 +12,7 @@
 #include "platform/x11/x11_event_poster.h"
 #include "platform/x11/x11_event_taps.h"
 #include "platform/x11/x11_hotkeys.h"
+#include "platform/x11/x11_selection_reader.h"
 #include "platform/x11/x11_windows.h"
 #include "platform/x11/x11_workspace.h"
 
@@ -36,6 +37,7 @@ class X11Desktop {
   X11EventTaps* eventTaps() { return taps_.get(); }
   X11HotKeys& hotKeys() { return hotKeys_; }
   X11Compositing& compositing() { return compositing_; }
+  X11SelectionReader& selectionReader() { return selectionReader_; }
 
  private:
   std::unique_ptr<X11Connection> connection_;
@@ -44,6 +46,7 @@ class X11Desktop {
   X11WindowList windowList_;
   X11Screens screens_;
   X11HotKeys hotKeys_;
+  X11SelectionReader selectionReader_;
   std::unique_ptr<X11EventPoster> poster_;
   std::unique_ptr<X11EventTaps> taps_;
   MainThreadOnly threads_;

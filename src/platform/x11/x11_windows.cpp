@@ -310,15 +310,15 @@ AccessibilityElementPtr X11Accessibility::element(xcb_window_t window) const {
   return std::make_shared<X11WindowElement>(window, mover_);
 }
 
+void X11Accessibility::foundNoWindow() const {
+  if (toldNoWindowManager_ || workspace_.connection().hasWindowManager()) return;
+  toldNoWindowManager_ = true;
+  if (auto* logger = services().logger)
+    logger->log(LogLevel::error, "orlune", "windows",
+                "no window manager runs on this display: window commands find no window");
+}
+
 AccessibilityElementPtr X11Accessibility::focusedWindow(ProcessID pid) const {
-  // Without a window manager nothing lists or activates windows: there is no window
-  // to find, which the user is told once.
-  if (!toldNoWindowManager_ && !workspace_.connection().hasWindowManager()) {
-    toldNoWindowManager_ = true;
-    if (auto* logger = services().logger)
-      logger->log(LogLevel::error, "orlune", "windows",
-                  "no window manager runs on this display: window commands find no window");
-  }
   xcb_window_t active = workspace_.activeWindow();
   auto app = workspace_.applicationOf(active);
   if (!app || app->processIdentifier() != pid) return nullptr;
@@ -411,8 +411,7 @@ std::vector<X11Screens::Box> X11Screens::heads() const {
 
 std::vector<std::array<std::uint32_t, 12>> X11Screens::struts() const {
   xcb_ewmh_connection_t& ewmh = connection_.ewmh();
-  auto clients = connection_.cardinals(connection_.root(), ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW)
-                     .value_or(std::vector<std::uint32_t>{});
+  const std::vector<xcb_window_t> clients = connection_.clientList(ewmh._NET_CLIENT_LIST);
   // All asked at once, then all answered: one round trip for any number of windows.
   struct Asked {
     xcb_get_property_cookie_t partial, whole;

@@ -91,6 +91,8 @@ class X11Accessibility final : public Accessibility {
   AccessibilityElementPtr mainWindow(ProcessID pid) const override;
   // Front to back.
   std::vector<AccessibilityElementPtr> windows(ProcessID pid) const override;
+  // Without a window manager nothing lists or activates windows.
+  void foundNoWindow() const override;
 
  private:
   AccessibilityElementPtr element(xcb_window_t window) const;

@@ -392,31 +392,6 @@ bool X11Workspace::isOwnWindow(xcb_window_t window) const {
   return (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-std::vector<xcb_window_t> X11Workspace::rootWindowList(xcb_atom_t property) const {
-  X11Connection& x = connection_;
-  xcb_generic_error_t* error = nullptr;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      x.xcb(), xcb_get_property(x.xcb(), 0, x.root(), property, XCB_ATOM_WINDOW, 0, maxClients),
-      &error);
-  std::free(error);
-  std::vector<xcb_window_t> list;
-  if (!reply) return list;
-  if (reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
-    auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    list.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    if (reply->bytes_after > 0 && !saidListCut_) {
-      saidListCut_ = true;
-      if (auto* logger = services().logger)
-        logger->log(LogLevel::error, "orlune", "workspace",
-                    "the window manager lists more than " + std::to_string(maxClients) +
-                        " windows; only the first " + std::to_string(maxClients) +
-                        " are looked at");
-    }
-  }
-  std::free(reply);
-  return list;
-}
-
 void X11Workspace::postLater(std::string_view name, RunningApplicationPtr app) const {
   dispatch_.async([this, alive = std::weak_ptr<bool>(alive_), name = std::string(name), app] {
     if (!alive.expired()) center_.post(name, this, app);
@@ -426,7 +401,7 @@ void X11Workspace::postLater(std::string_view name, RunningApplicationPtr app) c
 void X11Workspace::refresh() const {
   X11Connection& x = connection_;
   xcb_ewmh_connection_t& ewmh = x.ewmh();
-  clientList_ = rootWindowList(ewmh._NET_CLIENT_LIST);
+  clientList_ = x.clientList(ewmh._NET_CLIENT_LIST);
 
   // What a new window says about itself, asked for all new windows at once.
   struct Pending {
@@ -615,7 +590,7 @@ xcb_window_t X11Workspace::activeWindow() const {
 }
 
 std::vector<xcb_window_t> X11Workspace::stacking() const {
-  auto list = rootWindowList(connection_.ewmh()._NET_CLIENT_LIST_STACKING);
+  auto list = connection_.clientList(connection_.ewmh()._NET_CLIENT_LIST_STACKING);
   std::reverse(list.begin(), list.end());
   return list;
 }

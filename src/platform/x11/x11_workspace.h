@@ -64,8 +64,6 @@ class X11Workspace final : public Workspace {
 
   // Also names the applications already running by their entries.
   void setDesktopEntryLookup(DesktopEntryLookup lookup);
-  // No server maps more windows than this sensibly; a longer list is cut.
-  static constexpr std::uint32_t maxClients = 4096;
 
   NotificationCenter& notificationCenter() override { return center_; }
   // The program itself first, then one application per process (or X client) with
@@ -106,8 +104,6 @@ class X11Workspace final : public Workspace {
   void refresh() const;
   void activeWindowChanged();
   void postLater(std::string_view name, RunningApplicationPtr app) const;
-  // A window list of the root window, at most maxClients long.
-  std::vector<xcb_window_t> rootWindowList(xcb_atom_t property) const;
   bool isOwnWindow(xcb_window_t window) const;
 
   X11Connection& connection_;
@@ -120,7 +116,6 @@ class X11Workspace final : public Workspace {
   mutable std::map<std::string, std::shared_ptr<X11Application>> applications_;
   // Made-up process identifiers of the X clients whose windows do not say their process.
   mutable std::map<std::string, ProcessID> clientIdentifiers_;
-  mutable bool saidListCut_ = false;
   RunningApplicationPtr lastActive_;
   // Applications found by the first reading were running before: no launch is told.
   mutable bool tellLaunches_ = false;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/x11/x11_client_list.h"
+
 namespace orlune::screencapture {
 namespace {
 
@@ -119,7 +121,7 @@ std::vector<ShownWindow> XScreen::shownWindows() const {
     if (auto frame = frameOf(w)) shown.push_back({w, *frame, title(w)});
   };
   const xcb_atom_t stacking = atom("_NET_CLIENT_LIST_STACKING");
-  if (auto clients = cardinals(root_, stacking, XCB_ATOM_WINDOW)) {
+  if (auto clients = platform::x11::readClientList(connection_, root_, stacking); clients.present) {
     const xcb_atom_t state = atom("_NET_WM_STATE"), hidden = atom("_NET_WM_STATE_HIDDEN");
     const xcb_atom_t onDesktop = atom("_NET_WM_DESKTOP");
     const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE"),
@@ -127,7 +129,7 @@ std::vector<ShownWindow> XScreen::shownWindows() const {
     auto current = cardinals(root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
     const std::uint32_t desktop = current && !current->empty() ? current->front() : 0;
     // Bottom to top in the list; front to back here.
-    for (auto it = clients->rbegin(); it != clients->rend(); ++it) {
+    for (auto it = clients.windows.rbegin(); it != clients.windows.rend(); ++it) {
       auto states = cardinals(*it, state, XCB_ATOM_ATOM);
       if (states && std::find(states->begin(), states->end(), hidden) != states->end()) continue;
       auto d = cardinals(*it, onDesktop, XCB_ATOM_CARDINAL);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -128,6 +129,70 @@ TEST_F(QtPasteboardTest, APasswordManagersSecretIsConcealedAndGoesBackAsTheSameH
   endTurn();
   ASSERT_NE(clipboard->mimeData(), nullptr);
   EXPECT_EQ(clipboard->mimeData()->data(hint), QByteArray("secret"));
+}
+
+TEST_F(QtPasteboardTest, AHintAskedThroughTheReaderIsNeverWaitedForAndFailsClosed) {
+  const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+  auto concealed = [&] {
+    auto types = pasteboard.types();
+    return std::count(types.begin(), types.end(), pt::concealed) == 1;
+  };
+  // A copy already there when the reader comes is asked about too.
+  auto* first = new QMimeData;
+  first->setText("there before");
+  first->setData(hint, "never read");
+  clipboard->setMimeData(first);
+  const auto atStart = pasteboard.changeCount();
+  std::vector<std::function<void(std::optional<std::string>)>> asked;
+  pasteboard.setHintReader([&](std::string_view mime, auto answer) {
+    EXPECT_EQ(mime, "x-kde-passwordManagerHint");
+    asked.push_back(std::move(answer));
+  });
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(concealed());
+  asked.front()(std::nullopt);
+  asked.clear();
+  EXPECT_EQ(pasteboard.changeCount(), atStart + 1);
+  EXPECT_TRUE(concealed());
+  struct Case {
+    std::optional<std::string> answer;  // absent: refused, or no answer in time
+    bool concealed;
+  };
+  for (const Case& c : {Case{"secret", true}, Case{std::nullopt, true}, Case{"", false},
+                        Case{"public", false}}) {
+    const auto before = pasteboard.changeCount();
+    auto* mime = new QMimeData;
+    mime->setText("hunter2");
+    // The owner's own value, which must not be read here.
+    mime->setData(hint, "never read");
+    clipboard->setMimeData(mime);
+    ASSERT_EQ(asked.size(), 1u);
+    // Not yet a change, and a secret while it is not known.
+    EXPECT_EQ(pasteboard.changeCount(), before);
+    EXPECT_TRUE(concealed());
+    EXPECT_EQ(pasteboard.data(pt::concealed), Data({'s', 'e', 'c', 'r', 'e', 't'}));
+    auto answer = std::move(asked.front());
+    asked.clear();
+    answer(c.answer);
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    EXPECT_EQ(concealed(), c.concealed) << c.answer.value_or("(none)");
+    EXPECT_EQ(pasteboard.string(pt::string), "hunter2");
+  }
+
+  // A copy without the hint is a change at once; a late answer about an earlier copy
+  // changes nothing.
+  auto* marked = new QMimeData;
+  marked->setData(hint, "secret");
+  clipboard->setMimeData(marked);
+  ASSERT_EQ(asked.size(), 1u);
+  const auto before = pasteboard.changeCount();
+  auto* plain = new QMimeData;
+  plain->setText("plain words");
+  clipboard->setMimeData(plain);
+  EXPECT_EQ(pasteboard.changeCount(), before + 1);
+  asked.front()(std::nullopt);
+  EXPECT_EQ(pasteboard.changeCount(), before + 1);
+  EXPECT_FALSE(concealed());
 }
 
 TEST_F(QtPasteboardTest, RichTextWithPicturesTravelsAsHtml) {
