@@ -28,6 +28,26 @@ class AccessibilityElement {
   // Requests: the application may ignore them, and nothing reports whether it did.
   virtual void setPosition(Point topLeft) = 0;
   virtual void setSize(Size size) = 0;
+
+  // Position and size read together; a service that can read both at once says so.
+  struct Frame {
+    Point topLeft;
+    Size size;
+  };
+  virtual std::optional<Frame> frame() const {
+    auto p = position();
+    auto s = size();
+    if (!p || !s) return std::nullopt;
+    return Frame{*p, *s};
+  }
+  // Both written: the size, then the position, then the size again for applications
+  // that clamped it against the old position. A service that takes both in one request,
+  // with the same resulting frame, sends that instead.
+  virtual void setFrame(Point topLeft, Size size) {
+    setSize(size);
+    setPosition(topLeft);
+    setSize(size);
+  }
 };
 
 using AccessibilityElementPtr = std::shared_ptr<AccessibilityElement>;

@@ -77,18 +77,13 @@ platform::AccessibilityElementPtr WindowManager::focusedWindow(platform::Process
 }
 
 std::optional<Rect> WindowManager::frame(const platform::AccessibilityElement& window) const {
-  auto position = window.position();
-  auto size = window.size();
-  if (!position || !size) return std::nullopt;
-  return cocoaRect(*position, *size, primaryMaxY(screens()));
+  auto read = window.frame();
+  if (!read) return std::nullopt;
+  return cocoaRect(read->topLeft, read->size, primaryMaxY(screens()));
 }
 
 void WindowManager::setFrame(const Rect& frame, platform::AccessibilityElement& window) const {
-  // Size first so the window fits where it goes, then the position, then the size
-  // again for applications that clamped it against the old position.
-  window.setSize(frame.size);
-  window.setPosition(axOrigin(frame, primaryMaxY(screens())));
-  window.setSize(frame.size);
+  window.setFrame(axOrigin(frame, primaryMaxY(screens())), frame.size);
 }
 
 }  // namespace orlune::windows

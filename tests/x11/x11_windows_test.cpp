@@ -90,6 +90,48 @@ TEST_F(X11WindowsTest, TheFrameIncludesTheDecorationsAndMovesWhereAsked) {
                                       400 - static_cast<int>(e[2] + e[3])}));
 }
 
+TEST_F(X11WindowsTest, AFrameIsReadAtOnceAndWrittenInOneRequestAtTheTargetsCorner) {
+  auto alpha = startWindow("Alpha");
+  auto& x = desktop->connection();
+  // The window's size goes in steps, as a terminal's does by its character cell.
+  constexpr std::uint32_t resizeSteps = 1u << 6, baseSize = 1u << 8;
+  std::uint32_t hints[18] = {resizeSteps | baseSize};
+  hints[9] = 7;
+  hints[10] = 13;
+  xcb_change_property(other, XCB_PROP_MODE_REPLACE, alpha->window(), XCB_ATOM_WM_NORMAL_HINTS,
+                      XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+  // Messages to the window manager pass the root window, where another client sees them.
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(other, x.root(), XCB_CW_EVENT_MASK, &mask);
+  free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+  auto window = ax().mainWindow(alpha->pid());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(requestsDuring([&] { EXPECT_TRUE(window->frame()); }), 4u);
+  const auto requests = requestsDuring([&] { window->setFrame({30, 20}, {640, 400}); });
+  EXPECT_LE(requests, 7u);
+  // Exactly at the corner asked for; the size falls short by less than a step.
+  auto placed = [&] {
+    auto f = window->frame();
+    return f && f->topLeft.x == 30 && f->topLeft.y == 20 && f->size.width <= 640 &&
+           f->size.width > 640 - 7 && f->size.height <= 400 && f->size.height > 400 - 13;
+  };
+  EXPECT_TRUE(waitFor(placed)) << "frame " << window->position().value_or(Point{}).x << ","
+                               << window->position().value_or(Point{}).y << " "
+                               << window->size().value_or(Size{}).width << "x"
+                               << window->size().value_or(Size{}).height;
+  free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  int moveRequests = 0;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(other)) {
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+        reinterpret_cast<xcb_client_message_event_t*>(event)->type ==
+            x.ewmh()._NET_MOVERESIZE_WINDOW)
+      ++moveRequests;
+    free(event);
+  }
+  EXPECT_EQ(moveRequests, 1);
+}
+
 TEST_F(X11WindowsTest, AWindowManagerWithoutTheMoveRequestGetsAPlainOne) {
   auto alpha = startWindow("Alpha");
   auto& x = desktop->connection();

@@ -37,12 +37,6 @@ bool exists(X11Connection& x, xcb_window_t window) {
   return found;
 }
 
-bool supportsMoveResize(X11Connection& x) {
-  auto supported = x.cardinals(x.root(), x.ewmh()._NET_SUPPORTED, XCB_ATOM_ATOM);
-  return supported && std::find(supported->begin(), supported->end(),
-                                x.ewmh()._NET_MOVERESIZE_WINDOW) != supported->end();
-}
-
 // Where the window's gravity puts its reference point, as fractions of the width and
 // height (0 is the left or top edge); negative for static gravity, whose reference is
 // the client itself.
@@ -84,12 +78,22 @@ X11WindowMover::X11WindowMover(X11Connection& connection, Dispatch& dispatch)
 }
 
 std::optional<X11WindowMover::Frame> X11WindowMover::readFrame(xcb_window_t window) {
+  return read(window, false).frame;
+}
+
+X11WindowMover::Reading X11WindowMover::read(xcb_window_t window, bool withManager) {
   X11Connection& x = connection_;
   xcb_connection_t* c = x.xcb();
+  // Every question is asked before any answer is read: one round trip in all.
   auto geometryCookie = xcb_get_geometry(c, window);
   auto originCookie = xcb_translate_coordinates(c, window, x.root(), 0, 0);
   auto extentsCookie = xcb_ewmh_get_frame_extents(&x.ewmh(), window);
   auto stateCookie = xcb_ewmh_get_wm_state(&x.ewmh(), window);
+  xcb_get_property_cookie_t checkCookie{}, supportedCookie{};
+  if (withManager) {
+    checkCookie = xcb_ewmh_get_supporting_wm_check(&x.ewmh(), x.root());
+    supportedCookie = xcb_ewmh_get_supported(&x.ewmh(), x.screenNumber());
+  }
   // Every reply is read with an error pointer: the error of a window that just closed
   // is an answer here, not something for the toolkit's log.
   xcb_generic_error_t* error = nullptr;
@@ -97,6 +101,22 @@ std::optional<X11WindowMover::Frame> X11WindowMover::readFrame(xcb_window_t wind
     std::free(error);
     error = nullptr;
   };
+  Reading reading;
+  if (withManager) {
+    xcb_window_t child = XCB_NONE;
+    reading.managed =
+        xcb_ewmh_get_supporting_wm_check_reply(&x.ewmh(), checkCookie, &child, &error) &&
+        child != XCB_NONE;
+    take();
+    xcb_ewmh_get_atoms_reply_t supported{};
+    if (xcb_ewmh_get_supported_reply(&x.ewmh(), supportedCookie, &supported, &error)) {
+      reading.movesAndResizes =
+          std::find(supported.atoms, supported.atoms + supported.atoms_len,
+                    x.ewmh()._NET_MOVERESIZE_WINDOW) != supported.atoms + supported.atoms_len;
+      xcb_ewmh_get_atoms_reply_wipe(&supported);
+    }
+    take();
+  }
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, &error);
   take();
   xcb_translate_coordinates_reply_t* origin =
@@ -126,7 +146,8 @@ std::optional<X11WindowMover::Frame> X11WindowMover::readFrame(xcb_window_t wind
   if (hasStates) xcb_ewmh_get_atoms_reply_wipe(&states);
   std::free(geometry);
   std::free(origin);
-  return frame;
+  reading.frame = frame;
+  return reading;
 }
 
 void X11WindowMover::request(xcb_window_t window, std::optional<Point> topLeft,
@@ -137,10 +158,10 @@ void X11WindowMover::request(xcb_window_t window, std::optional<Point> topLeft,
     if (size) it->second.size = size;
     return;
   }
-  auto frame = readFrame(window);
-  if (!frame) return;
-  Pending wanted{topLeft, size, *frame, nullptr};
-  if (!frame->maximized || !connection_.hasWindowManager()) return apply(window, wanted);
+  Reading now = read(window, true);
+  if (!now.frame) return;
+  Pending wanted{topLeft, size, *now.frame, nullptr};
+  if (!now.frame->maximized || !now.managed) return apply(window, wanted, now);
 
   // A maximised window's decorations differ from a restored one's, and the new frame
   // is worked out with the restored ones: it waits until the window manager has
@@ -187,35 +208,40 @@ void X11WindowMover::finish(xcb_window_t window) {
   Pending wanted = std::move(it->second);
   pending_.erase(it);
   if (wanted.deadline) wanted.deadline->cancel();
-  apply(window, wanted);
+  apply(window, wanted, read(window, true));
 }
 
-void X11WindowMover::apply(xcb_window_t window, const Pending& wanted) {
-  auto frame = readFrame(window);
-  if (!frame) return;
+void X11WindowMover::apply(xcb_window_t window, const Pending& wanted, const Reading& now) {
+  if (!now.frame) return;
+  const Frame& frame = *now.frame;
   const double scale = connection_.scale();
   std::uint32_t flags = 0;
-  int x = frame->x, y = frame->y, width = frame->width, height = frame->height;
+  // The frame's top-left corner, and the client's size inside the decorations.
+  int x = frame.x - static_cast<int>(frame.left), y = frame.y - static_cast<int>(frame.top);
+  int width = frame.width, height = frame.height;
   if (wanted.topLeft) {
     flags |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
-    x = pixels(wanted.topLeft->x, scale) + static_cast<int>(frame->left);
-    y = pixels(wanted.topLeft->y, scale) + static_cast<int>(frame->top);
+    x = pixels(wanted.topLeft->x, scale);
+    y = pixels(wanted.topLeft->y, scale);
   }
   if (wanted.size) {
     flags |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
-    width = pixels(wanted.size->width, scale) - static_cast<int>(frame->left + frame->right);
-    height = pixels(wanted.size->height, scale) - static_cast<int>(frame->top + frame->bottom);
+    width = pixels(wanted.size->width, scale) - static_cast<int>(frame.left + frame.right);
+    height = pixels(wanted.size->height, scale) - static_cast<int>(frame.top + frame.bottom);
   }
-  send(window, *frame, flags, x, y, std::max(width, 1), std::max(height, 1));
+  send(window, now, flags, x, y, std::max(width, 1), std::max(height, 1));
 }
 
-void X11WindowMover::send(xcb_window_t window, const Frame& frame, std::uint32_t flags, int x,
+void X11WindowMover::send(xcb_window_t window, const Reading& now, std::uint32_t flags, int x,
                           int y, int width, int height) {
   X11Connection& c = connection_;
-  if (c.hasWindowManager() && supportsMoveResize(c)) {
-    // Static gravity: the position is the client's own, decorations aside.
+  const Frame& frame = *now.frame;
+  if (now.managed && now.movesAndResizes) {
+    // North-west gravity: the position is the frame's own top-left corner, so a window
+    // manager that shrinks the client to its size steps keeps that corner where it was
+    // asked to be, and position and size go in one request.
     c.sendWithoutWaiting(xcb_ewmh_request_moveresize_window(
-        &c.ewmh(), c.screenNumber(), window, XCB_GRAVITY_STATIC, requestSource,
+        &c.ewmh(), c.screenNumber(), window, XCB_GRAVITY_NORTH_WEST, requestSource,
         static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(flags), static_cast<std::uint32_t>(x),
         static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(width),
         static_cast<std::uint32_t>(height)));
@@ -226,12 +252,10 @@ void X11WindowMover::send(xcb_window_t window, const Frame& frame, std::uint32_t
   // the point of the frame that the gravity names goes where that point of the client
   // would be.
   const auto [gx, gy] = gravityFactors(c, window);
-  int requestX = x, requestY = y;
+  int requestX = x + static_cast<int>(frame.left), requestY = y + static_cast<int>(frame.top);
   if (gx >= 0) {
-    const int frameX = x - static_cast<int>(frame.left);
-    const int frameY = y - static_cast<int>(frame.top);
-    requestX = frameX + static_cast<int>(std::lround(gx * (frame.left + frame.right)));
-    requestY = frameY + static_cast<int>(std::lround(gy * (frame.top + frame.bottom)));
+    requestX = x + static_cast<int>(std::lround(gx * (frame.left + frame.right)));
+    requestY = y + static_cast<int>(std::lround(gy * (frame.top + frame.bottom)));
   }
   std::uint16_t mask = 0;
   std::vector<std::uint32_t> values;
@@ -276,22 +300,33 @@ std::optional<std::string> X11WindowElement::role() const {
   return role;
 }
 
+std::optional<AccessibilityElement::Frame> X11WindowElement::frame() const {
+  auto m = mover();
+  auto got = m ? m->readFrame(window_) : std::nullopt;
+  if (!got) return std::nullopt;
+  const double scale = m->connection().scale();
+  return Frame{{(got->x - static_cast<double>(got->left)) / scale,
+                (got->y - static_cast<double>(got->top)) / scale},
+               {(got->width + static_cast<double>(got->left + got->right)) / scale,
+                (got->height + static_cast<double>(got->top + got->bottom)) / scale}};
+}
+
 std::optional<Point> X11WindowElement::position() const {
   auto m = mover();
-  auto frame = m ? m->readFrame(window_) : std::nullopt;
-  if (!frame) return std::nullopt;
+  auto got = m ? m->readFrame(window_) : std::nullopt;
+  if (!got) return std::nullopt;
   const double scale = m->connection().scale();
-  return Point{(frame->x - static_cast<double>(frame->left)) / scale,
-               (frame->y - static_cast<double>(frame->top)) / scale};
+  return Point{(got->x - static_cast<double>(got->left)) / scale,
+               (got->y - static_cast<double>(got->top)) / scale};
 }
 
 std::optional<Size> X11WindowElement::size() const {
   auto m = mover();
-  auto frame = m ? m->readFrame(window_) : std::nullopt;
-  if (!frame) return std::nullopt;
+  auto got = m ? m->readFrame(window_) : std::nullopt;
+  if (!got) return std::nullopt;
   const double scale = m->connection().scale();
-  return Size{(frame->width + static_cast<double>(frame->left + frame->right)) / scale,
-              (frame->height + static_cast<double>(frame->top + frame->bottom)) / scale};
+  return Size{(got->width + static_cast<double>(got->left + got->right)) / scale,
+              (got->height + static_cast<double>(got->top + got->bottom)) / scale};
 }
 
 void X11WindowElement::setPosition(Point topLeft) {
@@ -300,6 +335,12 @@ void X11WindowElement::setPosition(Point topLeft) {
 
 void X11WindowElement::setSize(Size size) {
   if (auto m = mover()) m->request(window_, std::nullopt, size);
+}
+
+void X11WindowElement::setFrame(Point topLeft, Size size) {
+  // The window manager takes both in one request and fits the size at the new place,
+  // which is what the size, position and size again of other services come to.
+  if (auto m = mover()) m->request(window_, topLeft, size);
 }
 
 X11Accessibility::X11Accessibility(X11Workspace& workspace, Dispatch& dispatch)

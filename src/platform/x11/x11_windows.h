@@ -40,16 +40,24 @@ class X11WindowMover {
   X11Connection& connection() { return connection_; }
 
  private:
+  // A frame and, when asked, what the window manager takes: one round trip.
+  struct Reading {
+    std::optional<Frame> frame;
+    bool managed = false;          // a window manager runs
+    bool movesAndResizes = false;  // and takes _NET_MOVERESIZE_WINDOW
+  };
+  Reading read(xcb_window_t window, bool withManager);
   struct Pending {
     std::optional<Point> topLeft;
     std::optional<Size> size;
     Frame maximized;
     std::shared_ptr<WorkItem> deadline;
   };
-  void apply(xcb_window_t window, const Pending& wanted);
+  void apply(xcb_window_t window, const Pending& wanted, const Reading& now);
   void propertyChanged(xcb_window_t window, xcb_atom_t property);
   void finish(xcb_window_t window);
-  void send(xcb_window_t window, const Frame& frame, std::uint32_t flags, int x, int y, int width,
+  // x and y are the frame's top-left corner; width and height the client's.
+  void send(xcb_window_t window, const Reading& now, std::uint32_t flags, int x, int y, int width,
             int height);
 
   X11Connection& connection_;
@@ -69,9 +77,13 @@ class X11WindowElement final : public AccessibilityElement {
   std::optional<std::string> role() const override;
   std::optional<Point> position() const override;
   std::optional<Size> size() const override;
+  // One read for both.
+  std::optional<Frame> frame() const override;
   // A maximised window is restored first, so that it takes the new frame.
   void setPosition(Point topLeft) override;
   void setSize(Size size) override;
+  // One request for both.
+  void setFrame(Point topLeft, Size size) override;
 
  private:
   std::shared_ptr<X11WindowMover> mover() const { return mover_.lock(); }
