@@ -8,6 +8,7 @@
 #include "platform/dispatch.h"
 #include "platform/feedback.h"
 #include "platform/services.h"
+#include "platform/x11/x11_client_list.h"
 
 namespace orlune::platform::x11 {
 namespace {
@@ -274,7 +275,7 @@ bool X11Application::activate(unsigned options) {
   // list gave; one that closed since is no error, only not to be activated: the next
   // of the application's windows comes forward instead.
   const auto stackingAsked = xcb_get_property(c, 0, x.root(), ewmh._NET_CLIENT_LIST_STACKING,
-                                              XCB_ATOM_WINDOW, 0, X11Workspace::maxClients);
+                                              XCB_ATOM_WINDOW, 0, maxClients);
   const auto activeAsked =
       xcb_get_property(c, 0, x.root(), ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1);
   std::vector<xcb_get_window_attributes_cookie_t> asked;
