@@ -3,10 +3,30 @@
 #include <array>
 #include <vector>
 
+#include <QApplication>
+
 #include "allocation_count.h"
 #include "app/defaults.h"
+#include "platform/ui/qt_startup.h"
 
 namespace orlune::bench {
+
+namespace {
+std::unique_ptr<QApplication> application;
+}  // namespace
+
+void ensureApplication() {
+  if (QApplication::instance()) return;
+  platform::qt::prepareOffscreenApplication();
+  static int argc = 1;
+  static char name[] = "orlune_bench";
+  static char* argv[] = {name, nullptr};
+  application = std::make_unique<QApplication>(argc, argv);
+}
+
+void endApplication() {
+  application.reset();
+}
 
 void storeWindowShortcuts(platform::sim::SimDesktop& desktop, std::int64_t count) {
   static constexpr std::array names{"leftHalf", "rightHalf", "maximize",

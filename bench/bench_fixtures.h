@@ -18,6 +18,12 @@
 
 namespace orlune::bench {
 
+// The Qt application the view benchmarks draw in, made on first use (offscreen unless a
+// platform was asked for). endApplication() ends it before the process exits: an
+// application left to a static destructor would outlive Qt's own teardown.
+void ensureApplication();
+void endApplication();
+
 // Stores `count` (0 to 6) window-command shortcuts that no ordinary letter matches.
 void storeWindowShortcuts(platform::sim::SimDesktop& desktop, std::int64_t count);
 

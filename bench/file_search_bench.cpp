@@ -15,22 +15,12 @@
 #include "platform/linux/indexed_file_search.h"
 #include "platform/linux/linux_processes.h"
 #include "platform/services.h"
-#include "platform/ui/qt_startup.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using namespace orlune;
 using platform::linux_desktop::FileIndexTools;
-
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  platform::qt::prepareOffscreenApplication();
-  static int argc = 1;
-  static char name[] = "orlune_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
 
 // 100,000 files in 500 folders, of which 40 match the queries (and a few carry marked
 // letters), and their index; made once for every run of the benchmark.
@@ -68,7 +58,7 @@ struct IndexSetup : bench::LauncherSetup {
   std::unique_ptr<launcher::ui::LauncherView> view;
   bool ready = false;
 
-  IndexSetup() : LauncherSetup((ensureApplication(), 100), 0) {
+  IndexSetup() : LauncherSetup((bench::ensureApplication(), 100), 0) {
     static FileIndex index;
     FileIndexTools tools = FileIndexTools::find();
     if (tools.nameIndex.find("plocate") == std::string::npos || !index.built) return;

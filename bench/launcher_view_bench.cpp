@@ -12,25 +12,15 @@
 #include "launcher/ui/launcher_result_list.h"
 #include "launcher/ui/launcher_search_field.h"
 #include "launcher/ui/launcher_view.h"
-#include "platform/ui/qt_startup.h"
 
 namespace {
 
 using namespace orlune;
 
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  platform::qt::prepareOffscreenApplication();
-  static int argc = 1;
-  static char name[] = "orlune_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
-
 struct Setup : bench::LauncherSetup {
   std::unique_ptr<launcher::ui::LauncherView> view;
 
-  explicit Setup(int apps) : LauncherSetup((ensureApplication(), apps), 0) {
+  explicit Setup(int apps) : LauncherSetup((bench::ensureApplication(), apps), 0) {
     view = std::make_unique<launcher::ui::LauncherView>(*engine, [] {}, [] {});
     engine->prepareForShow();
     view->show();

@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "bench_fixtures.h"
 #include "large_library.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/ui/qt_startup.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/inline_image_text_view.h"
 #include "snippets/ui/rich_snippet_editor.h"
@@ -17,15 +17,6 @@
 namespace {
 
 using namespace orlune;
-
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  platform::qt::prepareOffscreenApplication();
-  static int argc = 1;
-  static char name[] = "orlune_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
 
 void typeInto(QWidget* target, QChar c) {
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -38,7 +29,7 @@ void typeInto(QWidget* target, QChar c) {
 
 // `field`: 0 the rich-text editor, 1 the title field.
 void BM_SnippetsWindowKeystroke(benchmark::State& state) {
-  ensureApplication();
+  bench::ensureApplication();
   platform::sim::SimDesktop desktop;
   desktop.install();
   snippets::SnippetStore store(desktop.defaults);

@@ -29,10 +29,15 @@ void releaseUnwanted(std::uint32_t id) {
 
 }  // namespace
 
+bool CaffeineController::isAvailable() {
+  auto* power = platform::services().power;
+  return power && power->isAvailable();
+}
+
 void CaffeineController::caffeinate() {
   if (isCaffeinated_ || isRequestPending()) return;
   auto* power = platform::services().power;
-  if (!power) {
+  if (!power || !power->isAvailable()) {
     beep();
     return;
   }

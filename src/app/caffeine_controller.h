@@ -33,6 +33,10 @@ class CaffeineController {
   // Also drops a request still unanswered (its assertion is released when it comes).
   void decaffeinate();
   void toggle();
+  // Whether the system can keep the display awake; switching on beeps when it cannot.
+  static bool isAvailable();
+  // Tells the observers that the system's answer to isAvailable() changed.
+  void availabilityChanged() { postChange(); }
   bool isRequestPending() const { return !pending_.expired(); }
 
  private:

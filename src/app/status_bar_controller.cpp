@@ -171,6 +171,8 @@ platform::Image StatusBarController::menuBarImage() {
 void StatusBarController::syncCaffeineUI() {
   if (caffeineMenuItem_) {
     caffeineMenuItem_->setTitle(isCaffeinated() ? "Decaffeinate" : "Caffeinate");
+    // What is on can always be switched off.
+    caffeineMenuItem_->setEnabled(isCaffeinated() || CaffeineController::isAvailable());
     caffeineMenuItem_->setImage(CaffeineCupIcon::image(16));
   }
   // A countdown keeps the item until restoreIcon(), which shows the state of that moment.

@@ -22,6 +22,9 @@ class PowerManagement {
   virtual void createAssertion(const std::string& type, int level, const std::string& name,
                                Answer answer) = 0;
   virtual void releaseAssertion(std::uint32_t id) = 0;
+  // False once the system is known to keep no assertion (no service to hold one runs):
+  // keep-awake is then shown as unavailable.
+  virtual bool isAvailable() const { return true; }
 };
 
 }  // namespace orlune::platform

@@ -33,6 +33,7 @@ class ProgramFolders;
 class FileSystem;
 class ApplicationDirectory;
 class LocalEventMonitors;
+class FailureNotices;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -80,6 +81,9 @@ struct Services {
 
   // The program's own local event monitors:
   LocalEventMonitors* localMonitors = nullptr;
+
+  // Failures told where the person looks; absent where nothing but the log would say them.
+  FailureNotices* failureNotices = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -38,6 +38,12 @@ void MenuItem::setImage(Image image) {
   changed();
 }
 
+void MenuItem::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  changed();
+}
+
 void Menu::addItem(std::shared_ptr<MenuItem> item) {
   item->menu_ = this;
   items_.push_back(std::move(item));

@@ -28,9 +28,12 @@ class MenuItem {
   void setKeyEquivalentModifierMask(std::uint64_t mask);
   const Image& image() const { return image_; }
   void setImage(Image image);
+  // A disabled item is shown greyed and cannot be chosen.
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
   // Runs the item's action, as choosing it does.
   void perform() const {
-    if (action_) action_();
+    if (enabled_ && action_) action_();
   }
 
  private:
@@ -44,6 +47,7 @@ class MenuItem {
   std::u16string keyEquivalent_;
   std::uint64_t modifierMask_ = 0x100000;
   Image image_;
+  bool enabled_ = true;
   const Menu* menu_ = nullptr;
 };
 

@@ -147,6 +147,36 @@ TEST_F(StatusBarTest, KeepAwakeChangesRetitleAndSwapTheIcon) {
   EXPECT_EQ(imageName(button().image()), "asset:MenuBarIcon");
 }
 
+// Found out at start that the system holds no assertion: the item shows as unavailable,
+// and keep-awake asked for elsewhere (the launcher) beeps without asking the system.
+TEST_F(StatusBarTest, KeepAwakeTheSystemCannotHoldIsShownUnavailable) {
+  start();
+  EXPECT_TRUE(menuItem("Caffeinate")->isEnabled());
+  desktop.power.available = false;
+  caffeine.availabilityChanged();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(menuItem("Caffeinate")->isEnabled());
+  EXPECT_TRUE(item().choose("Caffeinate"));
+  caffeine.toggle();
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(desktop.power.requests, 0);
+  EXPECT_EQ(desktop.beeper.count, 1);
+  EXPECT_FALSE(caffeine.isCaffeinated());
+
+  // Keep-awake that is on can always be switched off.
+  desktop.power.available = true;
+  caffeine.availabilityChanged();
+  caffeine.caffeinate();
+  desktop.dispatch.runUntilIdle();
+  desktop.power.available = false;
+  caffeine.availabilityChanged();
+  ASSERT_TRUE(menuItem("Decaffeinate"));
+  EXPECT_TRUE(menuItem("Decaffeinate")->isEnabled());
+  EXPECT_TRUE(item().choose("Decaffeinate"));
+  EXPECT_FALSE(caffeine.isCaffeinated());
+  EXPECT_FALSE(menuItem("Caffeinate")->isEnabled());
+}
+
 TEST_F(StatusBarTest, MissingAssetFallsBackToSymbolThenNothing) {
   desktop.imageAssets.assets.clear();
   EXPECT_EQ(imageName(StatusBarController::menuBarImage()), "symbol:rectangle.stack.fill");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user of a desktop session meets: one orlune per session, a tray that starts
-# after the program, a left click on the icon, keep-awake that cannot be held, settings
-# that cannot be saved, and no noise on standard error. Every wait is bounded.
+# after the program, a left click on the icon, keep-awake that cannot be held (said at
+# start, its menu item unavailable), settings that cannot be saved, and no noise on
+# standard error. Every wait is bounded.
 # Usage (under an X server, as xvfb-run gives one): live_session_test.sh ORLUNE
 set -uo pipefail
 orlune=$1
@@ -91,6 +92,9 @@ o=$!
 pids+=("$o")
 within 30 running "$err" || { report "$err"; exit 1; }
 grep -q '^orlune: no system tray runs yet' "$err" || fail "no word of the missing tray"
+# No bus reaches logind: keep-awake is found unavailable at start, before any click.
+unavailable() { grep -q '^orlune: keep-awake is not available: ' "$err"; }
+within 15 unavailable || fail "keep-awake failing was not said at start"
 trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
 pids+=($!)
 # The icon's window, embedded under the tray's panel: "x y" of its top-left corner.
@@ -126,20 +130,10 @@ read -r x y <<<"$(icon)"
 if [ -n "${x:-}" ]; then
   menuOpen && fail "a menu was open before the click"
   openMenu || fail "a left click on the icon did not open the menu"
-  # "Caffeinate" is the second item; no bus reaches logind, so it cannot be held.
+  # "Caffeinate", the second item, is unavailable: the keys pass over it to "Snippets".
   xdotool key Down Down Return
-  unavailable() { grep -q '^orlune: keep-awake is not available: ' "$err"; }
-  within 15 unavailable || fail "keep-awake failing said nothing"
-  # A second try beeps again but says nothing more.
-  menuClosed() { ! menuOpen; }
-  within 10 menuClosed || fail "the menu did not close"
-  openMenu || fail "the menu did not open a second time"
-  xdotool key Down Down Return
-  # The third item opens a window: once it shows, the second try has long been answered.
-  within 10 menuClosed || fail "the menu did not close"
-  openMenu && xdotool key Down Down Down Return
   snippets() { xwininfo -root -tree 2>/dev/null | grep -q '^     0x[0-9a-f]* "Snippets":'; }
-  within 10 snippets || fail "the Snippets window did not open from the menu"
+  within 10 snippets || fail "the keys did not pass over the unavailable keep-awake to Snippets"
   [ "$(grep -c '^orlune: keep-awake is not available: ' "$err")" = 1 ] ||
     fail "keep-awake failing was not said exactly once"
 fi

@@ -85,11 +85,12 @@ settingsShown() {
   done
   return 1
 }
-# "Settings" is the fourth item of the menu; each try is bounded.
+# "Settings" is the second item from the end (keep-awake above it may be unavailable, and
+# the keys pass over it then); each try is bounded.
 for ((try = 0; try < 5; try++)); do
   xdotool mousemove $((x + 11)) $((y + 11)) click 1
   within 2 menuOpen || continue
-  xdotool key Down Down Down Down Return
+  xdotool key Up Up Return
   within 10 settingsShown && break
 done
 [ -n "$settings_id" ] || { echo "FAIL: the Settings window did not open from the status menu"; finish; }

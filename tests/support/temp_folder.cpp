@@ -19,12 +19,32 @@ std::filesystem::path baseFolder() {
   return std::filesystem::current_path();
 }
 
+// Whether a user other than the owner may pass through the folder and every one above it.
+bool othersMayPass(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& part : std::filesystem::absolute(folder)) {
+    built /= part;
+    struct stat st {};
+    if (::stat(built.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH))
+      return false;
+  }
+  return true;
+}
+
+std::filesystem::path reachableBaseFolder() {
+  if (const char* t = std::getenv("TMPDIR"); t && *t && othersMayPass(t)) return t;
+  return "/tmp";
+}
+
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string pattern = (baseFolder() / "orlune-test-XXXXXX").string();
+TempFolder::TempFolder(Reach reach) {
+  const auto base = reach == Reach::everyone ? reachableBaseFolder() : baseFolder();
+  std::string pattern = (base / "orlune-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), pattern);
   path_ = pattern;
+  if (reach == Reach::everyone && ::chmod(path_.c_str(), 0755) != 0)
+    throw std::system_error(errno, std::generic_category(), pattern);
 }
 
 TempFolder::~TempFolder() {

@@ -1,7 +1,8 @@
 #pragma once
 // A private folder (0700, made by mkdtemp) for one test, removed with everything in it
 // when the test ends. It lies under $TMPDIR when set, else beside the test program in
-// the build tree.
+// the build tree. A folder that another user must reach lies where every user may pass
+// (see Reach::everyone).
 
 #include <filesystem>
 #include <optional>
@@ -14,7 +15,13 @@ unsigned fileMode(const std::filesystem::path& path);
 
 class TempFolder {
  public:
-  TempFolder();
+  // everyone: the folder is 0755 and every folder above it lets others pass, for a test
+  // that runs something as another user. The checkout and $TMPDIR may be private (CI
+  // clones into a 0700 folder), so it goes to the first of $TMPDIR and /tmp that others
+  // can reach.
+  enum class Reach { owner, everyone };
+
+  explicit TempFolder(Reach reach = Reach::owner);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

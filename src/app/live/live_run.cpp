@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/live/absent_services.h"
+#include "app/caffeine_controller.h"
 #include "app/live/screenshot_tools.h"
 #include "app/ui/app_delegate.h"
 #include "app/ui/orlune_app.h"
@@ -83,10 +84,13 @@ int runLive(std::ostream& err) {
     if (std::exchange(toldTray, true)) return;
     err << "orlune: a system tray started; the status menu is in it now" << std::endl;
   };
-  desktop.desktop.power.setRefusalReport([&err, &toldKeepAwake](const std::string& why) {
+  auto keepAwakeUnavailable = [&err, &toldKeepAwake, &desktop](const std::string& why) {
     if (std::exchange(toldKeepAwake, true)) return;
     err << "orlune: keep-awake is not available: " << why << std::endl;
-  });
+    desktop.failureNotices.tell(platform::FailureKind::keepAwakeUnavailable,
+                                "keep-awake needs the system's inhibitor service: " + why);
+  };
+  desktop.desktop.power.setRefusalReport(keepAwakeUnavailable);
   const ScreenCapture capture = setUpScreenshotTools(desktop);
   // A chord another program holds is named once, in the menu's symbols.
   auto toldHeld = std::make_shared<std::set<std::pair<std::int64_t, platform::EventFlags>>>();
@@ -113,6 +117,13 @@ int runLive(std::ostream& err) {
     }
   }
   desktop.install();
+  // Found out at start, so that the menu shows keep-awake as unavailable before anyone
+  // tries it.
+  desktop.desktop.power.probe([keepAwakeUnavailable](const std::string& whyNot) {
+    if (whyNot.empty()) return;
+    keepAwakeUnavailable(whyNot);
+    app::CaffeineController::shared().availabilityChanged();
+  });
 
   auto delegate = std::make_shared<app::AppDelegate>();
   app::OrluneApp application(delegate);

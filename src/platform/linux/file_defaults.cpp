@@ -190,12 +190,14 @@ std::filesystem::path FileDefaultsPersistence::defaultFile() {
   return folder.empty() ? folder : folder / "defaults.json";
 }
 
-FileDefaultsPersistence::FileDefaultsPersistence(std::filesystem::path file, Logger* logger)
-    : file_(std::move(file)), logger_(logger) {}
+FileDefaultsPersistence::FileDefaultsPersistence(std::filesystem::path file, Logger* logger,
+                                                 FailureNotices* notices)
+    : file_(std::move(file)), logger_(logger), notices_(notices) {}
 
-void FileDefaultsPersistence::report(const std::string& message) {
+void FileDefaultsPersistence::report(const std::string& message, std::optional<FailureKind> told) {
   lastError_ = message;
   if (logger_) logger_->log(LogLevel::error, "orlune", "defaults", message);
+  if (told && notices_) notices_->tell(*told, message);
 }
 
 Dictionary FileDefaultsPersistence::load() {
@@ -228,7 +230,8 @@ Dictionary FileDefaultsPersistence::load() {
         values->insert_or_assign(std::string(libraryKey), *library);
     } else if (auto stray = setAsideStrayLibrary()) {
       report("snippet library file " + libraryFile().string() +
-             " is not the one the settings hold; moved to " + stray->string());
+                 " is not the one the settings hold; moved to " + stray->string(),
+             FailureKind::snippetsSetAside);
     }
     // Kept to be compared with, unless it holds the library (a file of the earlier form,
     // which the next save rewrites in any case).
@@ -245,7 +248,8 @@ Dictionary FileDefaultsPersistence::load() {
     report("settings file " + file_.string() + couldNotBeRead(read) +
            ", and could not be moved aside (" + moved.error.message() +
            "); it is left as it is with the snippets it holds, and settings and snippets are not "
-           "saved");
+           "saved",
+           FailureKind::settingsNotSaved);
     return {};
   }
   setAside_ = moved.movedTo;
@@ -257,7 +261,8 @@ Dictionary FileDefaultsPersistence::load() {
   if (!writesRefused_)
     report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
            moved.movedTo->string() + snippets +
-           ", starting with no stored settings and no snippets");
+           ", starting with no stored settings and no snippets",
+           FailureKind::settingsSetAside);
   return {};
 }
 
@@ -283,12 +288,14 @@ std::optional<Value> FileDefaultsPersistence::loadLibrary(bool referred) {
   if (moved.movedTo) {
     report("snippet library file " + library.string() + couldNotBeRead(read) + " (" +
            read.error.message() + "); moved to " + moved.movedTo->string() +
-           ", starting with no snippets");
+           ", starting with no snippets",
+           FailureKind::snippetsSetAside);
   } else {
     writesRefused_ = true;
     report("snippet library file " + library.string() + " could not be read (" +
            read.error.message() + ") nor moved aside (" + moved.error.message() +
-           "); it is left as it is, and settings and snippets are not saved");
+           "); it is left as it is, and settings and snippets are not saved",
+           FailureKind::settingsNotSaved);
   }
   return std::nullopt;
 }
@@ -302,7 +309,8 @@ std::optional<std::filesystem::path> FileDefaultsPersistence::setAsideStrayLibra
     report("snippet library file " + library.string() +
            " is not the one the settings refer to, and could not be moved aside (" +
            moved.error.message() +
-           "); it is left as it is, and settings and snippets are not saved");
+           "); it is left as it is, and settings and snippets are not saved",
+           FailureKind::settingsNotSaved);
   }
   return moved.movedTo;
 }
@@ -315,7 +323,8 @@ bool FileDefaultsPersistence::saveLibrary(const Value& library) {
   auto outcome = writeFileAtomically(
       file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!outcome.ok()) {
-    report("could not save " + file.string() + ": " + outcome.description());
+    report("could not save " + file.string() + ": " + outcome.description(),
+           FailureKind::snippetsNotSaved);
     return false;
   }
   savedLibrary_ = library;
@@ -327,7 +336,8 @@ bool FileDefaultsPersistence::save(const Dictionary& stored) {
   std::lock_guard lock(mutex_);
   if (writesRefused_) return false;
   if (auto ec = paths::ensurePrivateFolder(file_.parent_path())) {
-    report("could not create " + file_.parent_path().string() + ": " + ec.message());
+    report("could not create " + file_.parent_path().string() + ": " + ec.message(),
+           FailureKind::settingsNotSaved);
     return false;
   }
   const auto found = stored.find(libraryKey);
@@ -339,13 +349,15 @@ bool FileDefaultsPersistence::save(const Dictionary& stored) {
     if (library && !saveLibrary(*library)) return false;
     contents = encodeDefaults(stored, library != nullptr);
   } catch (const std::exception& e) {
-    report(std::string("settings could not be encoded: ") + e.what());
+    report(std::string("settings could not be encoded: ") + e.what(),
+           FailureKind::settingsNotSaved);
     return false;
   }
   if (contents != savedText_) {
     auto outcome = writeFileAtomically(file_, contents);
     if (!outcome.ok()) {
-      report("could not save " + file_.string() + ": " + outcome.description());
+      report("could not save " + file_.string() + ": " + outcome.description(),
+             FailureKind::settingsNotSaved);
       return false;
     }
     savedText_ = std::move(contents);

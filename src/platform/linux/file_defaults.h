@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/defaults.h"
+#include "platform/failure_notices.h"
 
 namespace orlune::platform {
 
@@ -54,9 +55,10 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   // $XDG_CONFIG_HOME/orlune/defaults.json, else ~/.config/orlune/defaults.json.
   static std::filesystem::path defaultFile();
 
-  // logger may be null.
+  // logger and notices may be null. A failed save and a file set aside are also told to
+  // the notices.
   explicit FileDefaultsPersistence(std::filesystem::path file = defaultFile(),
-                                   Logger* logger = nullptr);
+                                   Logger* logger = nullptr, FailureNotices* notices = nullptr);
 
   // A file that cannot be read or parsed is moved aside (see setAside) and the store
   // starts empty. The library's file is read when the settings refer to it, or hold no
@@ -85,7 +87,7 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   bool canSave() const;
 
  private:
-  void report(const std::string& message);
+  void report(const std::string& message, std::optional<FailureKind> told = std::nullopt);
   // referred: the settings refer to the file, so its absence is told.
   std::optional<Value> loadLibrary(bool referred);
   // Moves aside a library file that the settings do not refer to; where it went.
@@ -94,6 +96,7 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
 
   std::filesystem::path file_;
   Logger* logger_;
+  FailureNotices* notices_;
   mutable std::mutex mutex_;
   bool writesRefused_ = false;
   std::optional<std::filesystem::path> setAside_;

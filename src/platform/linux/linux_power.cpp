@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -102,6 +104,12 @@ LinuxPower::LinuxPower(std::string inhibitProgram) : program_(std::move(inhibitP
 }
 
 LinuxPower::~LinuxPower() {
+  {
+    std::lock_guard lock(probeMutex_);
+    stopping_ = true;
+    if (probeChild_ > 0) ::kill(probeChild_, SIGTERM);
+  }
+  if (prober_.joinable()) prober_.join();
   std::map<std::uint32_t, std::shared_ptr<Inhibitor>> all;
   {
     std::lock_guard lock(mutex_);
@@ -222,6 +230,87 @@ void LinuxPower::watch(std::shared_ptr<Inhibitor> inhibitor, std::string program
     return refuse(program + " got no answer from the system within " +
                   std::to_string(grantTimeoutMilliseconds / 1000) + " s");
   refuse(said.empty() ? program + " was refused" : program + ": " + said);
+}
+
+void LinuxPower::probe(ProbeAnswer answer) {
+  if (prober_.joinable()) return;
+  Dispatch& dispatch = platform::dispatch();
+  prober_ = std::thread([this, &dispatch, answer = std::move(answer)] {
+    std::string whyNot = runProbe(program_, probeMutex_, probeChild_, stopping_);
+    {
+      // Ended by quitting: nothing to tell.
+      std::lock_guard lock(probeMutex_);
+      if (stopping_) return;
+    }
+    if (!whyNot.empty()) available_.store(false);
+    dispatch.async([answer, whyNot = std::move(whyNot)] { answer(whyNot); });
+  });
+}
+
+// On the prober's thread: why the program cannot list the inhibitors, or empty when it
+// can. The child is registered under `mutex`, so that quitting can end it.
+std::string LinuxPower::runProbe(const std::string& program, std::mutex& mutex, pid_t& child,
+                                 const bool& stopping) {
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) return std::strerror(errno);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  std::string name = program, list = "--list", pager = "--no-pager", legend = "--no-legend";
+  std::vector<char*> argv{name.data(), list.data(), pager.data(), legend.data(), nullptr};
+  pid_t pid = -1;
+  int spawned = 0;
+  {
+    std::lock_guard lock(mutex);
+    spawned = stopping ? ECANCELED
+                       : ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                                        environ);
+    if (spawned == 0) child = pid;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errors[1]);
+  if (spawned != 0) {
+    ::close(errors[0]);
+    return program + " could not be started (" + std::strerror(spawned) + ")";
+  }
+  // Its error output ends when it does; a hung one is ended after the grant's bound.
+  std::string said;
+  bool timedOut = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(grantTimeoutMilliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{errors[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) timedOut = true;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (said.size() < 4096) said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(errors[0]);
+  {
+    // Forgotten before it is reaped, so that its number is never signalled once reused.
+    std::lock_guard lock(mutex);
+    child = 0;
+  }
+  if (timedOut) ::kill(pid, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  said = said.substr(0, said.find('\n'));
+  while (!said.empty() && (said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  if (timedOut)
+    return program + " got no answer from the system within " +
+           std::to_string(grantTimeoutMilliseconds / 1000) + " s";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return said.empty() ? program + " was refused" : program + ": " + said;
 }
 
 void LinuxPower::releaseAssertion(std::uint32_t id) {

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,13 +50,29 @@ class LinuxPower final : public PowerManagement {
   using RefusalReport = std::function<void(const std::string& why)>;
   void setRefusalReport(RefusalReport report) { refusalReport_ = std::move(report); }
 
+  // Asks the inhibiting program, on a thread of its own, whether the system's inhibitor
+  // service answers (listing the inhibitors held is all it asks). `answer` runs on the
+  // installed dispatch's main queue: empty when it answers, else why not, and from then
+  // on the service is not available. Until then it counts as available. Once, at start.
+  using ProbeAnswer = std::function<void(const std::string& whyNot)>;
+  void probe(ProbeAnswer answer);
+  bool isAvailable() const override { return available_.load(); }
+
  private:
   struct Inhibitor;
   static void watch(std::shared_ptr<Inhibitor> inhibitor, std::string program, std::string why,
                     Dispatch& dispatch, std::function<void(bool, std::string)> answer);
 
+  static std::string runProbe(const std::string& program, std::mutex& mutex, pid_t& child,
+                              const bool& stopping);
+
   const std::string program_;
   RefusalReport refusalReport_;
+  std::atomic<bool> available_{true};
+  std::thread prober_;
+  std::mutex probeMutex_;
+  pid_t probeChild_ = 0;  // while the probe runs
+  bool stopping_ = false;  // no probe starts once set
   std::mutex mutex_;
   std::map<std::uint32_t, std::shared_ptr<Inhibitor>> inhibitors_;
   std::uint32_t nextID_ = 0;

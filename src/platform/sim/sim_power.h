@@ -36,6 +36,7 @@ class SimPower final : public PowerManagement {
       answer(nextID_);
     });
   }
+  bool isAvailable() const override { return available; }
   void releaseAssertion(std::uint32_t id) override {
     held.erase(id);
     ++releases;
@@ -43,6 +44,7 @@ class SimPower final : public PowerManagement {
   }
 
   bool refuse = false;
+  bool available = true;  // false: the system is known to have no power service
   std::map<std::uint32_t, Assertion> held;
   int requests = 0;
   int releases = 0;

@@ -13,7 +13,8 @@ void QtBeeper::beep() {
 LiveDesktop::LiveDesktop()
     : defaults(notifications, [this] {
         auto store =
-            std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger);
+            std::make_unique<linux_platform::FileDefaultsPersistence>(settingsFile, &logger,
+                                                                  &failureNotices);
         settingsStore_ = store.get();
         return store;
       }()) {
@@ -68,6 +69,7 @@ Services LiveDesktop::services() {
   s.keyboardLayout = &keyboardLayout;
   s.beeper = &beeper;
   s.logger = &logger;
+  s.failureNotices = &failureNotices;
 
   // Absent unless the session is X11 (below): no common service of the other desktops
   // lets a program watch or post global input, register system-wide hot keys or move

@@ -10,6 +10,7 @@
 #include "platform/defaults.h"
 #include "platform/images.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/desktop_notifications.h"
 #include "platform/linux/file_defaults.h"
 #include "platform/linux/indexed_file_search.h"
 #include "platform/linux/linux_workspace.h"
@@ -50,6 +51,8 @@ class LiveDesktop {
   linux_platform::StderrLogger logger;
   QtBeeper beeper;
   NotificationCenter notifications{dispatch};
+  // Made before the settings are read: a file set aside then is told too.
+  linux_platform::DesktopFailureNotices failureNotices;
   const std::filesystem::path settingsFile = linux_platform::FileDefaultsPersistence::defaultFile();
 
  private:

@@ -133,6 +133,7 @@ void QtStatusItem::rebuildMenu() {
         qmenu_.addAction(iconFor(item->image(), tint), QString::fromStdString(item->title()));
     action->setShortcut(keySequence(item->keyEquivalent(), item->keyEquivalentModifierMask()));
     action->setShortcutVisibleInContextMenu(true);
+    action->setEnabled(item->isEnabled());
     std::weak_ptr<MenuItem> weak = item;
     QObject::connect(action, &QAction::triggered, [weak] {
       if (auto it = weak.lock()) it->perform();

@@ -9,26 +9,10 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdlib>
-#include <system_error>
+
+#include "platform/linux/desktop_notifications.h"
 
 namespace orlune::screencapture {
-namespace {
-
-GDBusConnection* sessionBus = nullptr;
-
-// A bus named in the environment or the session's own socket; never one started for the
-// occasion (an autolaunched bus would outlive this tool).
-bool sessionHasBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  return runtime && *runtime &&
-         std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec);
-}
-
-}  // namespace
 
 namespace {
 
@@ -95,30 +79,22 @@ NotificationText savedNotification(const std::filesystem::path& saved) {
   return text;
 }
 
+namespace {
+
+// Lives to the end of the process: flushNotifications() sends what it holds before then.
+platform::linux_platform::SessionNotifier& notifier() {
+  static auto* notifier = new platform::linux_platform::SessionNotifier;
+  return *notifier;
+}
+
+}  // namespace
+
 void notify(const NotificationText& text, const std::filesystem::path& picture) {
-  if (!sessionHasBus()) return;
-  if (!sessionBus) sessionBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!sessionBus) return;
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  if (gchar* uri = g_filename_to_uri(picture.c_str(), nullptr, nullptr)) {
-    g_variant_builder_add(&hints, "{sv}", "image-path", g_variant_new_string(uri));
-    g_free(uri);
-  }
-  GVariantBuilder actions;
-  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-  g_dbus_connection_call(sessionBus, "org.freedesktop.Notifications",
-                         "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                         "Notify",
-                         g_variant_new("(susssasa{sv}i)", "orlune", 0u, "image-x-generic",
-                                       text.summary.c_str(), text.body.c_str(), &actions, &hints,
-                                       -1),
-                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr,
-                         nullptr);
+  notifier().send({text.summary, text.body, "image-x-generic", picture});
 }
 
 void flushNotifications() {
-  if (sessionBus) g_dbus_connection_flush_sync(sessionBus, nullptr, nullptr);
+  notifier().flush();
 }
 
 }  // namespace orlune::screencapture

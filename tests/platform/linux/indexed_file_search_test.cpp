@@ -121,7 +121,6 @@ class IndexedFileSearchTest : public testing::SimDesktopTest {
     if (tools.nameIndex.find("plocate") == std::string::npos || updatedb.empty())
       GTEST_SKIP() << "plocate is not installed";
     // Everyone may look into the fixture, but for the one locked folder.
-    ::chmod(root.path().c_str(), 0755);
     home = root / "home";
     write(home / "Documents/Quarterly Report.pdf");
     write(home / "Documents/report-archive/old.txt");
@@ -176,7 +175,8 @@ class IndexedFileSearchTest : public testing::SimDesktopTest {
       if (::access(p, X_OK) == 0) return std::string(p);
     return std::string();
   }();
-  testing::TempFolder root;
+  // The search runs as another user, who must reach the fixture wherever the checkout is.
+  testing::TempFolder root{testing::TempFolder::Reach::everyone};
   std::filesystem::path home;
   LinuxProcesses processes;
   FileIndexTools tools;

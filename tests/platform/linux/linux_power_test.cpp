@@ -189,6 +189,58 @@ TEST_F(LinuxPowerTest, QuittingDoesNotWaitForAnInhibitorStillUnanswered) {
   EXPECT_TRUE(reasons.empty());  // given up by the program itself: nothing to report
 }
 
+// Asked at start whether the system's service answers: by listing the inhibitors, which
+// holds none.
+TEST_F(LinuxPowerTest, TheProbeAtStartTellsWhetherTheServiceAnswers) {
+  auto probe = [&](LinuxPower& power) {
+    std::optional<std::string> whyNot;
+    power.probe([&](const std::string& why) { whyNot = why; });
+    while (!whyNot && dispatch.runNextArrival()) {
+    }
+    return whyNot;
+  };
+  LinuxPower answering(standIn(true));
+  EXPECT_TRUE(answering.isAvailable());
+  EXPECT_EQ(probe(answering), "");
+  EXPECT_EQ(arguments(), "--list\n--no-pager\n--no-legend\n");
+  EXPECT_TRUE(answering.isAvailable());
+
+  const std::string refusingProgram = standIn(false);
+  LinuxPower refusing(refusingProgram);
+  EXPECT_EQ(probe(refusing), refusingProgram + ": Failed to connect to bus: No such file");
+  EXPECT_FALSE(refusing.isAvailable());
+
+  const std::string missingProgram = (folder / "no-such-program").string();
+  LinuxPower missing(missingProgram);
+  EXPECT_EQ(probe(missing), missingProgram + " could not be started (No such file or directory)");
+  EXPECT_FALSE(missing.isAvailable());
+}
+
+TEST_F(LinuxPowerTest, QuittingDoesNotWaitForAProbeStillUnanswered) {
+  const auto started = folder / "started";
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  const int startedFd = ::open(started.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(startedFd, 0);
+  const auto path = folder / "silent-inhibit";
+  std::ofstream(path) << "#!/bin/sh\necho started > '" << started.string()
+                      << "'\nexec sleep 600\n";
+  fs::permissions(path, fs::perms::owner_all);
+  bool answered = false;
+  std::chrono::steady_clock::time_point start;
+  {
+    LinuxPower power(path.string());
+    power.probe([&](const std::string&) { answered = true; });
+    pollfd p{startedFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, boundMilliseconds), 1);
+    start = std::chrono::steady_clock::now();
+  }
+  ::close(startedFd);
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(LinuxPower::grantTimeoutMilliseconds / 2));
+  dispatch.sim.runUntilIdle();
+  EXPECT_FALSE(answered);  // given up by the program itself: nothing to tell
+}
+
 TEST_F(LinuxPowerTest, TheInhibitorEndsWithAProcessThatIsKilled) {
   int witness[2], held[2];
   ASSERT_EQ(::pipe(witness), 0);
