@@ -33,6 +33,7 @@ class ProgramFolders;
 class FileSystem;
 class ApplicationDirectory;
 class LocalEventMonitors;
+class FileWatch;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -80,6 +81,9 @@ struct Services {
 
   // The program's own local event monitors:
   LocalEventMonitors* localMonitors = nullptr;
+
+  // Changes other processes make to files (the stored settings' folder):
+  FileWatch* fileWatch = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -12,6 +12,7 @@
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/file_defaults.h"
 #include "platform/linux/indexed_file_search.h"
+#include "platform/linux/inotify_file_watch.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_dispatch.h"
 #include "platform/linux/qt_pasteboard.h"
@@ -50,6 +51,8 @@ class LiveDesktop {
   linux_platform::StderrLogger logger;
   QtBeeper beeper;
   NotificationCenter notifications{dispatch};
+  // Another process replacing the stored files (before the defaults, which watch).
+  linux_platform::InotifyFileWatch fileWatch;
   const std::filesystem::path settingsFile = linux_platform::FileDefaultsPersistence::defaultFile();
 
  private:
