@@ -115,6 +115,8 @@ class UserDefaults {
   void setMerge(std::string_view key, Merge merge);
   // Counts writes: after a write, that write's generation.
   std::uint64_t generation() const;
+  // The generation of the last save that landed.
+  std::uint64_t savedGeneration() const { return savedGeneration_.load(std::memory_order_acquire); }
 
   // Hears every write (value) and removal (absent), after it took effect; for a
   // scenario's record of what the program wrote.
@@ -202,8 +204,8 @@ class UserDefaults {
   double firstUnsaved_ = 0;
   double lastWrite_ = 0;
 
-  std::mutex saveMutex_;  // one save at a time; guards savedGeneration_ and reloaded_
-  std::uint64_t savedGeneration_ = 0;
+  std::mutex saveMutex_;  // one save at a time; guards reloaded_ and writes of savedGeneration_
+  std::atomic<std::uint64_t> savedGeneration_{0};
   // What another writer left, read and not merged yet: no save until it is.
   std::optional<Dictionary> reloaded_;
   std::uint64_t reloads_ = 0;

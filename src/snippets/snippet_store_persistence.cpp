@@ -56,6 +56,9 @@ void SnippetStore::persist(Change change) {
   if (unreadable_ && !setAsideUnreadable()) return;
   defaults_.set(defaultsKey, encoded(snippets.get()));
   // Kept until a save holds it: a library another process leaves before then gets it too.
+  std::erase_if(pending_, [saved = defaults_.savedGeneration()](const auto& p) {
+    return p.first <= saved;
+  });
   pending_.emplace_back(defaults_.generation(), std::move(change));
 }
 
