@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,11 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/subscription.h"
 #include "platform/value.h"
 
 namespace orlune::platform {
 
 class Dispatch;
+class FileWatch;
 class NotificationCenter;
 class SerialQueue;
 class WorkItem;
@@ -35,6 +39,21 @@ class DefaultsPersistence {
   // Writes the whole stored layer; false when it could not be written. Called on the
   // store's save queue, one save at a time.
   virtual bool save(const Dictionary& stored) = 0;
+  // Moves aside the stored form of a value its reader could not read (as load does with
+  // a file it cannot read, and saying so), so that no save writes over it. False when the
+  // value is not kept in a file of its own: the reader then keeps the bytes itself.
+  virtual bool setAsideUnreadable(std::string_view /*key*/, const Value& /*value*/) {
+    return false;
+  }
+  // The folder the stored layer's files are in, empty when it has none, and whether a
+  // name in it is one of them.
+  virtual std::filesystem::path folder() const { return {}; }
+  virtual bool isStoredFile(std::string_view /*name*/) const { return false; }
+  // The whole stored layer as another writer left it, when its files changed since this
+  // process last read or wrote them (its own writes are no change); absent otherwise.
+  // mustSave: something unreadable was set aside, and the layer must be written again.
+  // Called on the save queue, before every save too, one call at a time with saves.
+  virtual std::optional<Dictionary> loadIfChanged(bool& /*mustSave*/) { return std::nullopt; }
 };
 
 class UserDefaults {
@@ -64,10 +83,40 @@ class UserDefaults {
   // nothing changes and nothing is posted.
   void set(std::string_view key, Value value);
   void remove(std::string_view key);
+  // A stored value that its reader cannot read: when the persistence keeps it in a file
+  // of its own, that file is moved aside (and said) and the key removed, as a removal.
+  // False, and nothing changes, when it does not.
+  bool setAsideUnreadable(std::string_view key);
 
   // Writes out what is not saved yet and waits for it (shut-down). A save that failed
   // is tried again here and at the next write.
   void flush();
+
+  // Another process (the program on a second display, a hand edit) may replace the
+  // stored files. Watched, they are read again once changes pause, and a save never
+  // writes over files that changed since they were read: they are read first. What was
+  // read is merged with this process's own changes not yet saved, then posted as any
+  // change is. A key without a merge of its own takes the other writer's value, unless
+  // it was written here since the last save that landed.
+  static constexpr double reloadDelay = 0.05;
+  // Main thread; the watch must outlive the store.
+  void watchStoredFiles(FileWatch& watch);
+  // Reads the files again now when they changed (main thread).
+  void reloadIfChanged();
+  struct Merged {
+    std::optional<Value> value;  // absent: the key is removed
+    bool keepsOwn = false;       // it holds changes of this process, to be saved
+    bool theirsUnreadable = false;  // the other writer's value is to be set aside
+  };
+  // theirs: the other writer's value; savedGeneration: that of the last save that landed.
+  using Merge =
+      std::function<Merged(const std::optional<Value>& theirs, std::uint64_t savedGeneration)>;
+  // Main thread; an empty merge removes the key's own.
+  void setMerge(std::string_view key, Merge merge);
+  // Counts writes: after a write, that write's generation.
+  std::uint64_t generation() const;
+  // The generation of the last save that landed.
+  std::uint64_t savedGeneration() const { return savedGeneration_.load(std::memory_order_acquire); }
 
   // Hears every write (value) and removal (absent), after it took effect; for a
   // scenario's record of what the program wrote.
@@ -128,6 +177,10 @@ class UserDefaults {
   void scheduleSave();
   void saveTimerFired();
   void saveIfNeeded();
+  void startWatching();
+  // Runs on the main queue: merges what another writer left, read by a check or a save.
+  void applyReloaded();
+  void merge(const Dictionary& theirs, std::uint64_t savedGeneration);
 
   NotificationCenter& center_;
   Dispatch& dispatch_;
@@ -151,8 +204,20 @@ class UserDefaults {
   double firstUnsaved_ = 0;
   double lastWrite_ = 0;
 
-  std::mutex saveMutex_;  // one save at a time; guards savedGeneration_
-  std::uint64_t savedGeneration_ = 0;
+  std::mutex saveMutex_;  // one save at a time; guards reloaded_ and writes of savedGeneration_
+  std::atomic<std::uint64_t> savedGeneration_{0};
+  // What another writer left, read and not merged yet: no save until it is.
+  std::optional<Dictionary> reloaded_;
+  std::uint64_t reloads_ = 0;
+
+  // The generation of each key's last write; guarded by mutex_.
+  std::map<std::string, std::uint64_t, std::less<>> writtenAt_;
+  // Main thread only:
+  std::map<std::string, Merge, std::less<>> merges_;
+  FileWatch* fileWatch_ = nullptr;
+  Subscription watchSubscription_;
+  std::atomic<bool> watching_{false};
+  std::shared_ptr<WorkItem> reloadTimer_;
 
   WriteObserver writeObserver_;
 };

@@ -34,6 +34,7 @@ class FileSystem;
 class ApplicationDirectory;
 class LocalEventMonitors;
 class FailureNotices;
+class FileWatch;
 
 struct Services {
   UserDefaults* defaults = nullptr;
@@ -84,6 +85,8 @@ struct Services {
 
   // Failures told where the person looks; absent where nothing but the log would say them.
   FailureNotices* failureNotices = nullptr;
+  // Changes other processes make to files (the stored settings' folder):
+  FileWatch* fileWatch = nullptr;
 };
 
 // The installed services; installing replaces the previous set.

@@ -61,6 +61,12 @@ void DeferredData::make() const {
 
 Value::~Value() = default;
 
+bool identical(const Value& a, const Value& b) {
+  if (a.v_.index() != b.v_.index()) return false;
+  return std::visit(
+      [&b](const auto& x) { return x == std::get<std::decay_t<decltype(x)>>(b.v_); }, a.v_);
+}
+
 bool operator==(const Value& a, const Value& b) {
   if (a.v_.index() != b.v_.index()) return false;
   return std::visit(

@@ -95,6 +95,8 @@ class Value {
   }
 
   friend bool operator==(const Value& a, const Value& b);
+  // The same value object (a copy of it, not an equal one); never makes deferred data.
+  friend bool identical(const Value& a, const Value& b);
 
  private:
   template <class T>

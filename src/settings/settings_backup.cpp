@@ -40,6 +40,8 @@ std::string messageFor(Error::Kind kind, std::size_t line, const std::string& fi
       return "A snippet is missing " + field + ".";
     case Error::Kind::unreadable:
       return "The file could not be read as text.";
+    case Error::Kind::notABackup:
+      return "The file is not a settings backup.";
   }
   return {};
 }
@@ -411,7 +413,11 @@ std::string toml(const std::vector<TextSnippet>& snippets) {
 
 void exportTo(const std::filesystem::path& path, const std::vector<TextSnippet>& snippets) {
   auto outcome = platform::writeFileAtomically(path, toml(snippets));
-  if (!outcome.ok()) throw std::system_error(outcome.error, outcome.description());
+  // The error's own words follow what the exception is given: they are said once.
+  if (!outcome.ok())
+    throw std::system_error(outcome.error, outcome.detail.empty()
+                                               ? "could not " + outcome.failedStep
+                                               : outcome.description());
 }
 
 std::pair<std::string, std::string_view> parseLeadingString(std::string_view text,
@@ -504,6 +510,7 @@ Parsed parse(std::string_view text) {
       // skipped
     } else if (line == "[defaults]") {
       section = Section::defaults;
+      parsed.hasDefaults = true;
     } else if (line == "[[snippets]]") {
       parsed.snippets.emplace_back();
       section = Section::snippet;
@@ -614,6 +621,7 @@ std::vector<TextSnippet> importFrom(const std::filesystem::path& path) {
   if (!platform::text::isValidUtf8(text)) throw Error::unreadable();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
   Parsed parsed = parse(text);
+  if (!parsed.hasDefaults && parsed.snippets.empty()) throw Error::notABackup();
   std::vector<TextSnippet> out;
   out.reserve(parsed.snippets.size());
   for (const auto& table : parsed.snippets) out.push_back(snippet(table));

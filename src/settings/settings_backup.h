@@ -37,7 +37,7 @@ using Table = std::map<std::string, Value, std::less<>>;
 
 class Error : public std::exception {
  public:
-  enum class Kind { invalidLine, invalidValue, missingSnippetField, unreadable };
+  enum class Kind { invalidLine, invalidValue, missingSnippetField, unreadable, notABackup };
 
   static Error invalidLine(std::size_t line) { return Error(Kind::invalidLine, line, {}); }
   static Error invalidValue(std::size_t line) { return Error(Kind::invalidValue, line, {}); }
@@ -45,6 +45,8 @@ class Error : public std::exception {
     return Error(Kind::missingSnippetField, 0, std::move(field));
   }
   static Error unreadable() { return Error(Kind::unreadable, 0, {}); }
+  // Neither a "[defaults]" table nor a snippet: importing it would only empty the library.
+  static Error notABackup() { return Error(Kind::notABackup, 0, {}); }
 
   Kind kind() const { return kind_; }
   std::size_t line() const { return line_; }
@@ -76,6 +78,7 @@ std::string jsonString(const std::optional<platform::Value>& stored);
 std::vector<snippets::TextSnippet> importFrom(const std::filesystem::path& path);
 
 struct Parsed {
+  bool hasDefaults = false;  // a "[defaults]" table, even an empty one
   Table defaults;
   std::vector<Table> snippets;
 };

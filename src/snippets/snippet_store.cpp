@@ -33,7 +33,17 @@ void SnippetStore::resetShared() {
 
 SnippetStore::SnippetStore(platform::UserDefaults& defaults) : defaults_(defaults) {
   load();
+  // The shared store may outlive the defaults (it goes at exit): it never reaches them
+  // from its destructor, and a merge after it went takes the other writer's library.
+  defaults_.setMerge(defaultsKey, [this, alive = std::weak_ptr<bool>(alive_)](
+                                      const std::optional<platform::Value>& theirs,
+                                      std::uint64_t saved) -> platform::UserDefaults::Merged {
+    if (alive.expired()) return {theirs, false, false};
+    return mergeReloaded(theirs, saved);
+  });
 }
+
+SnippetStore::~SnippetStore() = default;
 
 // ---- Rules
 
@@ -152,8 +162,12 @@ void SnippetStore::add(std::string_view title, std::string_view shortcut, Snippe
                                 TextSnippet(platform::Uuid::random(), std::move(cleanTitle),
                                             std::move(cleanShortcut), std::move(content), now, now));
   reindex(nullptr, &list.back(), list);
+  TextSnippet added = list.back();
   publish(std::move(list));
-  persist();
+  persist([added = std::move(added)](std::vector<TextSnippet>& l) {
+    if (std::ranges::none_of(l, [&](const TextSnippet& s) { return s.id() == added.id(); }))
+      l.push_back(added);
+  });
 }
 
 void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
@@ -199,7 +213,14 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   step([] {});
   stored.updatedAt = now;
   step([] {});
-  persist();
+  persist([stored](std::vector<TextSnippet>& l) {
+    for (auto& s : l) {
+      if (s.id() != stored.id()) continue;
+      const auto used = s.lastUsedAt;
+      s = stored;
+      if (used && (!s.lastUsedAt || *used > *s.lastUsedAt)) s.lastUsedAt = used;
+    }
+  });
 }
 
 void SnippetStore::deleteSnippet(const TextSnippet& snippet) {
@@ -212,7 +233,9 @@ void SnippetStore::deleteSnippet(const TextSnippet& snippet) {
     list = std::move(next);
   }
   publish(std::move(list));
-  persist();
+  persist([id = snippet.id()](std::vector<TextSnippet>& l) {
+    std::erase_if(l, [&](const TextSnippet& s) { return s.id() == id; });
+  });
 }
 
 void SnippetStore::moveSnippet(const platform::Uuid& id, const platform::Uuid& to) {
@@ -230,7 +253,17 @@ void SnippetStore::moveSnippet(const platform::Uuid& id, const platform::Uuid& t
   auto list = shortened.inserting(at, std::move(moved));
   if (inStep && indexed_.isSameList(shortened)) indexed_ = list;
   publish(std::move(list));
-  persist();
+  persist([id, to](std::vector<TextSnippet>& l) {
+    auto byId = [&](const platform::Uuid& wanted) {
+      return std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == wanted; });
+    };
+    auto from = byId(id), target = byId(to);
+    if (from == l.end() || target == l.end()) return;
+    const auto at = static_cast<std::size_t>(target - l.begin());
+    TextSnippet moved = std::move(*from);
+    l.erase(from);
+    l.insert(l.begin() + static_cast<std::ptrdiff_t>(std::min(at, l.size())), std::move(moved));
+  });
 }
 
 void SnippetStore::moveSnippetToEnd(const platform::Uuid& id) {
@@ -245,7 +278,13 @@ void SnippetStore::moveSnippetToEnd(const platform::Uuid& id) {
   auto list = shortened.inserting(shortened.size(), std::move(moved));
   if (inStep && indexed_.isSameList(shortened)) indexed_ = list;
   publish(std::move(list));
-  persist();
+  persist([id](std::vector<TextSnippet>& l) {
+    auto from = std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == id; });
+    if (from == l.end()) return;
+    TextSnippet moved = std::move(*from);
+    l.erase(from);
+    l.push_back(std::move(moved));
+  });
 }
 
 void SnippetStore::recordUse(const TextSnippet& snippet) {
@@ -260,10 +299,19 @@ void SnippetStore::recordUse(const TextSnippet& snippet) {
   // Title and shortcut are untouched: the canonicals still hold.
   if (indexed_.isSameList(current)) indexed_ = list;
   publish(std::move(list));
-  persist();
+  persist([id = snippet.id(), now](std::vector<TextSnippet>& l) {
+    for (auto& s : l)
+      if (s.id() == id && (!s.lastUsedAt || *s.lastUsedAt < now)) s.lastUsedAt = now;
+  });
 }
 
 void SnippetStore::replaceAll(std::vector<TextSnippet> given) {
+  std::vector<TextSnippet> result = distinct(std::move(given));
+  publish(result);
+  persist([result](std::vector<TextSnippet>& l) { l = result; });
+}
+
+std::vector<TextSnippet> SnippetStore::distinct(std::vector<TextSnippet> given) {
   std::vector<TextSnippet> result;
   std::unordered_set<platform::Uuid> ids;
   std::unordered_set<std::string> titles;
@@ -280,8 +328,7 @@ void SnippetStore::replaceAll(std::vector<TextSnippet> given) {
     if (!shortcut.empty()) shortcuts.insert(std::move(shortcut));
     result.push_back(std::move(snippet));
   }
-  publish(std::move(result));
-  persist();
+  return result;
 }
 
 }  // namespace orlune::snippets

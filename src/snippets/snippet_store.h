@@ -2,6 +2,8 @@
 // The one snippet library of the process, in the user's order, loaded once from the
 // settings and rewritten whole after every change. Invalid input changes nothing.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,15 +12,12 @@
 #include <vector>
 
 #include "app/defaults.h"
+#include "platform/defaults.h"
 #include "platform/observable.h"
 #include "platform/uuid.h"
 #include "platform/value.h"
 #include "snippets/snippet.h"
 #include "snippets/snippet_list.h"
-
-namespace orlune::platform {
-class UserDefaults;
-}
 
 namespace orlune::snippets {
 
@@ -32,6 +31,7 @@ class SnippetStore {
   static void resetShared();
 
   explicit SnippetStore(platform::UserDefaults& defaults);
+  ~SnippetStore();
   SnippetStore(const SnippetStore&) = delete;
   SnippetStore& operator=(const SnippetStore&) = delete;
 
@@ -63,8 +63,16 @@ class SnippetStore {
   static bool hasContent(const SnippetContent& content);
 
  private:
+  // A change as it is made again, by snippet id, to a library another writer left.
+  using Change = std::function<void(std::vector<TextSnippet>&)>;
   void load();
-  void persist();
+  void persist(Change change);
+  // The library another process left (see UserDefaults::Merge), with this one's changes
+  // not saved yet made to it again.
+  platform::UserDefaults::Merged mergeReloaded(const std::optional<platform::Value>& theirs,
+                                               std::uint64_t savedGeneration);
+  // The first of two snippets that share an id, a title or a non-empty shortcut is kept.
+  static std::vector<TextSnippet> distinct(std::vector<TextSnippet> given);
   bool setAsideUnreadable();
   void publish(SnippetList list) { snippets.set(std::move(list)); }
   std::ptrdiff_t indexOf(const platform::Uuid& id) const { return snippets->indexOf(id); }
@@ -81,6 +89,9 @@ class SnippetStore {
   bool shortcutTaken(const std::string& canonical, const platform::Uuid* excluding) const;
 
   platform::UserDefaults& defaults_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Changes with the generation of their write, until a save holds them.
+  std::vector<std::pair<std::uint64_t, Change>> pending_;
   // The stored bytes that could not be read, kept until they are set aside; until then
   // nothing is written over them.
   std::optional<platform::Data> unreadable_;

@@ -2,8 +2,10 @@
 
 #include "platform/atomic_file.h"
 #include "platform/defaults.h"
+#include "platform/feedback.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 #include "platform/value_json.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_store.h"
@@ -21,6 +23,9 @@ void SnippetStore::load() {
       publish(SnippetList(std::move(*library)));
       return;
     }
+    // Said and set aside now, in its own file where it has one, so that the library
+    // starts empty and nothing is written over it.
+    if (defaults_.setAsideUnreadable(defaultsKey)) return;
     unreadable_ = *bytes;
   } else if (auto text = value->get<std::string>()) {
     unreadable_ = platform::Data(text->begin(), text->end());
@@ -30,22 +35,57 @@ void SnippetStore::load() {
     std::string json = platform::taggedJson(*value);
     unreadable_ = platform::Data(json.begin(), json.end());
   }
+  // Kept in the settings themselves: its bytes go to a file of their own, set aside, and
+  // the settings no longer hold them.
+  if (setAsideUnreadable()) defaults_.remove(defaultsKey);
 }
 
-void SnippetStore::persist() {
+namespace {
+
+// The list is immutable and shared, so encoding it waits for whoever reads the value
+// first: the settings' save queue, off the caller, and only for the last of a burst of
+// changes.
+platform::Value encoded(const SnippetList& list) {
+  return platform::Value::deferred([list] { return encodeLibrary(list); });
+}
+
+}  // namespace
+
+void SnippetStore::persist(Change change) {
   // Writing over a library that could not be read would lose it for good.
   if (unreadable_ && !setAsideUnreadable()) return;
-  // The list is immutable and shared, so encoding it waits for whoever reads the value
-  // first: the settings' save queue, off the caller, and only for the last of a burst
-  // of changes.
-  defaults_.set(defaultsKey, platform::Value::deferred([list = snippets.get()] {
-                  return encodeLibrary(list);
-                }));
+  defaults_.set(defaultsKey, encoded(snippets.get()));
+  // Kept until a save holds it: a library another process leaves before then gets it too.
+  std::erase_if(pending_, [saved = defaults_.savedGeneration()](const auto& p) {
+    return p.first <= saved;
+  });
+  pending_.emplace_back(defaults_.generation(), std::move(change));
+}
+
+platform::UserDefaults::Merged SnippetStore::mergeReloaded(
+    const std::optional<platform::Value>& theirs, std::uint64_t savedGeneration) {
+  std::erase_if(pending_, [&](const auto& p) { return p.first <= savedGeneration; });
+  std::vector<TextSnippet> list;
+  if (theirs) {
+    const platform::Data* bytes = theirs->get<platform::Data>();
+    auto decoded = bytes ? decodeLibrary(*bytes, currentTime()) : std::nullopt;
+    // Set aside by the settings; the library as it is here is written in its place.
+    if (!decoded) return {encoded(snippets.get()), true, true};
+    list = std::move(*decoded);
+  }
+  if (pending_.empty()) {
+    publish(SnippetList(std::move(list)));
+    return {theirs, false, false};
+  }
+  for (const auto& [generation, change] : pending_) change(list);
+  publish(SnippetList(distinct(std::move(list))));
+  return {encoded(snippets.get()), true, false};
 }
 
 // Keeps the unreadable bytes as a file of their own in the running program's data
-// folder before the first write replaces them. The file goes through the usual set-aside, so it
-// never replaces an earlier one (a copy left by an interrupted run included).
+// folder, at start and, when that failed, before the first write replaces them. The file
+// goes through the usual set-aside, so it never replaces an earlier one (a copy left by an
+// interrupted run included). Said as an unreadable settings file is.
 bool SnippetStore::setAsideUnreadable() {
   std::filesystem::path folder = platform::folders().dataFolder();
   if (platform::paths::ensurePrivateFolder(folder)) return false;
@@ -54,8 +94,13 @@ bool SnippetStore::setAsideUnreadable() {
   if (std::filesystem::exists(file, ec) && !platform::setAside(file).movedTo) return false;
   std::string_view bytes(reinterpret_cast<const char*>(unreadable_->data()), unreadable_->size());
   if (!platform::writeFileAtomically(file, bytes).ok()) return false;
-  if (!platform::setAside(file).movedTo) return false;
+  auto moved = platform::setAside(file);
+  if (!moved.movedTo) return false;
   unreadable_.reset();
+  if (auto* logger = platform::services().logger)
+    logger->log(platform::LogLevel::error, "orlune", "defaults",
+                "snippet library in the settings could not be read; moved to " +
+                    moved.movedTo->string() + ", starting with no snippets");
   return true;
 }
 

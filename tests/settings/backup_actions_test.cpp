@@ -69,8 +69,35 @@ TEST_F(BackupActionsTest, FailuresBeepAndSayWhy) {
             "Import failed: The file could not be read as text.");
   auto exported = exportSettings(folder / "no-such-folder" / "x.toml");
   EXPECT_TRUE(exported.failed);
-  EXPECT_TRUE(exported.status.starts_with("Export failed: ")) << exported.status;
+  EXPECT_EQ(exported.status, "Export failed: could not create temporary: No such file or directory");
   EXPECT_EQ(desktop.beeper.count, 3);
+}
+
+// Importing a file that is no backup at all would only empty the library: refused. A
+// backup of an empty library (its "[defaults]" and no snippet) still empties it.
+TEST_F(BackupActionsTest, AFileThatIsNoBackupChangesNothing) {
+  SnippetStore::shared().add("Signature", "sig", {SnippetContentBlock::text("Best")});
+  desktop.defaults.set("switcherEnabled", true);
+  const char* notBackups[] = {"", "# only a comment\n\n", "switcherEnabled = false\n"};
+  int beeps = 0;
+  for (const char* text : notBackups) {
+    SCOPED_TRACE(text);
+    auto file = folder / "empty.toml";
+    std::ofstream(file) << text;
+    auto outcome = importSettings(file, [this] { events.push_back("reload"); });
+    EXPECT_EQ(outcome.status, "Import failed: The file is not a settings backup.");
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(desktop.beeper.count, ++beeps);
+    EXPECT_EQ(SnippetStore::shared().snippets->size(), 1u);
+    EXPECT_TRUE(desktop.defaults.boolean("switcherEnabled"));
+    EXPECT_TRUE(events.empty());
+  }
+
+  auto emptyLibrary = folder / "backup.toml";
+  std::ofstream(emptyLibrary) << "[defaults]\nswitcherEnabled = false\n";
+  EXPECT_EQ(importSettings(emptyLibrary, {}).status, "Imported backup.toml.");
+  EXPECT_TRUE(SnippetStore::shared().snippets->empty());
+  EXPECT_FALSE(desktop.defaults.boolean("switcherEnabled"));
 }
 
 }  // namespace

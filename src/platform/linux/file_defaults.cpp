@@ -151,38 +151,39 @@ std::string encodeDefaults(const Dictionary& values, bool libraryApart) {
 std::optional<Dictionary> decodeDefaults(std::string_view text, std::size_t capacity,
                                          bool* libraryApart) {
   if (libraryApart) *libraryApart = false;
-  return parse<Dictionary>(text, std::max(capacity, text.size()), maxJsonDepth, [&](document& root) {
-    bool format = false, version = false, apart = false;
-    std::optional<Dictionary> values;
-    // Other members are only checked; of a repeated one, the first counts.
-    for (auto member : got<object>(root.get_object())) {
-      auto field = got<simdjson::ondemand::field>(std::move(member));
-      const std::string_view key = got<std::string_view>(field.unescaped_key());
-      value& v = field.value();
-      if (key == "format" && !std::exchange(format, true)) {
-        if (typeOf(v) != json_type::string || stringOf(v) != formatName) throw Malformed{};
-      } else if (key == "version" && !std::exchange(version, true)) {
-        if (typeOf(v) != json_type::number) throw Malformed{};
-        auto number = got<simdjson::ondemand::number>(v.get_number());
-        if (!number.is_int64() || number.get_int64() != formatVersion) throw Malformed{};
-      } else if (key == "values" && !values) {
-        if (typeOf(v) != json_type::object) throw Malformed{};
-        values = decodeObject(v, 0);
-      } else if (key == "files" && !apart) {
-        // A reader that does not look for the library's file must not miss it.
-        if (!libraryApart) throw Malformed{};
-        readFiles(v);
-        apart = true;
-      } else {
-        check(v, 1, maxJsonDepth);
-      }
-    }
-    if (!format || !version || !values) throw Malformed{};
-    // The library in two places: which one holds it is not known.
-    if (apart && values->contains(libraryKey)) throw Malformed{};
-    if (libraryApart) *libraryApart = apart;
-    return std::move(*values);
-  });
+  return parse<Dictionary>(
+      text, std::max(capacity, text.size()), maxJsonDepth, [&](document& root) {
+        bool format = false, version = false, apart = false;
+        std::optional<Dictionary> values;
+        // Other members are only checked; of a repeated one, the first counts.
+        for (auto member : got<object>(root.get_object())) {
+          auto field = got<simdjson::ondemand::field>(std::move(member));
+          const std::string_view key = got<std::string_view>(field.unescaped_key());
+          value& v = field.value();
+          if (key == "format" && !std::exchange(format, true)) {
+            if (typeOf(v) != json_type::string || stringOf(v) != formatName) throw Malformed{};
+          } else if (key == "version" && !std::exchange(version, true)) {
+            if (typeOf(v) != json_type::number) throw Malformed{};
+            auto number = got<simdjson::ondemand::number>(v.get_number());
+            if (!number.is_int64() || number.get_int64() != formatVersion) throw Malformed{};
+          } else if (key == "values" && !values) {
+            if (typeOf(v) != json_type::object) throw Malformed{};
+            values = decodeObject(v, 0);
+          } else if (key == "files" && !apart) {
+            // A reader that does not look for the library's file must not miss it.
+            if (!libraryApart) throw Malformed{};
+            readFiles(v);
+            apart = true;
+          } else {
+            check(v, 1, maxJsonDepth);
+          }
+        }
+        if (!format || !version || !values) throw Malformed{};
+        // The library in two places: which one holds it is not known.
+        if (apart && values->contains(libraryKey)) throw Malformed{};
+        if (libraryApart) *libraryApart = apart;
+        return std::move(*values);
+      });
 }
 
 std::filesystem::path FileDefaultsPersistence::defaultFile() {
@@ -209,10 +210,13 @@ Dictionary FileDefaultsPersistence::load() {
   }
   // A link in place of our folder is set aside before anything is read through it,
   // unless it leads to a folder of the user's own.
-  if (struct stat st {}; ::lstat(file_.parent_path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+  if (struct stat st{}; ::lstat(file_.parent_path().c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     (void)paths::ensurePrivateFolder(file_.parent_path());
   removeLeftoverTemporaries(file_);
   removeLeftoverTemporaries(libraryFile());
+  // Taken before the read: a change in between is read again at the next check.
+  settingsIdentity_ = identityOf(file_);
+  libraryIdentity_ = identityOf(libraryFile());
   auto read = readWholeFile(file_, Links::followOwn);
   std::optional<Dictionary> values;
   bool apart = false;
@@ -242,28 +246,32 @@ Dictionary FileDefaultsPersistence::load() {
     return std::move(*values);
   }
 
+  // The library's file is read whatever became of the settings: a typo in them must not
+  // take the snippets along. Only what cannot be read goes aside.
+  Dictionary kept;
+  if (auto library = loadLibrary(false)) kept.emplace(std::string(libraryKey), std::move(*library));
+  const std::string snippets =
+      kept.empty() ? std::string(
+                         " with the snippets it holds, starting with no stored settings "
+                         "and no snippets")
+                   : ", starting with no stored settings; the snippet library in " +
+                         libraryFile().string() + " is kept";
   auto moved = setAside(file_);
   if (!moved.movedTo) {
     writesRefused_ = true;
     report("settings file " + file_.string() + couldNotBeRead(read) +
-           ", and could not be moved aside (" + moved.error.message() +
-           "); it is left as it is with the snippets it holds, and settings and snippets are not "
-           "saved",
+               ", and could not be moved aside (" + moved.error.message() +
+               "); it is left as it is, and settings and snippets are not saved",
            FailureKind::settingsNotSaved);
-    return {};
+    return kept;
   }
   setAside_ = moved.movedTo;
-  // The snippet library is one of the settings: it goes aside with them, whether the file
-  // held it or referred to the library's file.
-  std::string snippets = " with the snippets it holds";
-  if (auto stray = setAsideStrayLibrary())
-    snippets = ", and the snippet library beside it to " + stray->string();
+  settingsIdentity_ = identityOf(file_);
   if (!writesRefused_)
     report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
-           moved.movedTo->string() + snippets +
-           ", starting with no stored settings and no snippets",
+               moved.movedTo->string() + snippets,
            FailureKind::settingsSetAside);
-  return {};
+  return kept;
 }
 
 std::optional<Value> FileDefaultsPersistence::loadLibrary(bool referred) {
@@ -285,31 +293,58 @@ std::optional<Value> FileDefaultsPersistence::loadLibrary(bool referred) {
     return std::nullopt;
   }
   auto moved = setAside(library);
+  libraryIdentity_ = identityOf(library);
   if (moved.movedTo) {
     report("snippet library file " + library.string() + couldNotBeRead(read) + " (" +
-           read.error.message() + "); moved to " + moved.movedTo->string() +
-           ", starting with no snippets",
+               read.error.message() + "); moved to " + moved.movedTo->string() +
+               ", starting with no snippets",
            FailureKind::snippetsSetAside);
   } else {
     writesRefused_ = true;
     report("snippet library file " + library.string() + " could not be read (" +
-           read.error.message() + ") nor moved aside (" + moved.error.message() +
-           "); it is left as it is, and settings and snippets are not saved",
+               read.error.message() + ") nor moved aside (" + moved.error.message() +
+               "); it is left as it is, and settings and snippets are not saved",
            FailureKind::settingsNotSaved);
   }
   return std::nullopt;
+}
+
+bool FileDefaultsPersistence::setAsideUnreadable(std::string_view key, const Value& value) {
+  std::lock_guard lock(mutex_);
+  const Data* bytes = value.get<Data>();
+  if (key != libraryKey || !bytes || !libraryFileOurs_ || !savedLibrary_ ||
+      savedLibrary_->get<Data>() != bytes)
+    return false;
+  const auto library = libraryFile();
+  savedLibrary_.reset();
+  libraryFileOurs_ = false;
+  auto moved = setAside(library);
+  libraryIdentity_ = identityOf(library);
+  if (moved.movedTo) {
+    report("snippet library file " + library.string() + " could not be read; moved to " +
+               moved.movedTo->string() + ", starting with no snippets",
+           FailureKind::snippetsSetAside);
+  } else {
+    writesRefused_ = true;
+    report("snippet library file " + library.string() + " could not be read nor moved aside (" +
+               moved.error.message() +
+               "); it is left as it is, and settings and snippets are not saved",
+           FailureKind::snippetsNotSaved);
+  }
+  return true;
 }
 
 std::optional<std::filesystem::path> FileDefaultsPersistence::setAsideStrayLibrary() {
   const auto library = libraryFile();
   if (struct stat st{}; ::lstat(library.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
   auto moved = setAside(library);
+  libraryIdentity_ = identityOf(library);
   if (!moved.movedTo) {
     writesRefused_ = true;
     report("snippet library file " + library.string() +
-           " is not the one the settings refer to, and could not be moved aside (" +
-           moved.error.message() +
-           "); it is left as it is, and settings and snippets are not saved",
+               " is not the one the settings refer to, and could not be moved aside (" +
+               moved.error.message() +
+               "); it is left as it is, and settings and snippets are not saved",
            FailureKind::settingsNotSaved);
   }
   return moved.movedTo;
@@ -327,6 +362,7 @@ bool FileDefaultsPersistence::saveLibrary(const Value& library) {
            FailureKind::snippetsNotSaved);
     return false;
   }
+  libraryIdentity_ = identityOf(file);
   savedLibrary_ = library;
   libraryFileOurs_ = true;
   return true;
@@ -360,17 +396,120 @@ bool FileDefaultsPersistence::save(const Dictionary& stored) {
              FailureKind::settingsNotSaved);
       return false;
     }
+    settingsIdentity_ = identityOf(file_);
     savedText_ = std::move(contents);
   }
   // A library no longer kept: its file goes once the settings no longer refer to it.
   if (!library && libraryFileOurs_) {
     std::error_code ec;
     std::filesystem::remove(libraryFile(), ec);
+    libraryIdentity_ = identityOf(libraryFile());
     libraryFileOurs_ = false;
     savedLibrary_.reset();
   }
   lastError_.clear();
   return true;
+}
+
+FileDefaultsPersistence::Identity FileDefaultsPersistence::identityOf(
+    const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  constexpr std::int64_t billion = 1'000'000'000;
+  return {true,
+          st.st_dev,
+          st.st_ino,
+          st.st_size,
+          st.st_mtim.tv_sec * billion + st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec * billion + st.st_ctim.tv_nsec};
+}
+
+std::optional<Dictionary> FileDefaultsPersistence::loadIfChanged(bool& mustSave) {
+  std::lock_guard lock(mutex_);
+  if (writesRefused_ || file_.empty()) return std::nullopt;
+  const Identity settingsNow = identityOf(file_);
+  const Identity libraryNow = identityOf(libraryFile());
+  if (settingsNow == settingsIdentity_ && libraryNow == libraryIdentity_) return std::nullopt;
+
+  settingsIdentity_ = settingsNow;
+  auto read = readWholeFile(file_, Links::followOwn);
+  bool apart = false;
+  std::optional<Dictionary> values;
+  // No settings file, as at start: no stored settings, the library's file is the library.
+  if (read.status == ReadStatus::absent)
+    values.emplace();
+  else if (read.status == ReadStatus::ok)
+    values = decodeDefaults(read.contents, read.contents.capacity(), &apart);
+  if (!values) {
+    // Set aside as at start, never written over; this process's settings are written
+    // in its place.
+    auto moved = setAside(file_);
+    settingsIdentity_ = identityOf(file_);
+    savedText_.clear();
+    if (!moved.movedTo) {
+      writesRefused_ = true;
+      report("settings file " + file_.string() + couldNotBeRead(read) +
+                 ", and could not be moved aside (" + moved.error.message() +
+                 "); it is left as it is, and settings and snippets are not saved",
+             FailureKind::settingsNotSaved);
+      return std::nullopt;
+    }
+    setAside_ = moved.movedTo;
+    report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
+               moved.movedTo->string() + ", writing the settings of the running program",
+           FailureKind::settingsSetAside);
+    mustSave = true;
+    return std::nullopt;
+  }
+
+  bool libraryChanged = false;
+  if (apart || !values->contains(libraryKey)) {
+    libraryIdentity_ = identityOf(libraryFile());
+    auto library = readWholeFile(libraryFile(), Links::followOwn);
+    if (library.status == ReadStatus::ok) {
+      const Data* saved = savedLibrary_ ? savedLibrary_->get<Data>() : nullptr;
+      if (!saved || saved->size() != library.contents.size() ||
+          !std::equal(saved->begin(), saved->end(), library.contents.begin(),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+        Data bytes;
+        bytes.reserve(library.contents.size() + json::padding);
+        bytes.assign(library.contents.begin(), library.contents.end());
+        savedLibrary_ = Value(std::move(bytes));
+        libraryChanged = true;
+      }
+      libraryFileOurs_ = true;
+      values->insert_or_assign(std::string(libraryKey), *savedLibrary_);
+    } else if (library.status == ReadStatus::absent) {
+      libraryChanged = savedLibrary_.has_value();
+      savedLibrary_.reset();
+      libraryFileOurs_ = false;
+    } else {
+      auto moved = setAside(libraryFile());
+      libraryIdentity_ = identityOf(libraryFile());
+      savedLibrary_.reset();
+      libraryFileOurs_ = false;
+      if (!moved.movedTo) {
+        writesRefused_ = true;
+        report("snippet library file " + libraryFile().string() + " could not be read (" +
+                   library.error.message() + ") nor moved aside (" + moved.error.message() +
+                   "); it is left as it is, and settings and snippets are not saved",
+               FailureKind::snippetsNotSaved);
+        return std::nullopt;
+      }
+      report("snippet library file " + libraryFile().string() + couldNotBeRead(library) + " (" +
+                 library.error.message() + "); moved to " + moved.movedTo->string() +
+                 ", writing the library of the running program",
+             FailureKind::snippetsSetAside);
+      mustSave = true;
+      return std::nullopt;
+    }
+  }
+  const bool settingsChanged = read.contents != savedText_;
+  const auto inlineLibrary = values->find(libraryKey);
+  if (apart || inlineLibrary == values->end() || inlineLibrary->second.kind() != Value::Kind::data)
+    savedText_ = std::move(read.contents);
+  if (!settingsChanged && !libraryChanged) return std::nullopt;
+  return values;
 }
 
 std::optional<std::filesystem::path> FileDefaultsPersistence::setAsidePath() const {

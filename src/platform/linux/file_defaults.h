@@ -4,6 +4,9 @@
 // library, by far the largest value, lives in a file of its own beside it, written only
 // when the library changes, so that a small setting never rewrites the library.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -61,7 +64,8 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
                                    Logger* logger = nullptr, FailureNotices* notices = nullptr);
 
   // A file that cannot be read or parsed is moved aside (see setAside) and the store
-  // starts empty. The library's file is read when the settings refer to it, or hold no
+  // starts with no settings but the library's file, read as below whatever the settings
+  // were. The library's file is read when the settings refer to it, or hold no
   // library at all (a save cut short between its two writes, or settings rewritten by an
   // older version of the program); when it cannot be read it is moved aside and the
   // settings load without the library. Beside settings that hold the library themselves
@@ -74,6 +78,17 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   // A crash in between leaves the earlier settings, which still hold or refer to a
   // whole library.
   bool save(const Dictionary& stored) override;
+  // The library's file, when it holds the value given, goes aside as an unreadable
+  // settings file does.
+  bool setAsideUnreadable(std::string_view key, const Value& value) override;
+  std::filesystem::path folder() const override { return file_.parent_path(); }
+  bool isStoredFile(std::string_view name) const override {
+    return name == file_.filename().string() || name == libraryFileName;
+  }
+  // A file is told changed by what stat says of it (another file renamed into place, or
+  // one written); one whose bytes are those last read or written is no change. Settings
+  // that cannot be read go aside as at start, a library file that cannot be read too.
+  std::optional<Dictionary> loadIfChanged(bool& mustSave) override;
 
   const std::filesystem::path& file() const { return file_; }
   // The library's file, beside the settings file.
@@ -94,9 +109,25 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   std::optional<std::filesystem::path> setAsideStrayLibrary();
   bool saveLibrary(const Value& library);
 
+  // What stat said of a file when it was last read or written.
+  struct Identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  static Identity identityOf(const std::filesystem::path& path);
+  // The library's file as read again, or the value it already holds.
+  std::optional<Value> reloadLibrary(bool& mustSave);
+
   std::filesystem::path file_;
   Logger* logger_;
   FailureNotices* notices_;
+  Identity settingsIdentity_;
+  Identity libraryIdentity_;
   mutable std::mutex mutex_;
   bool writesRefused_ = false;
   std::optional<std::filesystem::path> setAside_;

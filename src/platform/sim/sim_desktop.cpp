@@ -4,6 +4,7 @@ namespace orlune::platform::sim {
 
 SimDesktop::SimDesktop(std::unique_ptr<DefaultsPersistence> persistence)
     : defaults(notifications, std::move(persistence)) {
+  defaults.watchStoredFiles(fileWatch);
   // Key presses the taps let through go to the system hot keys before any application.
   events.setSystemHotKeyHook(
       [this](const Event& e) { return hotKeys.takeKeyPress(e.keyCode, e.flags); });
@@ -114,6 +115,7 @@ Services SimDesktop::services() {
 
   s.folders = &folders;
   s.localMonitors = &monitors;
+  s.fileWatch = &fileWatch;
   return s;
 }
 

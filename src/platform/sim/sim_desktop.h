@@ -17,6 +17,7 @@
 #include "platform/sim/sim_feedback.h"
 #include "platform/sim/sim_file_index.h"
 #include "platform/sim/sim_file_system.h"
+#include "platform/sim/sim_file_watch.h"
 #include "platform/sim/sim_folders.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_image_assets.h"
@@ -54,6 +55,8 @@ class SimDesktop {
 
   SimDispatch dispatch;
   NotificationCenter notifications{dispatch};
+  // Changes to files, as a test reports them (before the defaults, which watch).
+  SimFileWatch fileWatch{dispatch};
   UserDefaults defaults;
   SimWorkspace workspace{dispatch};
   UsKeyboardLayout keyboardLayout;

@@ -18,6 +18,7 @@ LiveDesktop::LiveDesktop()
         settingsStore_ = store.get();
         return store;
       }()) {
+  defaults.watchStoredFiles(fileWatch);
   // Running applications are named, and brought forward from the launcher, by the
   // desktop entry their window class belongs to.
   if (x11) x11->workspace().setDesktopEntryLookup(x11::desktopEntryLookup(applications));
@@ -89,6 +90,7 @@ Services LiveDesktop::services() {
   s.images = &images;
   s.pasteboard = &pasteboard;
   s.applicationDirectory = &applications;
+  s.fileWatch = &fileWatch;
   if (x11) x11->fill(s);
   return s;
 }

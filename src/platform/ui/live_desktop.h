@@ -13,6 +13,7 @@
 #include "platform/linux/desktop_notifications.h"
 #include "platform/linux/file_defaults.h"
 #include "platform/linux/indexed_file_search.h"
+#include "platform/linux/inotify_file_watch.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_dispatch.h"
 #include "platform/linux/qt_pasteboard.h"
@@ -53,6 +54,8 @@ class LiveDesktop {
   NotificationCenter notifications{dispatch};
   // Made before the settings are read: a file set aside then is told too.
   linux_platform::DesktopFailureNotices failureNotices;
+  // Another process replacing the stored files (before the defaults, which watch).
+  linux_platform::InotifyFileWatch fileWatch;
   const std::filesystem::path settingsFile = linux_platform::FileDefaultsPersistence::defaultFile();
 
  private:

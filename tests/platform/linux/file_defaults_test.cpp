@@ -23,7 +23,7 @@ using orlune::testing::TempFolder;
 namespace {
 
 // Value's == says NaN != NaN; compare bit patterns of doubles instead.
-bool identical(const Value& a, const Value& b) {
+bool bitIdentical(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   if (auto d = a.get<double>()) {
     double e = *b.get<double>();
@@ -33,14 +33,14 @@ bool identical(const Value& a, const Value& b) {
     const Array& y = *b.get<Array>();
     if (x->size() != y.size()) return false;
     for (std::size_t i = 0; i < x->size(); ++i)
-      if (!identical((*x)[i], y[i])) return false;
+      if (!bitIdentical((*x)[i], y[i])) return false;
     return true;
   }
   if (auto x = a.get<Dictionary>()) {
     const Dictionary& y = *b.get<Dictionary>();
     if (x->size() != y.size()) return false;
     for (auto i = x->begin(), j = y.begin(); i != x->end(); ++i, ++j)
-      if (i->first != j->first || !identical(i->second, j->second)) return false;
+      if (i->first != j->first || !bitIdentical(i->second, j->second)) return false;
     return true;
   }
   return a == b;
@@ -94,7 +94,7 @@ TEST_F(FileDefaultsTest, EveryKindRoundTripsExactlyThroughTheFile) {
   }
   FileDefaultsPersistence again;
   Dictionary loaded = again.load();
-  EXPECT_TRUE(identical(Value(loaded), Value(values)));
+  EXPECT_TRUE(bitIdentical(Value(loaded), Value(values)));
   EXPECT_EQ(again.lastError(), "");
   // Integer and double stay apart: 2.0 is read back as a double, not as 2.
   EXPECT_EQ(loaded.at("wholeDouble").kind(), Value::Kind::real);

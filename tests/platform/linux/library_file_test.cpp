@@ -3,8 +3,10 @@
 // whatever an interrupted save, an older version or a damaged file left on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/atomic_file.h"
 #include "platform/linux/file_defaults.h"
@@ -226,4 +228,60 @@ TEST(DefaultsFileForm, TheReferenceToTheLibraryIsExactlyThatOne) {
       file(reference, R"({"snippets": {"data": "Zg=="}})"),
   };
   for (const auto& text : bad) EXPECT_FALSE(decodeDefaults(text, 0, &apart)) << text;
+}
+
+// A hand edit's typo, or a link refused, decides the fate of the settings alone: the
+// library's file beside them is read and left as it is.
+TEST_F(LibraryFileTest, SettingsThatCannotBeReadLeaveTheLibraryFileAlone) {
+  const Dictionary withLibrary{{"switcherEnabled", false}, {library, bytes("[7]")}};
+  const std::string good = encodeDefaults(withLibrary, true);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"a trailing comma",
+       [&] {
+         std::string text = good;
+         text.insert(text.rfind('}') - 1, ",");
+         ASSERT_TRUE(writeFileAtomically(settingsFile, text).ok());
+       }},
+      {"the library's key in two places",
+       [&] {
+         std::string text = good;
+         text.insert(text.find("\"values\":{") + 10, R"("snippets":{"data":"WzFd"},)");
+         ASSERT_TRUE(writeFileAtomically(settingsFile, text).ok());
+       }},
+      {"a link to another user's file",
+       [&] {
+         const auto theirs = tmp / "theirs.json";
+         ASSERT_TRUE(writeFileAtomically(theirs, good).ok());
+         if (::chown(theirs.c_str(), ::getuid() + 4321, -1) != 0) GTEST_SKIP() << "needs root";
+         fs::create_symlink(theirs, settingsFile);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(tmp.path())) fs::remove_all(entry.path());
+    ASSERT_TRUE(writeFileAtomically(libraryFile, "[7]").ok());
+    const ino_t written = inode(libraryFile);
+    c.spoil();
+    if (::testing::Test::IsSkipped()) continue;
+
+    FileDefaultsPersistence p(settingsFile);
+    Dictionary loaded = p.load();
+    EXPECT_EQ(loaded, (Dictionary{{library, bytes("[7]")}}));
+    ASSERT_TRUE(p.setAsidePath());
+    EXPECT_EQ(setAsideBeside(settingsFile).size(), 1u);
+    EXPECT_TRUE(setAsideBeside(libraryFile).empty());
+    EXPECT_EQ(inode(libraryFile), written);
+    EXPECT_NE(p.lastError().find("the snippet library in " + libraryFile.string() + " is kept"),
+              std::string::npos)
+        << p.lastError();
+
+    // A later save writes new settings that refer to the library, which is not written.
+    loaded.emplace("switcherEnabled", true);
+    ASSERT_TRUE(p.save(loaded)) << p.lastError();
+    EXPECT_EQ(inode(libraryFile), written);
+    EXPECT_EQ(FileDefaultsPersistence(settingsFile).load(), loaded);
+  }
 }
