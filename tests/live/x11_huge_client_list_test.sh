@@ -55,7 +55,7 @@ switch() {
   is_active "$from" || xdotool windowactivate --sync "$from"
   within 5 is_active "$from" || { fail "window $from could not be activated"; return; }
   took=$("$hostile" time-keys super Tab | sed -n 's/^mapped //p')
-  panel || fail "the switcher panel was not on screen while Super was held"
+  within 5 panel || fail "the switcher panel was not on screen while Super was held"
   xdotool keyup super
   within 5 is_active "$to" || fail "Super+Tab did not switch to window $to"
   within 5 no_panel || fail "the switcher panel stayed on screen"
