@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # orlune live on an X server with a window manager, after another client wrote 250,000
 # made-up windows into the window manager's client list: Super+Tab still shows the
-# switcher within 300 ms (beyond what a switch on the honest list took) and switches, and the program's memory grows by less than
-# 20 MB over several switches. Every wait is bounded.
+# switcher within 300 ms (beyond what a switch on the honest list took) and switches,
+# and the program's memory grows by less than 20 MB over several switches. Every wait
+# is bounded.
 # Usage (under with_window_manager.sh): x11_huge_client_list_test.sh ORLUNE TEST-WINDOW
 # with ORLUNE_HOSTILE_CLIENT naming the test's X client.
 set -uo pipefail
