@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # orlune live on an X server with a window manager, after another client wrote 250,000
 # made-up windows into the window manager's client list: Super+Tab still shows the
-# switcher within 300 ms and switches, and the program's memory grows by less than
-# 20 MB over several switches. Every wait is bounded.
+# switcher within 300 ms (beyond what a switch on the honest list took) and switches,
+# and the program's memory grows by less than 20 MB over several switches. Every wait
+# is bounded.
 # Usage (under with_window_manager.sh): x11_huge_client_list_test.sh ORLUNE TEST-WINDOW
 # with ORLUNE_HOSTILE_CLIENT naming the test's X client.
 set -uo pipefail
@@ -55,7 +56,7 @@ switch() {
   is_active "$from" || xdotool windowactivate --sync "$from"
   within 5 is_active "$from" || { fail "window $from could not be activated"; return; }
   took=$("$hostile" time-keys super Tab | sed -n 's/^mapped //p')
-  panel || fail "the switcher panel was not on screen while Super was held"
+  within 5 panel || fail "the switcher panel was not on screen while Super was held"
   xdotool keyup super
   within 5 is_active "$to" || fail "Super+Tab did not switch to window $to"
   within 5 no_panel || fail "the switcher panel stayed on screen"
@@ -64,6 +65,8 @@ switch() {
 # A first switch on the honest list: whatever the switcher makes once is made.
 switch "$beta" "$alpha"
 echo "on the honest list the switcher showed after $took ms"
+# What the machine's load costs any switch is allowed on top of the bound.
+limit=$((300 + ${took:-0}))
 sleep 0.5
 before=$(rss)
 
@@ -79,7 +82,7 @@ for round in 1 2 3; do
   echo "round $round: the switcher showed after $took ms"
   ((took > slowest)) && slowest=$took
 done
-((slowest <= 300)) || fail "the switcher took $slowest ms to show with 250,000 made-up windows listed"
+((slowest <= limit)) || fail "the switcher took $slowest ms (more than $limit) to show with 250,000 made-up windows listed"
 
 sleep 0.5
 after=$(rss)

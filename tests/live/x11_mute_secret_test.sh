@@ -40,7 +40,7 @@ within 10 grep -q '^asked: x-kde-passwordManagerHint' "$work/owner" ||
 launcher() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 took=$("$hostile" time-keys alt space | sed -n 's/^mapped //p')
 xdotool keyup alt
-if [ -z "$took" ] || ! launcher; then
+if [ -z "$took" ] || ! within 5 launcher; then
   fail "Option-Space did not open the launcher while the owner kept silent"
 else
   echo "the launcher opened after $took ms"

@@ -403,6 +403,8 @@ void X11Workspace::refresh() const {
   X11Connection& x = connection_;
   xcb_ewmh_connection_t& ewmh = x.ewmh();
   clientList_ = x.clientList(ewmh._NET_CLIENT_LIST);
+  const std::set<xcb_window_t> listed(clientList_.begin(), clientList_.end());
+  std::erase_if(notWindows_, [&](xcb_window_t w) { return !listed.count(w); });
 
   // What a new window says about itself, asked for all new windows at once.
   struct Pending {
@@ -411,13 +413,12 @@ void X11Workspace::refresh() const {
   };
   std::vector<Pending> pending;
   for (xcb_window_t w : clientList_) {
-    if (windows_.count(w)) continue;
+    if (windows_.count(w) || notWindows_.count(w)) continue;
     pending.push_back(
         {w, xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1),
          xcb_get_property(x.xcb(), 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
          xcb_get_property(x.xcb(), 0, w, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 16)});
   }
-  std::set<xcb_window_t> gone;
   for (const Pending& p : pending) {
     ManagedWindow window;
     window.id = p.window;
@@ -457,13 +458,12 @@ void X11Workspace::refresh() const {
     if (window.pid == own_.ownProcessIdentifier() && !window.own) window.pid = 0;
     // Closed between the list and the question: not a window any more.
     if (!exists) {
-      gone.insert(p.window);
+      notWindows_.insert(p.window);
       continue;
     }
     windows_.emplace(p.window, std::move(window));
   }
-  std::erase_if(clientList_, [&](xcb_window_t w) { return gone.count(w) > 0; });
-  std::set<xcb_window_t> listed(clientList_.begin(), clientList_.end());
+  std::erase_if(clientList_, [&](xcb_window_t w) { return notWindows_.count(w) > 0; });
   std::erase_if(windows_, [&](const auto& entry) { return !listed.count(entry.first); });
 
   // Group the windows into applications, keeping the objects of those still running.

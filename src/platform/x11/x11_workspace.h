@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,9 @@ class X11Workspace final : public Workspace {
   DesktopEntryLookup lookup_;
   mutable std::map<xcb_window_t, ManagedWindow> windows_;
   mutable std::vector<xcb_window_t> clientList_;
+  // Listed ids that named no window when asked: not asked again while they stay listed,
+  // so that a list padded with made-up ids costs one reading, not one per use.
+  mutable std::set<xcb_window_t> notWindows_;
   mutable std::map<std::string, std::shared_ptr<X11Application>> applications_;
   // Made-up process identifiers of the X clients whose windows do not say their process.
   mutable std::map<std::string, ProcessID> clientIdentifiers_;
