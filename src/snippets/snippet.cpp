@@ -1,5 +1,7 @@
 #include "snippets/snippet.h"
 
+#include <unicode/utf8.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -26,6 +28,9 @@ std::string onOneLine(std::string_view s) {
   }
   return line;
 }
+
+// The most of a text a preview reads, in bytes: more than any row shows in one line.
+constexpr std::size_t previewLimit = 1024;
 
 }  // namespace
 
@@ -106,7 +111,27 @@ const SnippetImagePayload* TextSnippet::firstImage() const {
 
 std::string TextSnippet::launcherPreview() const {
   if (auto image = firstImage()) return image->displayName();
-  std::string preview = platform::text::trimmed(onOneLine(text()));
+  // Without an image the content is one text block at most. Only the start of a long
+  // text is ever shown, so only the start is read: a megabyte is not copied per row.
+  std::string_view all = content.empty() ? std::string_view() : *content.front().textValue();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
+  const auto length = static_cast<std::int32_t>(all.size());
+  std::int32_t start = 0;
+  while (start < length) {
+    std::int32_t next = start;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !platform::text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+    start = next;
+  }
+  std::string_view shown = all.substr(static_cast<std::size_t>(start));
+  if (shown.size() > previewLimit) {
+    std::size_t cut = previewLimit;
+    // Never inside a character's bytes.
+    while (cut > 0 && (static_cast<std::uint8_t>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut);
+  }
+  std::string preview = platform::text::trimmed(onOneLine(shown));
   return preview.empty() ? "Empty snippet" : preview;
 }
 

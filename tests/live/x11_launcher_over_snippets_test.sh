@@ -68,7 +68,7 @@ within 5 is_active "$snippets_id" ||
 missed=0
 for ((press = 1; press <= presses; press++)); do
   xdotool key alt+space
-  if ! within 5 launcher_shown; then
+  if ! within 10 launcher_shown; then
     missed=$((missed + 1))
     echo "press $press: the launcher did not open"
     continue

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "snippets/image_types.h"
 #include "snippets/snippet.h"
 #include "snippets/snippet_printers.h"
@@ -66,6 +67,34 @@ TEST(TextSnippet, LauncherPreview) {
   EXPECT_EQ(snippetWith({Block::text("text first"), Block::image(named)}).launcherPreview(),
             "cat.png");
   EXPECT_EQ(snippetWith({Block::image(image("public.png"))}).launcherPreview(), "PNG image");
+}
+
+TEST(TextSnippet, TheLauncherPreviewOfALongTextIsItsStartOnly) {
+  std::string line(70, 'x');
+  line += "\r\n";
+  std::string megabyte;
+  while (megabyte.size() < 1'000'000) megabyte += line;
+  struct Case {
+    std::string text, start;
+  };
+  std::string accented;
+  for (int i = 0; i < 1500; ++i) accented += "\xC3\xA9";  // é, two bytes each
+  const Case cases[] = {
+      {megabyte, "xxxxxxxxxx"},
+      // Leading white space longer than what is read is skipped, not shown as nothing.
+      {std::string(5000, ' ') + "\n\t" + megabyte, "xxxxxxxxxx"},
+      {std::string(3000, '\n') + "word\t" + megabyte, "word xxx"},
+      {accented, "\xC3\xA9\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    std::string preview = snippetWith({Block::text(c.text)}).launcherPreview();
+    EXPECT_LE(preview.size(), 2000u);
+    EXPECT_GE(preview.size(), 500u) << "enough for any row";
+    EXPECT_EQ(preview.rfind(c.start, 0), 0u) << preview.substr(0, 20);
+    EXPECT_TRUE(orlune::platform::text::isValidUtf8(preview)) << "no character cut in two";
+    EXPECT_EQ(preview.find('\n'), std::string::npos);
+    EXPECT_EQ(preview.back() == ' ', false) << "trimmed";
+  }
 }
 
 TEST(TextSnippet, CanonicalShortcutTrimsAndLowerCasesToOneForm) {

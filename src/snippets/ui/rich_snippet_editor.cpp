@@ -46,13 +46,20 @@ void RichSnippetEditor::Coordinator::apply(const SnippetContent& list, InlineIma
   isApplying = true;
   SnippetContent shown = list;  // the list may be the binding's own, which a write replaces
   QTextDocument* document = view.document();
-  document->clear();
+  // Another snippet's text is not this one's undo history. Without one, and as one edit,
+  // a long text goes in without an undo step and a layout pass for each of its lines.
+  // Cleared inside the edit, the whole text is one new document to the layout, which
+  // it lays out a part at a time on later turns instead of at once.
+  document->setUndoRedoEnabled(false);
   QTextCursor cursor(document);
+  cursor.beginEditBlock();
+  document->clear();
   insertContent(cursor, shown, UndecodableImages::keepAsPlaceholders, view.readableFormat());
-  view.setTextCursor(cursor);
+  cursor.endEditBlock();
+  // The view's caret, at the start of the empty text, moved to the end with the insertion.
+  // Setting it again would scroll to it, which lays out the whole text first.
   applyReadableTextAttributes(view);
-  // Another snippet's text is not this one's undo history.
-  document->clearUndoRedoStacks();
+  document->setUndoRedoEnabled(true);
   lastContent = std::move(shown);
   isApplying = false;
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTextFragment>
 
 #include "snippets/rich_text.h"
@@ -40,6 +41,28 @@ TEST_F(EditorTest, ANewListFromOutsideReplacesTheText) {
   QTest::keyClicks(view(), "!");
   EXPECT_EQ(bound, (SnippetContent{Block::text("two "), Block::image(pngPayload("a.png")),
                                    Block::text("!")}));
+}
+
+TEST_F(EditorTest, ALongTextLoadsAsOneChangeWithoutHistoryAndShowsItsStart) {
+  makeEditor({Block::text("short")});
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+  bound = {Block::text(text)};
+  int changes = 0;
+  QObject::connect(view()->document(), &QTextDocument::contentsChange,
+                   [&changes](int, int, int) { ++changes; });
+  editor->syncWithBinding();
+  // Clearing and filling: not one change (and one layout pass) per line.
+  EXPECT_LE(changes, 2);
+  EXPECT_EQ(editor->coordinator().lastContent, bound);
+  EXPECT_FALSE(view()->document()->isUndoAvailable());
+  EXPECT_EQ(view()->textCursor().position(), view()->document()->characterCount() - 1);
+  EXPECT_EQ(view()->verticalScrollBar()->value(), 0) << "the text is shown from its start";
+  // Typing still works and is undone on its own.
+  QTest::keyClicks(view(), "!");
+  EXPECT_EQ(bound, SnippetContent{Block::text(text + "!")});
+  view()->undo();
+  EXPECT_EQ(bound, SnippetContent{Block::text(text)});
 }
 
 TEST_F(EditorTest, AnImageThatDoesNotDecodeSurvivesEditing) {
