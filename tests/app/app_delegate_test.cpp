@@ -241,17 +241,20 @@ TEST_F(AppDelegateTest, TurningTheSwitcherOffCancelsASwitchInProgress) {
 TEST_F(AppDelegateTest, ImportedSettingsReRegisterTheHotKeys) {
   launch();
   windows::WindowCommand center(windows::WindowCommand::Case::center);
-  // Written behind the store's back, as an import would before it announces itself.
+  // Another holder has Control-Command-C, so the command's registration is refused.
+  auto other = desktop.hotKeys.registerHotKey(8, 0x1100, {platform::fourCharCode("othr"), 1});
+  ASSERT_TRUE(other);
   platform::Dictionary shortcuts{
       {"center", platform::Array{std::int64_t{8}, std::int64_t{0x140000}}}};
   desktop.defaults.set(settings::keys::windowCommandShortcuts.key, shortcuts);
   desktop.dispatch.runUntilIdle();
-  EXPECT_TRUE(delegate->windowHotKeys()->isRegistered(center));
+  EXPECT_FALSE(delegate->windowHotKeys()->isRegistered(center));
 
-  int calls = desktop.hotKeys.systemCalls();
+  // Let go behind the store's back: the import's announcement reconciles, and the
+  // command takes its shortcut.
+  desktop.hotKeys.unregisterHotKey(*other);
   desktop.notifications.post(std::string(settings::orluneSettingsImported));
   desktop.dispatch.runUntilIdle();
-  EXPECT_GT(desktop.hotKeys.systemCalls(), calls);
   EXPECT_TRUE(delegate->windowHotKeys()->isRegistered(center));
 }
 

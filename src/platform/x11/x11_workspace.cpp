@@ -266,61 +266,69 @@ bool X11Application::isActive() const {
 
 bool X11Application::activate(unsigned options) {
   const X11Workspace* ws = workspace();
-  if (!ws || isTerminated()) return false;
+  if (!ws || isTerminated() || windows.empty()) return false;
   X11Connection& x = ws->connection();
   xcb_connection_t* c = x.xcb();
   xcb_ewmh_connection_t& ewmh = x.ewmh();
-  // The stacking, the active window and whether each window is still there, asked at
-  // once and answered in one trip. The windows are those the window manager's last
-  // list gave; one that closed since is no error, only not to be activated: the next
-  // of the application's windows comes forward instead.
-  const auto stackingAsked = xcb_get_property(c, 0, x.root(), ewmh._NET_CLIENT_LIST_STACKING,
-                                              XCB_ATOM_WINDOW, 0, maxClients);
-  const auto activeAsked =
-      xcb_get_property(c, 0, x.root(), ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1);
+  // The time of the person's key or click that asked for this, so that window managers
+  // that keep new windows from stealing the focus take it as theirs.
+  const xcb_timestamp_t time = x.lastUserEventTime();
+  const xcb_window_t previous = ws->lastActiveWindow();
+  auto bringForward = [&](xcb_window_t w) {
+    x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(&ewmh, x.screenNumber(), w,
+                                                               requestSource, time, previous));
+  };
+  // Whether each window is still there: the windows are those of the window manager's
+  // last list, and one that closed since is no error, only not to be activated.
   std::vector<xcb_get_window_attributes_cookie_t> asked;
   for (xcb_window_t w : windows) asked.push_back(xcb_get_window_attributes(c, w));
+  auto stillOpen = [&] {
+    std::set<xcb_window_t> open;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      xcb_generic_error_t* error = nullptr;
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(c, asked[i], &error);
+      std::free(error);
+      if (!attributes) continue;
+      std::free(attributes);
+      open.insert(windows[i]);
+    }
+    return open;
+  };
 
-  auto windowList = [&](xcb_get_property_cookie_t cookie) {
-    std::vector<xcb_window_t> list;
+  if (windows.size() == 1) {
+    // The one window is asked forward at once, in the same trip as the question: the
+    // window manager passes over a request for a window that is gone.
+    bringForward(windows.front());
+    x.flush();
+    return !stillOpen().empty();
+  }
+
+  // Several: the stacking is asked in the same trip, and the next of the application's
+  // windows comes forward in place of one that closed.
+  const auto stackingAsked = xcb_get_property(c, 0, x.root(), ewmh._NET_CLIENT_LIST_STACKING,
+                                              XCB_ATOM_WINDOW, 0, maxClients);
+  std::vector<xcb_window_t> stacking;
+  {
     xcb_generic_error_t* error = nullptr;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, stackingAsked, &error);
     std::free(error);
     if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
       auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-      list.assign(data, data + xcb_get_property_value_length(reply) / 4);
+      stacking.assign(data, data + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
-    return list;
-  };
-  std::vector<xcb_window_t> stacking = windowList(stackingAsked);
-  const std::vector<xcb_window_t> active = windowList(activeAsked);
-  std::set<xcb_window_t> open;
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, asked[i], &error);
-    std::free(error);
-    if (!attributes) continue;
-    std::free(attributes);
-    open.insert(windows[i]);
   }
+  const std::set<xcb_window_t> open = stillOpen();
   // Front to back; the front one is the window used most recently.
   std::vector<xcb_window_t> mine;
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
     if (open.count(*it)) mine.push_back(*it);
   if (mine.empty()) return false;
-  const xcb_window_t previous = active.empty() ? XCB_NONE : active.front();
-  // The time of the person's key or click that asked for this, so that window managers
-  // that keep new windows from stealing the focus take it as theirs.
-  const xcb_timestamp_t time = x.lastUserEventTime();
   if (options & activateAllWindows) {
-    for (auto it = mine.rbegin(); it + 1 != mine.rend(); ++it)
-      x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(&ewmh, x.screenNumber(), *it,
-                                                                 requestSource, time, previous));
+    for (auto it = mine.rbegin(); it + 1 != mine.rend(); ++it) bringForward(*it);
   }
-  x.sendWithoutWaiting(xcb_ewmh_request_change_active_window(
-      &ewmh, x.screenNumber(), mine.front(), requestSource, time, previous));
+  bringForward(mine.front());
   x.flush();
   return true;
 }
@@ -367,6 +375,7 @@ X11Workspace::X11Workspace(X11Connection& connection, Workspace& own, Dispatch& 
     : connection_(connection), own_(own), dispatch_(dispatch), center_(dispatch) {
   refresh();
   tellLaunches_ = true;
+  lastActiveWindow_ = activeWindow();
   lastActive_ = frontmostApplication();
   properties_ = connection_.onRootPropertyChange([this](xcb_atom_t property) {
     if (property == connection_.ewmh()._NET_CLIENT_LIST) refresh();
@@ -597,7 +606,9 @@ std::vector<xcb_window_t> X11Workspace::stacking() const {
 }
 
 void X11Workspace::activeWindowChanged() {
-  RunningApplicationPtr now = frontmostApplication();
+  lastActiveWindow_ = activeWindow();
+  RunningApplicationPtr now = applicationOf(lastActiveWindow_);
+  if (!now) now = own_.frontmostApplication();
   if (now == lastActive_) return;
   if (lastActive_) postLater(didDeactivateApplication, lastActive_);
   if (now) postLater(didActivateApplication, now);

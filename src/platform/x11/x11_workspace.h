@@ -92,6 +92,8 @@ class X11Workspace final : public Workspace {
   // window, and the application of a window.
   std::vector<xcb_window_t> windowsFrontToBack(ProcessID pid) const;
   xcb_window_t activeWindow() const;
+  // The active window as the window manager last told of it (no question asked).
+  xcb_window_t lastActiveWindow() const { return lastActiveWindow_; }
   RunningApplicationPtr applicationOf(xcb_window_t window) const;
   std::optional<ManagedWindow> managedWindow(xcb_window_t window) const;
   // Managed windows front to back (the window manager's stacking order).
@@ -121,6 +123,7 @@ class X11Workspace final : public Workspace {
   // Made-up process identifiers of the X clients whose windows do not say their process.
   mutable std::map<std::string, ProcessID> clientIdentifiers_;
   RunningApplicationPtr lastActive_;
+  xcb_window_t lastActiveWindow_ = XCB_NONE;
   // Applications found by the first reading were running before: no launch is told.
   mutable bool tellLaunches_ = false;
   Subscription properties_;
