@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -140,21 +141,31 @@ std::optional<std::pair<double, int>> untilMoved(Observer& observer, const Geome
                                                  Clock::time_point sent) {
   QDeadlineTimer deadline(5000);
   int configures = 0;
+  auto lastAsked = Clock::now();
   for (;;) {
-    for (const Geometry& g : observer.configured()) {
-      ++configures;
-      if (g == target)
-        return std::pair{std::chrono::duration<double, std::milli>(Clock::now() - sent).count(),
-                         configures};
+    const auto events = observer.configured();
+    configures += static_cast<int>(events.size());
+    // An event that tells the target, or, after any event and now and then, the
+    // frame asked for: the events of one request may tell of a state passed through.
+    bool there = std::find(events.begin(), events.end(), target) != events.end();
+    if (!there && (!events.empty() || Clock::now() - lastAsked > std::chrono::milliseconds(20))) {
+      there = observer.frame() == target;
+      lastAsked = Clock::now();
     }
+    if (there)
+      return std::pair{std::chrono::duration<double, std::milli>(Clock::now() - sent).count(),
+                       configures};
     if (deadline.hasExpired()) return std::nullopt;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   }
 }
 
-// Lets the frame settle after a chord (warm-up only): its geometry once no
-// ConfigureNotify came for 300 ms.
-Geometry settled(Observer& observer) {
+// Lets the frame settle after a chord (warm-up only): its geometry once it left the one
+// it had and no ConfigureNotify came for 300 ms.
+Geometry settled(Observer& observer, const Geometry& before) {
+  QDeadlineTimer deadline(5000);
+  while (observer.frame() == before && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   auto quietSince = Clock::now();
   while (Clock::now() - quietSince < std::chrono::milliseconds(300)) {
     if (!observer.configured().empty()) quietSince = Clock::now();
@@ -178,10 +189,23 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
                         },
                         {}});
   auto* hotKeys = platform::services().hotKeys;
+  // The requests the command sends, counted by their sequence numbers (a request whose
+  // reply nobody waits for marks each end).
+  xcb_connection_t* own = session.desktop->connection().xcb();
+  auto mark = [own] {
+    auto cookie = xcb_get_input_focus(own);
+    xcb_discard_reply(own, cookie.sequence);
+    return cookie.sequence;
+  };
+  double requests = 0;
+  int commands = 0;
   hotKeys->installHandler([&](platform::HotKeyIdentifier id) {
+    const auto before = mark();
     mover.perform(id.number == 1 ? windows::WindowCommand::Case::leftHalf
                                  : windows::WindowCommand::Case::topHalf,
                   platform::services().workspace->frontmostApplication());
+    requests += mark() - before - 1;
+    ++commands;
     return true;
   });
   const auto mods = platform::hotkey_modifier::control | platform::hotkey_modifier::option;
@@ -204,9 +228,17 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
       if (std::find(before.begin(), before.end(), w) == before.end()) client = w;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  // Both sides act on the active window: the new one, once the window manager says so.
+  auto active = [&] {
+    auto a = x.cardinals(x.root(), x.ewmh()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
+    return a && !a->empty() && a->front() == client;
+  };
+  deadline.setRemainingTime(10000);
+  while (client != XCB_NONE && !active() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   Observer observer;
-  if (client == XCB_NONE || !observer.watch(client)) {
-    state.SkipWithError("the test window did not open");
+  if (client == XCB_NONE || !active() || !observer.watch(client)) {
+    state.SkipWithError("the test window did not open in front");
     return;
   }
   // Each side's two chords and where each puts the frame, learnt once.
@@ -219,26 +251,38 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
   Side orlune{{XK_Control_L, XK_Alt_L, XK_Left}, {XK_Control_L, XK_Alt_L, XK_Up}};
   Side openbox{{XK_Control_L, XK_Alt_L, XK_Prior}, {XK_Control_L, XK_Alt_L, XK_Next}};
   for (Side* side : {&orlune, &openbox}) {
+    const Geometry before = observer.frame();
     observer.type(side->first);
-    side->a = settled(observer);
+    side->a = settled(observer, before);
     observer.type(side->second);
-    side->b = settled(observer);
+    side->b = settled(observer, side->a);
     if (side->a == side->b) {
       state.SkipWithError("a chord did not move the window (openbox needs the bindings of "
                           "window_command_vs_openbox.sh)");
       return;
     }
   }
+  Side* last = nullptr;
   auto press = [&](Side& side, bool first) {
-    observer.configured();
+    // What came after the last press matched still belongs to it.
+    const auto late = static_cast<int>(observer.configured().size());
+    if (last) last->configures += late;
+    last = &side;
     const auto sent = Clock::now();
     observer.type(first ? side.first : side.second);
     auto moved = untilMoved(observer, first ? side.a : side.b, sent);
-    if (!moved) return false;
+    if (!moved) {
+      const Geometry want = first ? side.a : side.b, now = observer.frame();
+      std::fprintf(stderr, "wanted %d,%d %dx%d; the frame is at %d,%d %dx%d\n", want[0], want[1],
+                   want[2], want[3], now[0], now[1], now[2], now[3]);
+      return false;
+    }
     side.times.push_back(moved->first);
     side.configures += moved->second;
     return true;
   };
+  requests = 0;
+  commands = 0;
   for (auto _ : state) {
     // Both sides in turn, each chord moving the window from the frame the other left.
     if (!press(orlune, true) || !press(orlune, false) || !press(openbox, true) ||
@@ -247,6 +291,11 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
       return;
     }
   }
+  // The last press's late events.
+  for (auto end = Clock::now() + std::chrono::milliseconds(200); Clock::now() < end;) {
+    if (last) last->configures += static_cast<int>(observer.configured().size());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
   const double ours = median(orlune.times), theirs = median(openbox.times);
   const auto presses = static_cast<double>(orlune.times.size());
   state.counters["orlune_ms"] = ours;
@@ -254,6 +303,7 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
   state.counters["orlune_configures"] = orlune.configures / presses;
   state.counters["openbox_configures"] = openbox.configures / presses;
+  state.counters["orlune_requests"] = commands ? requests / commands : 0;
 }
 BENCHMARK(WindowCommandChordToWindowMovedAgainstOpenbox)
     ->Unit(benchmark::kMillisecond)

@@ -36,12 +36,17 @@ chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 title="orlune-steps-$$"
 xterm -T "$title" -geometry 70x20+37+41 -e sleep 600 &
 term_pid=$!
-found() { window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1); [ -n "$window" ]; }
+found() {
+  window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
 within 20 found || { echo "FAIL: the terminal did not open"; exit 1; }
 steps() { xprop -id "$window" WM_NORMAL_HINTS | sed -n 's/.*resize increment: \([0-9]*\) by \([0-9]*\).*/\1 \2/p'; }
-read -r step_x step_y < <(steps)
-[ "${step_x:-1}" -gt 1 ] && [ "${step_y:-1}" -gt 1 ] ||
-  { echo "skipped: this terminal has no size steps"; exit 77; }
+stepped() {
+  read -r step_x step_y < <(steps)
+  [ "${step_x:-1}" -gt 1 ] && [ "${step_y:-1}" -gt 1 ]
+}
+within 10 stepped || { echo "FAIL: the terminal has no size steps: $(steps)"; exit 1; }
 
 "$orlune" >"$work/stdout" 2>"$work/stderr" &
 pid=$!

@@ -122,18 +122,31 @@ Data joinedLines(const std::vector<std::string>& paths) {
 }
 
 // One run of the search tool, answered by an index's own program: its output is
-// narrowed to what the launcher asked for before it is read.
+// narrowed to what the launcher asked for before it is read. A second program may run
+// beside it to read what the narrowing keeps in memory (`Prepare` takes its output
+// first).
 class IndexRun final : public ChildProcess {
  public:
   using Narrow = std::function<std::vector<std::string>(std::string_view output)>;
-  IndexRun(Processes& inner, std::optional<ProcessRequest> request, Narrow narrow)
-      : inner_(inner), request_(std::move(request)), narrow_(std::move(narrow)) {}
+  using Prepare = std::function<void(std::string_view output)>;
+  IndexRun(Processes& inner, std::optional<ProcessRequest> request, Narrow narrow,
+           std::optional<ProcessRequest> preparing = std::nullopt, Prepare prepare = {})
+      : inner_(inner),
+        request_(std::move(request)),
+        narrow_(std::move(narrow)),
+        preparing_(std::move(preparing)),
+        prepare_(std::move(prepare)) {}
 
   bool launch(std::string* error) override {
     std::lock_guard lock(mutex_);
     if (cancelled_) return fail(error, "terminated before launch");
     if (launched_) return fail(error, "already launched");
     launched_ = true;
+    // Both at once: neither waits for the other.
+    if (preparing_) {
+      preparer_ = inner_.makeProcess(*preparing_);
+      if (!preparer_->launch(error)) return false;
+    }
     // A run with nothing to ask finds nothing, at once.
     if (!request_) return true;
     child_ = inner_.makeProcess(*request_);
@@ -145,22 +158,33 @@ class IndexRun final : public ChildProcess {
   }
   bool isRunning() const override {
     std::lock_guard lock(mutex_);
-    return child_ && child_->isRunning();
+    return (child_ && child_->isRunning()) || (preparer_ && preparer_->isRunning());
   }
   Data readStandardOutputToEnd() override {
-    auto child = current();
-    if (!child) return {};
-    Data raw = child->readStandardOutputToEnd();
+    auto [child, preparer] = current();
+    if (!child && !preparer && !narrowsWithoutChild()) return {};
+    Data raw = child ? child->readStandardOutputToEnd() : Data{};
+    if (preparer) {
+      Data prepared = preparer->readStandardOutputToEnd();
+      // Only a read that ran to its end is kept; the index ends with 1 when it found
+      // no such name at all.
+      const ProcessExit end = preparer->waitUntilExit();
+      if (end.reason == ProcessExit::Reason::exit && (end.status == 0 || end.status == 1) &&
+          prepare_)
+        prepare_(std::string_view(reinterpret_cast<const char*>(prepared.data()), prepared.size()));
+    }
     return joinedLines(narrow_(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
   }
   ProcessExit waitUntilExit() override {
-    auto child = current();
+    auto [child, preparer] = current();
+    if (preparer) preparer->waitUntilExit();
     return child ? child->waitUntilExit() : ProcessExit{};
   }
   void terminate() override {
     std::lock_guard lock(mutex_);
     if (!launched_) cancelled_ = true;
     if (child_) child_->terminate();
+    if (preparer_) preparer_->terminate();
   }
 
  private:
@@ -168,19 +192,48 @@ class IndexRun final : public ChildProcess {
     if (error) *error = why;
     return false;
   }
-  std::shared_ptr<ChildProcess> current() const {
+  bool narrowsWithoutChild() const {
     std::lock_guard lock(mutex_);
-    return child_;
+    return launched_ && !cancelled_ && !request_ && narrow_;
+  }
+  std::pair<std::shared_ptr<ChildProcess>, std::shared_ptr<ChildProcess>> current() const {
+    std::lock_guard lock(mutex_);
+    return {child_, preparer_};
   }
 
   Processes& inner_;
   const std::optional<ProcessRequest> request_;
   const Narrow narrow_;
+  const std::optional<ProcessRequest> preparing_;
+  const Prepare prepare_;
   mutable std::mutex mutex_;
   bool launched_ = false;
   bool cancelled_ = false;
-  std::shared_ptr<ChildProcess> child_;
+  std::shared_ptr<ChildProcess> child_, preparer_;
 };
+
+bool hasGlobOrEscape(std::string_view s) {
+  return s.find_first_of("*?[]\\") != std::string_view::npos;
+}
+
+// The database files the index reads, in its own order; empty when they are not known.
+std::vector<std::string> nameIndexDatabases(const FileIndexTools& tools) {
+  if (tools.nameIndex.find("plocate") == std::string::npos) return {};
+  std::vector<std::string> files;
+  auto addList = [&files](std::string_view list) {
+    while (!list.empty()) {
+      auto colon = list.find(':');
+      if (colon) files.emplace_back(list.substr(0, colon));
+      list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+  };
+  const auto& o = tools.nameIndexOptions;
+  for (std::size_t i = 0; i + 1 < o.size(); ++i)
+    if (o[i] == "-d" || o[i] == "--database") addList(o[++i]);
+  if (files.empty()) files.emplace_back(plocateDatabase);
+  if (const char* extra = std::getenv("LOCATE_PATH"); extra && *extra) addList(extra);
+  return files;
+}
 
 }  // namespace
 
@@ -247,9 +300,26 @@ std::optional<SearchRun> searchRunOf(const std::vector<std::string>& arguments) 
 }
 
 std::optional<std::vector<std::string>> nameIndexArguments(
-    SearchRun::Kind kind, std::string_view folded, const std::vector<std::string>& options) {
+    SearchRun::Kind kind, std::string_view folded, const std::vector<std::string>& options,
+    bool markedKept) {
   // The name run reads every name that can match: the predicate run has nothing to add.
   if (kind != SearchRun::Kind::byName || folded.empty()) return std::nullopt;
+  // Base names only, one path per NUL (a name may hold a line feed).
+  std::vector<std::string> args{"-b", "-0"};
+  args.insert(args.end(), options.begin(), options.end());
+  if (markedKept) {
+    // A query outside ASCII can only be in a name that is too, which are all kept.
+    if (!isAscii(folded)) return std::nullopt;
+    // The index takes a plain query as a part of the name to look up, and one with
+    // wildcards or escapes as a pattern: such a query is matched literally, by
+    // reading every name.
+    if (hasGlobOrEscape(folded)) {
+      args.insert(args.end(), {"-i", "--regex", "--", extendedRegexLiteral(folded)});
+    } else {
+      args.insert(args.end(), {"-i", "--", std::string(folded)});
+    }
+    return args;
+  }
   // The index looks names up by their bytes, so a name whose letters carry marks the
   // query lacks ("Résumé" for "resume") is found only by reading every name that holds
   // a character outside ASCII; one read of all names, with the query as a second
@@ -257,12 +327,79 @@ std::optional<std::vector<std::string>> nameIndexArguments(
   std::string pattern = "[^ -~]";
   // A query outside ASCII can only be in such a name.
   if (isAscii(folded)) pattern = extendedRegexLiteral(folded) + "|" + pattern;
-  // Base names only, one path per NUL (a name may hold a line feed). The pattern is
-  // ASCII, which the index compares without regard to case in any locale.
-  std::vector<std::string> args{"-b", "-0"};
-  args.insert(args.end(), options.begin(), options.end());
+  // The pattern is ASCII, which the index compares without regard to case in any locale.
   args.insert(args.end(), {"-i", "--regex", "--", pattern});
   return args;
+}
+
+std::string MarkedNames::stateOf(const FileIndexTools& tools) {
+  auto files = nameIndexDatabases(tools);
+  if (files.empty()) return {};
+  // The index lists only what its caller may see.
+  std::string state = "uid " + std::to_string(::getuid()) + "\n";
+  for (const auto& f : files) {
+    state += f;
+    struct stat st{};
+    if (::stat(f.c_str(), &st) == 0) {
+      // A rebuilt index is a new file, or the same one written again.
+      for (long long v : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                          static_cast<long long>(st.st_size),
+                          static_cast<long long>(st.st_mtim.tv_sec),
+                          static_cast<long long>(st.st_mtim.tv_nsec),
+                          static_cast<long long>(st.st_ctim.tv_sec),
+                          static_cast<long long>(st.st_ctim.tv_nsec)})
+        state += " " + std::to_string(v);
+    } else {
+      state += " absent";
+    }
+    state += "\n";
+  }
+  return state;
+}
+
+std::vector<std::string> MarkedNames::arguments(const std::vector<std::string>& options) {
+  std::vector<std::string> args{"-b", "-0"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"--regex", "--", "[^ -~]"});
+  return args;
+}
+
+MarkedNames::List MarkedNames::parse(std::string_view output) {
+  List names;
+  std::unordered_set<std::string_view> seen;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\0', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view path = output.substr(start, end - start);
+    start = end + 1;
+    if (path.empty() || !seen.insert(path).second) continue;
+    const auto slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    names.push_back({std::string(path), text::foldedCaseAndDiacritics(name)});
+  }
+  return names;
+}
+
+std::shared_ptr<const MarkedNames::List> MarkedNames::current(const std::string& state) const {
+  std::lock_guard lock(mutex_);
+  return !state.empty() && state == state_ ? names_ : nullptr;
+}
+
+void MarkedNames::keep(std::string state, List names) {
+  std::lock_guard lock(mutex_);
+  state_ = std::move(state);
+  names_ = std::make_shared<const List>(std::move(names));
+}
+
+void appendMarkedMatches(const MarkedNames::List& names, std::string_view folded,
+                         std::string& output) {
+  if (folded.empty()) return;
+  for (const auto& n : names) {
+    if (n.folded.find(folded) == std::string::npos) continue;
+    output += n.path;
+    output += '\0';
+  }
 }
 
 std::vector<std::string> namesKept(std::string_view output, std::string_view folded,
@@ -342,13 +479,38 @@ std::shared_ptr<ChildProcess> IndexedFileSearch::makeProcess(ProcessRequest requ
     };
   } else if (run) {
     std::string folded = text::foldedCaseAndDiacritics(run->query);
-    if (tools_->nameIndexState == FileIndexTools::NameIndex::ready) {
-      if (auto args = nameIndexArguments(run->kind, folded, tools_->nameIndexOptions))
+    const bool ready = tools_->nameIndexState == FileIndexTools::NameIndex::ready;
+    // The names with marked letters come from memory while the index stays the same;
+    // they are read again (beside this run's own look-up) once it changed.
+    std::string state;
+    std::shared_ptr<const MarkedNames::List> kept;
+    std::optional<ProcessRequest> reading;
+    IndexRun::Prepare keep;
+    if (ready && run->kind == SearchRun::Kind::byName && !folded.empty()) {
+      state = MarkedNames::stateOf(*tools_);
+      kept = marked_->current(state);
+      if (!state.empty() && !kept) {
+        reading = childRequest(tools_->nameIndex, MarkedNames::arguments(tools_->nameIndexOptions));
+        keep = [marked = marked_, state](std::string_view output) {
+          marked->keep(state, MarkedNames::parse(output));
+        };
+      }
+    }
+    const bool markedKept = !state.empty();
+    if (ready) {
+      if (auto args = nameIndexArguments(run->kind, folded, tools_->nameIndexOptions, markedKept))
         child = childRequest(tools_->nameIndex, std::move(*args));
     }
-    narrow = [folded, tools = tools_](std::string_view output) {
-      return namesKept(output, folded, *tools);
+    narrow = [folded, tools = tools_, marked = marked_, state, kept,
+              markedKept](std::string_view output) {
+      if (!markedKept) return namesKept(output, folded, *tools);
+      auto names = kept ? kept : marked->current(state);
+      std::string all(output);
+      if (names) appendMarkedMatches(*names, folded, all);
+      return namesKept(all, folded, *tools);
     };
+    return std::make_shared<IndexRun>(inner_, std::move(child), std::move(narrow),
+                                      std::move(reading), std::move(keep));
   }
   return std::make_shared<IndexRun>(inner_, std::move(child), std::move(narrow));
 }

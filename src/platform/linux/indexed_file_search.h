@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +45,45 @@ struct SearchRun {
 std::optional<SearchRun> searchRunOf(const std::vector<std::string>& arguments);
 
 // The arguments for the file-name index (after its path), or none when that run has
-// nothing to ask it. `folded` is the query folded for matching.
+// nothing to ask it. `folded` is the query folded for matching. With the names that
+// hold letters outside ASCII kept apart (`markedKept`), the index is asked only for
+// the query itself, which it answers from its own look-up.
 std::optional<std::vector<std::string>> nameIndexArguments(SearchRun::Kind kind,
                                                            std::string_view folded,
-                                                           const std::vector<std::string>& options);
+                                                           const std::vector<std::string>& options,
+                                                           bool markedKept = false);
+
+// The names whose base name holds a character outside ASCII ("Résumé"), which the index
+// cannot match by bytes against a query without the marks: read once with
+// `markedNamesArguments` and kept, with each base name folded, until the index's files
+// change.
+class MarkedNames {
+ public:
+  struct Name {
+    std::string path;
+    std::string folded;  // the base name, folded for matching
+  };
+  using List = std::vector<Name>;
+  // The index's files as they stand (which they are, their identity, size and time)
+  // and whose rights read them; empty when the files the index reads are not known.
+  static std::string stateOf(const FileIndexTools& tools);
+  static std::vector<std::string> arguments(const std::vector<std::string>& options);
+  // The index's output of that read (paths ended by NUL).
+  static List parse(std::string_view output);
+
+  // The names read in this state of the index; null when none were.
+  std::shared_ptr<const List> current(const std::string& state) const;
+  void keep(std::string state, List names);
+
+ private:
+  mutable std::mutex mutex_;
+  std::string state_;
+  std::shared_ptr<const List> names_;
+};
+// The paths of the kept names whose folded base name holds the folded query, each
+// ended by NUL, after the index's own output.
+void appendMarkedMatches(const MarkedNames::List& names, std::string_view folded,
+                         std::string& output);
 // The index's output (paths ended by NUL) narrowed to files whose base name holds the
 // folded query and that the person may read, the home's first, each once.
 std::vector<std::string> namesKept(std::string_view output, std::string_view folded,
@@ -67,6 +103,7 @@ class IndexedFileSearch final : public Processes {
   Processes& inner_;
   // Shared with the runs, which may outlive this.
   const std::shared_ptr<const FileIndexTools> tools_;
+  const std::shared_ptr<MarkedNames> marked_ = std::make_shared<MarkedNames>();
   const std::string searchTool_;
 };
 

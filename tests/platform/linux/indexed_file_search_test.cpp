@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -41,25 +43,52 @@ TEST(IndexedFileSearchRuns, EachRunOfTheLauncherIsUnderstoodWithItsQuery) {
 
 TEST(IndexedFileSearchRuns, TheIndexReadsNamesForTheQueryTakenLiterallyOrMarkedLetters) {
   const Strings db{"-d", "/x.db"};
-  auto asked = [&](const char* pattern) {
-    return Strings{"-b", "-0", "-d", "/x.db", "-i", "--regex", "--", pattern};
+  auto asked = [&](std::initializer_list<const char*> tail) {
+    Strings args{"-b", "-0", "-d", "/x.db", "-i"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
   };
   struct Case {
     Kind kind;
     const char* folded;
+    bool markedKept;
     std::optional<Strings> arguments;
   } cases[] = {
-      {Kind::byName, "report", asked("report|[^ -~]")},
-      {Kind::byName, "a.b*c[1]|(x)+?{2}^$\\", asked("a\\.b\\*c\\[1\\]\\|\\(x\\)\\+\\?\\{2\\}\\^\\$\\\\|[^ -~]")},
-      {Kind::byName, "-rf", asked("-rf|[^ -~]")},
+      // Without the marked names at hand, one read finds those and the query's.
+      {Kind::byName, "report", false, asked({"--regex", "--", "report|[^ -~]"})},
+      {Kind::byName, "a.b*c[1]|(x)+?{2}^$\\", false,
+       asked({"--regex", "--", "a\\.b\\*c\\[1\\]\\|\\(x\\)\\+\\?\\{2\\}\\^\\$\\\\|[^ -~]"})},
+      {Kind::byName, "-rf", false, asked({"--regex", "--", "-rf|[^ -~]"})},
       // Outside ASCII it can only be in a name that is too.
-      {Kind::byName, "日本", asked("[^ -~]")},
-      {Kind::byName, "", std::nullopt},
-      {Kind::byNamePredicate, "report", std::nullopt},
-      {Kind::byContent, "report", std::nullopt},
+      {Kind::byName, "日本", false, asked({"--regex", "--", "[^ -~]"})},
+      // With them kept, the index looks up the plain query by itself, and a query it
+      // would take as a pattern literally.
+      {Kind::byName, "report", true, asked({"--", "report"})},
+      {Kind::byName, "-rf", true, asked({"--", "-rf"})},
+      {Kind::byName, "a*b", true, asked({"--regex", "--", "a\\*b"})},
+      {Kind::byName, "x]\\y", true, asked({"--regex", "--", "x\\]\\\\y"})},
+      {Kind::byName, "日本", true, std::nullopt},
+      {Kind::byName, "", false, std::nullopt},
+      {Kind::byNamePredicate, "report", false, std::nullopt},
+      {Kind::byContent, "report", true, std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(nameIndexArguments(c.kind, c.folded, db), c.arguments) << c.folded;
+    EXPECT_EQ(nameIndexArguments(c.kind, c.folded, db, c.markedKept), c.arguments) << c.folded;
+}
+
+TEST(IndexedFileSearchOutput, MarkedNamesMatchByTheirFoldedBaseName) {
+  auto names = MarkedNames::parse("/d/R\xc3\xa9sum\xc3\xa9.txt\0/r\xc3\xa9sum\xc3\xa9/plan\0"
+                                  "/d/\xc3\x89T\xc3\x89\0/d/R\xc3\xa9sum\xc3\xa9.txt\0"s);
+  ASSERT_EQ(names.size(), 3u);
+  std::string out = "/first\0"s;
+  appendMarkedMatches(names, "resume", out);
+  EXPECT_EQ(out, "/first\0/d/R\xc3\xa9sum\xc3\xa9.txt\0"s);
+  out.clear();
+  appendMarkedMatches(names, "ete", out);
+  EXPECT_EQ(out, "/d/\xc3\x89T\xc3\x89\0"s);
+  out.clear();
+  appendMarkedMatches(names, "", out);
+  EXPECT_EQ(out, "");
 }
 
 TEST(IndexedFileSearchOutput, KeepsReadableFilesWhoseBaseNameMatchesHomeFirst) {
@@ -112,6 +141,28 @@ class UnprivilegedRealUser {
   }
 };
 
+// The programs asked for, passed on to the real ones.
+class RecordingProcesses final : public Processes {
+ public:
+  explicit RecordingProcesses(Processes& inner) : inner_(inner) {}
+  std::shared_ptr<ChildProcess> makeProcess(ProcessRequest request) override {
+    {
+      std::lock_guard lock(mutex_);
+      asked_.push_back(request.arguments);
+    }
+    return inner_.makeProcess(std::move(request));
+  }
+  std::vector<Strings> taken() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(asked_, {});
+  }
+
+ private:
+  Processes& inner_;
+  std::mutex mutex_;
+  std::vector<Strings> asked_;
+};
+
 // A private file-name index, built over a folder of fixture files, and a stand-in for
 // the desktop's content index, behind the launcher's own file search.
 class IndexedFileSearchTest : public testing::SimDesktopTest {
@@ -129,10 +180,7 @@ class IndexedFileSearchTest : public testing::SimDesktopTest {
     write(home / "locked/Secret Report.txt");
     write(root / "elsewhere/Report Elsewhere.txt");
     write(home / "notes/meeting.txt", "the quarterly figures");
-    ASSERT_EQ(run(updatedb, {"-U", root.path().string(), "-o", (root / "files.db").string(),
-                             "-l", "0", "-e", "", "-n", ""}),
-              0);
-    ::chmod((root / "files.db").c_str(), 0644);
+    buildIndex();
     // Locked after indexing, so the index lists what the person may not read.
     ::chmod((home / "locked").c_str(), ::getuid() == 0 ? 0700 : 0);
 
@@ -147,12 +195,19 @@ class IndexedFileSearchTest : public testing::SimDesktopTest {
     tools.contentIndex = (root / "bin/content-index").string();
     tools.contentTool = FileIndexTools::ContentTool::tracker;
     tools.home = home.string();
-    search.emplace(processes, tools);
+    search.emplace(recording, tools);
     auto s = platform::services();
     s.processes = &*search;
     platform::install(s);
   }
   void TearDown() override { ::chmod((home / "locked").c_str(), 0700); }
+
+  void buildIndex() {
+    ASSERT_EQ(run(updatedb, {"-U", root.path().string(), "-o", (root / "files.db").string(),
+                             "-l", "0", "-e", "", "-n", ""}),
+              0);
+    ::chmod((root / "files.db").c_str(), 0644);
+  }
 
   std::vector<std::string> searchToEnd(const std::string& query) {
     std::optional<std::vector<launcher::FileSearchResult>> delivered;
@@ -179,6 +234,7 @@ class IndexedFileSearchTest : public testing::SimDesktopTest {
   testing::TempFolder root{testing::TempFolder::Reach::everyone};
   std::filesystem::path home;
   LinuxProcesses processes;
+  RecordingProcesses recording{processes};
   FileIndexTools tools;
   std::optional<IndexedFileSearch> search;
 };
@@ -190,6 +246,24 @@ TEST_F(IndexedFileSearchTest, FindsByPartOfTheNameWithoutRegardToCaseOrMarks) {
   }
   EXPECT_EQ(searchToEnd("resume"), Strings{in("Documents/Résumé final.txt")});
   EXPECT_EQ(searchToEnd("*name["), Strings{in("Documents/star*name[1].txt")});
+}
+
+TEST_F(IndexedFileSearchTest, NamesWithMarkedLettersAreReadOnceAndAgainWhenTheIndexChanges) {
+  auto readsAll = [](const Strings& args) { return std::ranges::count(args, "--regex") > 0; };
+  EXPECT_EQ(searchToEnd("resume"), Strings{in("Documents/Résumé final.txt")});
+  auto first = recording.taken();
+  EXPECT_EQ(std::ranges::count_if(first, readsAll), 1);
+  // From memory now: the index is asked only for the query.
+  EXPECT_EQ(searchToEnd("RESUMÉ"), Strings{in("Documents/Résumé final.txt")});
+  EXPECT_EQ(searchToEnd("report"),
+            (Strings{in("Documents/Quarterly Report.pdf"), in("Documents/report-archive"),
+                     (root / "elsewhere/Report Elsewhere.txt").string()}));
+  for (const auto& args : recording.taken()) EXPECT_FALSE(readsAll(args)) << args.back();
+
+  write(home / "Documents/Crème resume.txt");
+  buildIndex();
+  EXPECT_EQ(searchToEnd("resume"),
+            (Strings{in("Documents/Crème resume.txt"), in("Documents/Résumé final.txt")}));
 }
 
 TEST_F(IndexedFileSearchTest, ListsOnlyReadableFilesByBaseNameTheHomeFirst) {
