@@ -173,6 +173,9 @@ void X11EventPoster::post(const Event& event, TapLocation) {
 }
 
 void X11EventPoster::pressChord(xcb_keycode_t key, std::uint16_t wanted, std::int64_t marker) {
+  // A key held down (the person's next one, say, while the program's keys waited) is let
+  // go first: pressed again it would be taken for a repeat and lost.
+  const bool alreadyDown = keysDown()[key];
   for (const auto& [mask, keys] : heldModifierKeys()) {
     if (!(wanted & mask)) {
       for (xcb_keycode_t k : keys) {
@@ -186,6 +189,7 @@ void X11EventPoster::pressChord(xcb_keycode_t key, std::uint16_t wanted, std::in
       }
     }
   }
+  if (alreadyDown) fake(key, false, marker);
   fake(key, true, marker);
 }
 
