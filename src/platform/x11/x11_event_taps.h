@@ -54,6 +54,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   // known once an event this client sends itself comes back after them.
   bool holdTyping() override;
   void releaseTyping() override;
+  // Lets go at once, not waiting for the keys the grab took that are still on their way.
+  void releaseTypingNow();
   bool isHoldingTyping() const { return typing_ != Typing::off; }
   // A reserved chord that another program holds does nothing in this one: it is said
   // here (each time it is reserved) and asked for again until it is free.
@@ -92,6 +94,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
   void typingFenceCame();
+  void finishTypingRelease();
 
   X11Connection& connection_;
   Dispatch& dispatch_;
@@ -124,7 +127,9 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   Subscription mappingSubscription_, stateSubscription_;
   std::unique_ptr<ChordRetry> retry_;
   // A typing hold: counting the keys that still reached the window, then holding.
-  enum class Typing { off, counting, holding };
+  // Releasing: the server is held, so that no other client's key comes between, until
+  // every key the grab took has come.
+  enum class Typing { off, counting, holding, releasing };
   Typing typing_ = Typing::off;
   std::uint16_t grabSequence_ = 0;
   std::uint64_t typingHolds_ = 0;
