@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
   unicode-data desktop-file-utils clang libclang-rt-14-dev trayer libxcb1-dev libxcb-ewmh-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xinput-dev libxkbcommon-x11-dev libxcb-xkb-dev
   openbox xdotool x11-utils xclip xterm libxcb-xinerama0-dev xserver-xephyr plocate
-  x11-xkb-utils x11-xserver-utils libpng-dev dbus-daemon)
+  x11-xkb-utils x11-xserver-utils libpng-dev dbus-daemon mousepad)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

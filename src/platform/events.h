@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -143,6 +144,13 @@ class EventTaps {
   };
   // False when another program holds the input (the hold is then none).
   virtual bool hold(Hold what) { (void)what; return true; }
+  // While the program types into the focused window: the keys the person types from
+  // now on reach no window, and no tap, until the typing hold ends; they then come in
+  // the order typed, after what the program posted meanwhile. Keys that reached the
+  // window after the event being handled are taken back and come with them. False when
+  // the keys cannot be held (the program then types as they come).
+  virtual bool holdTyping() { return false; }
+  virtual void releaseTyping() {}
 };
 
 // Synthetic events posted on the program's behalf.
@@ -153,6 +161,11 @@ class EventPoster {
   virtual Event makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const = 0;
   // The event enters the event stream at that location, after the event being handled.
   virtual void post(const Event& event, TapLocation location) = 0;
+  // Calls whenRead once the focused window has read the paste the program posted last
+  // (its paste chord asks the window to fetch the pasteboard, which it may do after
+  // keys already on their way): at once when there is none unread or no way to tell,
+  // otherwise on a later turn of the main queue.
+  virtual void afterPasteRead(std::function<void()> whenRead) { whenRead(); }
 };
 
 }  // namespace orlune::platform

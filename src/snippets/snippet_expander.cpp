@@ -78,6 +78,10 @@ SnippetExpander::SnippetExpander(SnippetStore& store, platform::UserDefaults& de
 
 SnippetExpander::~SnippetExpander() {
   if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
+  if (readWait_) readWait_->cancel();
+  // Never leaves the person's keys held.
+  if (holdingTyping_)
+    if (auto* taps = platform::services().eventTaps) taps->releaseTyping();
 }
 
 void SnippetExpander::start() {
@@ -354,6 +358,16 @@ bool SnippetExpander::performReplacement(const PendingExpansion& pending) {
     replacement_(pending);
     return true;
   }
+  if (!platform::services().pasteboard) return false;
+  if (inFlight_) {
+    // Its word is erased once the one before has landed whole.
+    waiting_.push_back(pending);
+    return true;
+  }
+  return begin(pending);
+}
+
+bool SnippetExpander::begin(const PendingExpansion& pending) {
   auto* pasteboard = platform::services().pasteboard;
   if (!pasteboard) return false;
   if (pendingSnippetChangeCount_ && *pendingSnippetChangeCount_ != pasteboard->changeCount())
@@ -369,22 +383,21 @@ bool SnippetExpander::performReplacement(const PendingExpansion& pending) {
   std::int64_t changeCount = pasteboard->changeCount();
   pendingSnippetChangeCount_ = changeCount;
 
+  // What the person types from here on would reach the window before the snippet.
+  auto* taps = platform::services().eventTaps;
+  holdingTyping_ = taps && taps->holdTyping();
+  inFlight_ = true;
+  current_ = pending;
+  const std::uint64_t flight = ++flights_;
+
   for (int i = 0; i < pending.backspaces; ++i) postKey(deleteKey, std::nullopt);
   postKey(vKey, flags::command);
-  auto& dispatch = platform::dispatch();
-  if (pending.trailingKeyCode == returnKey || pending.trailingKeyCode == keypadEnterKey) {
-    dispatch.asyncAfter(returnResendDelay, [keyCode = pending.trailingKeyCode,
-                                            trailing = pending.trailingFlags] {
-      postKey(keyCode, trailing);
-    });
-  } else {
-    postKey(pending.trailingKeyCode, pending.trailingFlags);
-  }
 
   if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
   scheduleRestore(pasteboard, changeCount, restoreDelay, 0);
 
   std::weak_ptr<SnippetExpander> weak = weak_from_this();
+  auto& dispatch = platform::dispatch();
   dispatch.async([weak, id = pending.snippetID] {
     auto self = weak.lock();
     if (!self) return;
@@ -395,7 +408,52 @@ bool SnippetExpander::performReplacement(const PendingExpansion& pending) {
       }
     }
   });
+
+  // Many applications fetch a paste only after the keys already on their way: the
+  // ending key waits until the target has it, or has had long enough.
+  auto read = [weak, flight] {
+    if (auto self = weak.lock()) self->pasteWasRead(flight);
+  };
+  readWait_ = dispatch.asyncAfter(readWaitLimit, read);
+  if (auto* poster = platform::services().eventPoster)
+    poster->afterPasteRead(read);
+  else
+    pasteWasRead(flight);
   return true;
+}
+
+void SnippetExpander::pasteWasRead(std::uint64_t flight) {
+  if (!inFlight_ || flight != flights_ || !readWait_) return;
+  readWait_->cancel();
+  readWait_.reset();
+  if (current_->trailingKeyCode == returnKey || current_->trailingKeyCode == keypadEnterKey) {
+    std::weak_ptr<SnippetExpander> weak = weak_from_this();
+    platform::dispatch().asyncAfter(returnResendDelay, [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      postKey(self->current_->trailingKeyCode, self->current_->trailingFlags);
+      self->finish();
+    });
+    return;
+  }
+  postKey(current_->trailingKeyCode, current_->trailingFlags);
+  finish();
+}
+
+void SnippetExpander::finish() {
+  inFlight_ = false;
+  current_.reset();
+  if (holdingTyping_) {
+    holdingTyping_ = false;
+    // The keys typed meanwhile follow the ending key; they may start an expansion.
+    if (auto* taps = platform::services().eventTaps) taps->releaseTyping();
+  }
+  while (!inFlight_ && !waiting_.empty()) {
+    PendingExpansion next = std::move(waiting_.front());
+    waiting_.pop_front();
+    // Its ending key was taken: it still reaches the window when nothing is pasted.
+    if (!begin(next)) postKey(next.trailingKeyCode, next.trailingFlags);
+  }
 }
 
 }  // namespace orlune::snippets

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,11 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   std::optional<PendingExpansion> makePendingExpansion(std::int64_t keyCode,
                                                        platform::EventFlags flags);
   bool performReplacement(const PendingExpansion& pending);
+  // One expansion at a time: erases the word and pastes, then waits for the target to
+  // read the paste before the ending key and the keys typed meanwhile follow it.
+  bool begin(const PendingExpansion& pending);
+  void pasteWasRead(std::uint64_t flight);
+  void finish();
   void clearPendingRestore();
   // Puts the user's contents back after the delay, once the snippet has been read.
   void scheduleRestore(platform::Pasteboard* pasteboard, std::int64_t changeCount, double delay,
@@ -117,6 +123,14 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   std::optional<ClipboardSnapshot> pendingOriginalSnapshot_;
   std::shared_ptr<platform::WorkItem> pendingRestoreWorkItem_;
   std::optional<std::int64_t> pendingSnippetChangeCount_;
+  // Main thread only: the expansion under way, and those typed while it was (when the
+  // keys could not be held).
+  bool inFlight_ = false;
+  std::uint64_t flights_ = 0;
+  std::optional<PendingExpansion> current_;
+  bool holdingTyping_ = false;
+  std::shared_ptr<platform::WorkItem> readWait_;
+  std::deque<PendingExpansion> waiting_;
 };
 
 }  // namespace orlune::snippets

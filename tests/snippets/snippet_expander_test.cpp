@@ -438,6 +438,15 @@ class ExpanderThroughTapTest : public ExpanderTest {
     }
   }
 
+  // The keys the program posted, among those the person typed.
+  std::vector<std::int64_t> programKeys() {
+    std::vector<std::int64_t> out;
+    for (const auto& d : desktop.events.delivered())
+      if (d.event.type == platform::EventType::keyDown && input::OrluneSyntheticEvent::isMarked(d.event))
+        out.push_back(d.event.keyCode);
+    return out;
+  }
+
   std::unique_ptr<switcher::SwitcherEngine> engine;
   std::shared_ptr<input::HotKeyTap> tap;
 };
@@ -468,6 +477,83 @@ TEST_F(ExpanderThroughTapTest, TheResentTriggerIsMarkedSoTheWordStaysEmpty) {
   EXPECT_EQ(expander->currentWordText(), "");
   typeOnKeyboard(u"sig ");
   EXPECT_EQ(notes->text, u"Best, Me;sig ");
+}
+
+// Applications that fetch a paste after the keys already on their way, as most on
+// Linux desktops do: the ending key and whatever the person types meanwhile wait for
+// the fetch, and arrive after the snippet in the order typed.
+TEST_F(ExpanderThroughTapTest, KeysTypedDuringAnExpansionLandAfterTheSnippetAtAnySpeed) {
+  store().add("Home", "home", {Block::text("12 Rue")});
+  desktop.dispatch.runUntilIdle();
+  struct Case {
+    std::u16string typed, expected;
+  };
+  const std::vector<Case> cases = {
+      {u"hello ;sig world", u"hello Best, Me world"},
+      {u"See ;home.", u"See 12 Rue."},
+      {u"A ;sig B ;home C", u"A Best, Me B 12 Rue C"},
+  };
+  desktop.events.setPasteReadDelay(0.03);
+  for (const auto& c : cases) {
+    for (double gap : {0.0, 0.005, 0.01, 0.015, 0.04, 0.12}) {
+      SCOPED_TRACE(platform::text::toUtf8(c.typed) + " every " + std::to_string(gap) + " s");
+      notes->text.clear();
+      expander->resetBuffer();
+      for (char16_t ch : c.typed) {
+        typeOnKeyboard(std::u16string_view(&ch, 1));
+        desktop.dispatch.advance(gap);
+      }
+      desktop.dispatch.advance(1);
+      EXPECT_EQ(platform::text::toUtf8(notes->text), platform::text::toUtf8(c.expected));
+      EXPECT_FALSE(desktop.events.isHoldingTyping());
+    }
+  }
+}
+
+TEST_F(ExpanderThroughTapTest, TheEndingKeyWaitsForTheReadAtMostThreeSeconds) {
+  desktop.events.setPasteReadDelay(10);  // never in time
+  typeOnKeyboard(u";sig x");
+  EXPECT_TRUE(desktop.events.isHoldingTyping());
+  desktop.dispatch.advance(2.99);
+  EXPECT_EQ(notes->text, u"");
+  EXPECT_EQ(programKeys().back(), vKey);
+  desktop.dispatch.advance(0.02);
+  // Given up on: the ending key and the held one come, and the keys are free again.
+  EXPECT_EQ(notes->text, u" x");
+  EXPECT_FALSE(desktop.events.isHoldingTyping());
+  typeOnKeyboard(u"y");
+  EXPECT_EQ(notes->text, u" xy");
+}
+
+TEST_F(ExpanderThroughTapTest, ReturnFollowsTheReadPasteAndAGoneExpanderLetsTheKeysGo) {
+  desktop.events.setPasteReadDelay(0.1);
+  typeOnKeyboard(u";sig");
+  desktop.events.typeKey(returnKey);
+  typeOnKeyboard(u"z");
+  desktop.dispatch.advance(0.139);
+  EXPECT_EQ(notes->text, u"Best, Me");
+  desktop.dispatch.advance(0.002);
+  EXPECT_EQ(notes->text, u"Best, Me\nz");
+
+  typeOnKeyboard(u";sig ");
+  ASSERT_TRUE(desktop.events.isHoldingTyping());
+  expander.reset();
+  EXPECT_FALSE(desktop.events.isHoldingTyping());
+}
+
+// Where the keys cannot be held, an expansion typed while one is under way still waits
+// for it: its word is erased only after the first one's ending key.
+TEST_F(ExpanderThroughTapTest, ASecondExpansionWaitsForTheFirst) {
+  desktop.events.setTypingHoldRefused(true);
+  desktop.events.setPasteReadDelay(0.05);
+  typeOnKeyboard(u";sig ;sig ");
+  EXPECT_EQ(programKeys(), (std::vector<std::int64_t>{deleteKey, deleteKey, deleteKey, deleteKey, vKey}));
+  desktop.dispatch.advance(0.06);
+  EXPECT_EQ(programKeys(), (std::vector<std::int64_t>{deleteKey, deleteKey, deleteKey, deleteKey, vKey, space,
+                                                     deleteKey, deleteKey, deleteKey, deleteKey, vKey}));
+  desktop.dispatch.advance(0.06);
+  EXPECT_EQ(programKeys().size(), 12u);
+  EXPECT_EQ(programKeys().back(), space);
 }
 
 }  // namespace

@@ -115,10 +115,15 @@ std::optional<Data> readForeign(const QMimeData& mime, std::string_view type,
 class PublishedMimeData final : public QMimeData {
  public:
   bool read = false;
+  QPointer<QObject> owner;
+  std::function<void()> whenRead;
 
  protected:
   QVariant retrieveData(const QString& format, QMetaType type) const override {
-    const_cast<PublishedMimeData*>(this)->read = true;
+    auto* self = const_cast<PublishedMimeData*>(this);
+    if (!read && owner && whenRead)
+      QMetaObject::invokeMethod(owner.data(), std::move(self->whenRead), Qt::QueuedConnection);
+    self->read = true;
     return QMimeData::retrieveData(format, type);
   }
 };
@@ -202,6 +207,11 @@ void QtPasteboard::changed() {
 void QtPasteboard::publish() {
   pending_ = false;
   auto* mime = new PublishedMimeData;
+  mime->owner = &context_;
+  mime->whenRead = [this, mime = QPointer<QMimeData>(mime)] {
+    // Only a read of what is still the newest counts.
+    if (mime && mime == published_ && onContentsRead) onContentsRead();
+  };
   QList<QUrl> urls;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     for (const auto& r : items_[i].representations()) {
@@ -332,7 +342,17 @@ std::uint64_t QtPasteboard::lendPrimarySelection(std::function<void()> whenRead)
     personsSelection_ = persons && !persons->formats().isEmpty() ? copyOf(persons) : nullptr;
   }
   lent_ = true;
+  // Copying what this program published is no read by another program.
+  auto* ours = published_ && clipboard_->mimeData(QClipboard::Clipboard) == published_.data()
+                   ? static_cast<PublishedMimeData*>(published_.data())
+                   : nullptr;
+  const bool wasRead = ours && ours->read;
+  std::function<void()> whenOursRead = ours ? std::move(ours->whenRead) : nullptr;
   auto lent = copyOf<LentMimeData>(clipboard_->mimeData(QClipboard::Clipboard));
+  if (ours) {
+    ours->read = wasRead;
+    ours->whenRead = std::move(whenOursRead);
+  }
   lent->whenRead = std::move(whenRead);
   lentSelection_ = lent.get();
   clipboard_->setMimeData(lent.release(), QClipboard::Selection);  // takes ownership

@@ -46,6 +46,9 @@ class QtPasteboard final : public Pasteboard {
   void endWrite() override;
   // Set once another program asks for any format of what this one published.
   bool contentsReadByOthers() const override;
+  // Called on a later turn of the event loop when another program first reads what
+  // this one last published.
+  std::function<void()> onContentsRead;
 
   // Terminals paste the primary selection. For one paste it carries what the clipboard
   // holds; the number of this lend. whenRead is called on a later turn of the event

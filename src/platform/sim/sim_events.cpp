@@ -160,6 +160,7 @@ Event SimEventPipeline::withDerivedText(Event event) const {
 
 void SimEventPipeline::post(const Event& posted, TapLocation location) {
   Event event = withDerivedText(posted);
+  if (event.type == EventType::keyDown && isPaste(event) && pasteReadDelay_ > 0) ++pastesUnread_;
   if (!dispatch_.isMainThread()) {
     std::weak_ptr<bool> alive = alive_;
     dispatch_.async([this, alive, event, location] {
@@ -171,20 +172,62 @@ void SimEventPipeline::post(const Event& posted, TapLocation location) {
 }
 
 void SimEventPipeline::deliver(const Event& event) {
-  enter(event, TapLocation::hid);
+  enter(event, TapLocation::hid, true);
 }
 
-void SimEventPipeline::enter(const Event& event, TapLocation location) {
+void SimEventPipeline::enter(const Event& event, TapLocation location, bool fromPerson) {
   // An event posted while another is on its way follows it, as in a real queue.
-  queued_.push_back({event, location});
+  queued_.push_back({event, location, fromPerson});
+  drain();
+}
+
+void SimEventPipeline::drain() {
   if (delivering_) return;
   delivering_ = true;
   while (!queued_.empty()) {
     Posted next = queued_.front();
     queued_.pop_front();
+    const bool key = next.event.type == EventType::keyDown || next.event.type == EventType::keyUp ||
+                     next.event.type == EventType::flagsChanged;
+    if (holdingTyping_ && next.fromPerson && key) {
+      heldTyping_.push_back(std::move(next));
+      continue;
+    }
     pass(next.event, next.location);
   }
   delivering_ = false;
+}
+
+bool SimEventPipeline::holdTyping() {
+  if (typingHoldRefused_) return false;
+  holdingTyping_ = true;
+  return true;
+}
+
+void SimEventPipeline::releaseTyping() {
+  if (!holdingTyping_) return;
+  holdingTyping_ = false;
+  // Each passes the taps again, which may hold the rest once more.
+  auto held = std::move(heldTyping_);
+  heldTyping_.clear();
+  for (auto& h : held) queued_.push_back(std::move(h));
+  drain();
+}
+
+void SimEventPipeline::afterPasteRead(std::function<void()> whenRead) {
+  if (pastesUnread_ == 0) {
+    whenRead();
+    return;
+  }
+  afterPasteRead_.push_back(std::move(whenRead));
+}
+
+void SimEventPipeline::pasteRead() {
+  if (pastesUnread_ > 0) --pastesUnread_;
+  if (pastesUnread_ > 0) return;
+  auto waiting = std::move(afterPasteRead_);
+  afterPasteRead_.clear();
+  for (auto& f : waiting) dispatch_.async(std::move(f));
 }
 
 void SimEventPipeline::collectTaps(TapLocation from,
@@ -268,7 +311,17 @@ void SimEventPipeline::toApplication(const Event& event) {
     constexpr EventFlags commandKeys =
         eventflags::command | eventflags::control | eventflags::option;
     if (event.type == EventType::keyDown && isPaste(event)) {
-      if (pasteSource_) app->text.append(pasteSource_());
+      if (pasteReadDelay_ <= 0) {
+        if (pasteSource_) app->text.append(pasteSource_());
+      } else {
+        std::weak_ptr<bool> alive = alive_;
+        std::weak_ptr<SimApplication> target = app;
+        dispatch_.asyncAfter(pasteReadDelay_, [this, alive, target] {
+          if (!alive.lock()) return;
+          if (auto a = target.lock(); a && pasteSource_) a->text.append(pasteSource_());
+          pasteRead();
+        });
+      }
     } else if (event.type == EventType::keyDown && !(event.flags & commandKeys)) {
       char16_t first = event.unicodeLength > 0 ? event.unicode[0] : 0;
       if (event.keyCode == deleteKey) {

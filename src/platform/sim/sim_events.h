@@ -52,6 +52,13 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   EventFlags hidFlagsState() const override { return hidFlags_.load(); }
   Event makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const override;
   void post(const Event& event, TapLocation location) override;
+  void afterPasteRead(std::function<void()> whenRead) override;
+  // Held person's keys wait in the order typed, and pass the taps when let go.
+  bool holdTyping() override;
+  void releaseTyping() override;
+  bool isHoldingTyping() const { return holdingTyping_; }
+  // As when another program has the keyboard: nothing can be held.
+  void setTypingHoldRefused(bool refused) { typingHoldRefused_ = refused; }
 
   // What the person at the desk does (on the main thread). Pressing a modifier key
   // changes the held modifiers and sends a flags-changed event; any other key sends
@@ -90,6 +97,10 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   void setOwnKeyHook(OwnKeyHook hook) { ownKeyHook_ = std::move(hook); }
   // What the frontmost application inserts on Command-V (main thread only).
   void setPasteSource(std::function<std::u16string()> source) { pasteSource_ = std::move(source); }
+  // The frontmost application fetches what it pastes this long after Command-V, as
+  // applications that read the pasteboard asynchronously do (keys it gets meanwhile
+  // land first); 0 reads it at once.
+  void setPasteReadDelay(double seconds) { pasteReadDelay_ = seconds; }
 
   // Taps that can still see events.
   std::size_t liveTapCount() const;
@@ -105,8 +116,11 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   struct Posted {
     Event event;
     TapLocation location;
+    bool fromPerson = false;
   };
-  void enter(const Event& event, TapLocation location);
+  void enter(const Event& event, TapLocation location, bool fromPerson = false);
+  void drain();
+  void pasteRead();
   // A posted key's text, read from its key code and flags unless the poster chose it.
   Event withDerivedText(Event event) const;
   void pass(const Event& event, TapLocation location);
@@ -140,6 +154,12 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::set<std::int64_t> hotKeyTakenKeys_;
   bool capsLockOn_ = false;
   std::vector<DeliveredEvent> delivered_;
+  double pasteReadDelay_ = 0;
+  int pastesUnread_ = 0;
+  std::vector<std::function<void()>> afterPasteRead_;
+  bool holdingTyping_ = false;
+  bool typingHoldRefused_ = false;
+  std::deque<Posted> heldTyping_;
 };
 
 }  // namespace orlune::platform::sim

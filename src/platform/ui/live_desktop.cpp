@@ -22,8 +22,13 @@ LiveDesktop::LiveDesktop()
   // Running applications are named, and brought forward from the launcher, by the
   // desktop entry their window class belongs to.
   if (x11) x11->workspace().setDesktopEntryLookup(x11::desktopEntryLookup(applications));
-  if (x11 && x11->eventPoster())
+  if (x11 && x11->eventPoster()) {
     x11->eventPoster()->onTerminalPaste([this] { lendPrimarySelection(); });
+    // Other windows paste the clipboard, which they may fetch after later keys.
+    pasteboard.onContentsRead = [this] {
+      if (x11 && x11->eventPoster()) x11->eventPoster()->pasteWasRead();
+    };
+  }
   // Rounded panels are cut to their outline while no compositing manager runs.
   if (x11) {
     desktop.windows.setCompositing(x11->compositing().isActive());

@@ -159,45 +159,155 @@ void X11EventPoster::post(const Event& event, TapLocation) {
   const std::int64_t marker = event.sourceUserData;
 
   if (event.type == EventType::keyDown) {
+    if (isPaste(asked)) pasteUnread_ = true;
     if (pastingToTerminal_ && lendPrimarySelection_) lendPrimarySelection_();
-    const std::uint16_t wanted = xModifiersFromFlags(chord.flags);
-    for (const auto& [mask, keys] : heldModifierKeys()) {
-      if (!(wanted & mask)) {
-        for (xcb_keycode_t k : keys) {
-          fake(k, false, marker);
-          releasedForKey_.push_back(k);
-        }
-      } else if (keys.empty()) {
-        if (auto k = modifierKey(mask)) {
-          fake(*k, true, marker);
-          pressedForKey_.push_back(*k);
-        }
-      }
-    }
-    fake(*key, true, marker);
+    pressChord(*key, xModifiersFromFlags(chord.flags), marker);
   } else {
-    fake(*key, false, marker);
-    for (xcb_keycode_t k : pressedForKey_) fake(k, false, marker);
-    // Only what the person still holds goes down again. A modifier the server still
-    // has down was never let go (another keyboard holds it, which posted releases
-    // cannot reach): pressed here it would stay down after the person lets go.
-    if (!releasedForKey_.empty()) {
-      const std::vector<bool> down = keysDown();
-      for (xcb_keycode_t k : releasedForKey_) {
-        const bool letGoSince = std::find(releasedByPerson_.begin(), releasedByPerson_.end(), k) !=
-                                releasedByPerson_.end();
-        if (!letGoSince && !down[k]) fake(k, true, marker);
-      }
-    }
-    pressedForKey_.clear();
-    releasedForKey_.clear();
-    releasedByPerson_.clear();
+    releaseChord(*key, marker);
     if (isPaste(asked)) {
       if (pastingToTerminal_ && lendPrimarySelection_) fake(waitForPaste, false, marker);
       pastingToTerminal_ = false;
     }
   }
+  flushPosts();
+}
+
+void X11EventPoster::pressChord(xcb_keycode_t key, std::uint16_t wanted, std::int64_t marker) {
+  // A key held down (the person's next one, say, while the program's keys waited) is let
+  // go first: pressed again it would be taken for a repeat and lost.
+  const bool alreadyDown = keysDown()[key];
+  for (const auto& [mask, keys] : heldModifierKeys()) {
+    if (!(wanted & mask)) {
+      for (xcb_keycode_t k : keys) {
+        fake(k, false, marker);
+        releasedForKey_.push_back(k);
+      }
+    } else if (keys.empty()) {
+      if (auto k = modifierKey(mask)) {
+        fake(*k, true, marker);
+        pressedForKey_.push_back(*k);
+      }
+    }
+  }
+  if (alreadyDown) fake(key, false, marker);
+  fake(key, true, marker);
+}
+
+void X11EventPoster::releaseChord(xcb_keycode_t key, std::int64_t marker) {
+  // Asked before anything is sent: a typing hold's keyboard is let go only for what
+  // is sent together, with no answer awaited in between.
+  const std::vector<bool> down = releasedForKey_.empty() ? std::vector<bool>() : keysDown();
+  fake(key, false, marker);
+  for (xcb_keycode_t k : pressedForKey_) fake(k, false, marker);
+  // Only what the person still holds goes down again. A modifier the server still
+  // has down was never let go (another keyboard holds it, which posted releases
+  // cannot reach): pressed here it would stay down after the person lets go.
+  if (!releasedForKey_.empty()) {
+    for (xcb_keycode_t k : releasedForKey_) {
+      const bool letGoSince = std::find(releasedByPerson_.begin(), releasedByPerson_.end(), k) !=
+                              releasedByPerson_.end();
+      if (!letGoSince && !down[k]) fake(k, true, marker);
+    }
+  }
+  pressedForKey_.clear();
+  releasedForKey_.clear();
+  releasedByPerson_.clear();
+}
+
+void X11EventPoster::flushPosts() {
+  if (typing_ == Typing::released) {
+    // The person's keys are held again at once: nothing of theirs comes between.
+    xcb_connection_t* c = connection_.xcb();
+    xcb_discard_reply(c, xcb_grab_keyboard_unchecked(c, 0, connection_.root(), XCB_CURRENT_TIME,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                             .sequence);
+    typing_ = Typing::grabbed;
+  }
   connection_.flush();
+}
+
+void X11EventPoster::beginTypingHold() {
+  typing_ = Typing::buffering;
+  typingBuffer_.clear();
+}
+
+void X11EventPoster::typingHoldReady(int erase) {
+  if (typing_ != Typing::buffering) return;
+  typing_ = Typing::grabbed;
+  auto buffered = std::move(typingBuffer_);
+  typingBuffer_.clear();
+  if (auto backspace = xKeyCode(connection_.keySymbols(), 51)) {
+    for (int i = 0; i < erase; ++i) {
+      fake(*backspace, true, 0);
+      fake(*backspace, false, 0);
+    }
+  }
+  for (const Posted& p : buffered) fake(p.key, p.press, p.sourceUserData);
+  flushPosts();
+}
+
+std::uint16_t X11EventPoster::endTypingHold(const std::vector<HeldKey>& keys) {
+  if (typing_ == Typing::buffering) typingHoldReady(0);
+  typing_ = Typing::off;
+  // Everything is worked out before the keyboard is let go and sent with its release
+  // at once, so that no key the person types now comes between.
+  std::uint16_t ungrab = 0;
+  typeHeldKeys(keys, [&] {
+    auto cookie = xcb_ungrab_keyboard(connection_.xcb(), XCB_CURRENT_TIME);
+    ungrab = static_cast<std::uint16_t>(cookie.sequence);
+    connection_.sendWithoutWaiting(cookie);
+  });
+  return ungrab;
+}
+
+void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys) {
+  typeHeldKeys(keys, [] {});
+}
+
+void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys,
+                                  const std::function<void()>& before) {
+  std::vector<bool> down = keys.empty() ? std::vector<bool>() : keysDown();
+  auto held = keys.empty() ? decltype(heldModifierKeys())() : heldModifierKeys();
+  std::vector<std::pair<xcb_keycode_t, std::uint16_t>> extra;  // pressed here, by modifier
+  for (const auto& [mask, modifierKeys] : held)
+    if (modifierKeys.empty())
+      if (auto k = modifierKey(mask)) extra.emplace_back(*k, mask);
+  before();
+  std::vector<std::pair<std::uint16_t, bool>> isDown;  // each modifier: down as typed
+  for (const auto& [mask, modifierKeys] : held) isDown.emplace_back(mask, !modifierKeys.empty());
+  auto setModifier = [&](std::uint16_t mask, bool wanted) {
+    for (auto& [m, now] : isDown) {
+      if (m != mask || now == wanted) continue;
+      for (const auto& [hm, modifierKeys] : held)
+        if (hm == mask)
+          for (xcb_keycode_t k : modifierKeys) fake(k, wanted, 0);
+      for (auto [k, em] : extra)
+        if (em == mask) fake(k, wanted, 0);
+      now = wanted;
+    }
+  };
+  // Typed as the person's own keys, which the taps see. A key still down (its release
+  // not yet come) is let go first: pressed again it would be taken for a repeat.
+  for (const HeldKey& key : keys) {
+    for (const auto& [mask, modifierKeys] : held) setModifier(mask, (key.modifiers & mask) != 0);
+    if (down[key.key]) {
+      fake(key.key, false, 0);
+      down[key.key] = false;
+    }
+    fake(key.key, true, 0);
+    fake(key.key, false, 0);
+  }
+  // The modifiers as the person holds them.
+  for (const auto& [mask, modifierKeys] : held) setModifier(mask, !modifierKeys.empty());
+  connection_.flush();
+}
+
+void X11EventPoster::afterPasteRead(std::function<void()> whenRead) {
+  if (!pasteUnread_) {
+    whenRead();
+    return;
+  }
+  afterPasteRead_.push_back(std::move(whenRead));
 }
 
 void X11EventPoster::holdBack() {
@@ -216,18 +326,31 @@ bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
     fake(*erase, false, held.front().sourceUserData);
   }
   for (const Posted& p : held) fake(p.key, p.press, p.sourceUserData);
-  connection_.flush();
+  flushPosts();
   return true;
 }
 
 void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) {
-  if (holdingBack_ || waitingForPaste_) {
-    (holdingBack_ ? heldBack_ : afterPaste_).push_back({key, press, userData});
+  if (holdingBack_) {
+    heldBack_.push_back({key, press, userData});
+    return;
+  }
+  if (typing_ == Typing::buffering) {
+    typingBuffer_.push_back({key, press, userData});
+    return;
+  }
+  if (waitingForPaste_) {
+    afterPaste_.push_back({key, press, userData});
     return;
   }
   if (key == waitForPaste) {
     waitingForPaste_ = true;
     return;
+  }
+  if (typing_ == Typing::grabbed) {
+    // The keyboard's grab would take this key from the window.
+    connection_.sendWithoutWaiting(xcb_ungrab_keyboard(connection_.xcb(), XCB_CURRENT_TIME));
+    typing_ = Typing::released;
   }
   forgetOld();
   posted_.push_back({{key, press, userData}, std::chrono::steady_clock::now()});
@@ -237,12 +360,17 @@ void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) 
 }
 
 void X11EventPoster::pasteWasRead() {
-  if (!waitingForPaste_) return;
-  waitingForPaste_ = false;
-  auto waiting = std::move(afterPaste_);
-  afterPaste_.clear();
-  for (const Posted& p : waiting) fake(p.key, p.press, p.sourceUserData);
-  connection_.flush();
+  pasteUnread_ = false;
+  if (waitingForPaste_) {
+    waitingForPaste_ = false;
+    auto waiting = std::move(afterPaste_);
+    afterPaste_.clear();
+    for (const Posted& p : waiting) fake(p.key, p.press, p.sourceUserData);
+    flushPosts();
+  }
+  auto callbacks = std::move(afterPasteRead_);
+  afterPasteRead_.clear();
+  for (auto& f : callbacks) f();
 }
 
 void X11EventPoster::forgetOld() {

@@ -50,6 +50,13 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void reserveChords(std::span<const Chord> chords) override;
   bool hold(Hold what) override;
   Hold holding() const { return hold_; }
+  // The keyboard is grabbed; keys that reached the window before the grab took hold are
+  // known once an event this client sends itself comes back after them.
+  bool holdTyping() override;
+  void releaseTyping() override;
+  // Lets go at once, not waiting for the keys the grab took that are still on their way.
+  void releaseTypingNow();
+  bool isHoldingTyping() const { return typing_ != Typing::off; }
   // A reserved chord that another program holds does nothing in this one: it is said
   // here (each time it is reserved) and asked for again until it is free.
   std::function<void(const Chord& chord)> onHeldElsewhere;
@@ -88,6 +95,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   std::int64_t ownMarker(xcb_keycode_t key, bool press, std::optional<std::uint16_t> source);
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
+  void typingFenceCame();
+  void finishTypingRelease();
 
   X11Connection& connection_;
   Dispatch& dispatch_;
@@ -119,6 +128,20 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   bool installed_ = false;
   Subscription mappingSubscription_, stateSubscription_;
   std::unique_ptr<ChordRetry> retry_;
+  // A typing hold: counting the keys that still reached the window, then holding.
+  // Releasing: the server is held, so that no other client's key comes between, until
+  // every key the grab took has come.
+  enum class Typing { off, counting, holding, releasing };
+  Typing typing_ = Typing::off;
+  std::uint16_t grabSequence_ = 0;
+  std::uint64_t typingHolds_ = 0;
+  int leakedCharacters_ = 0;
+  std::vector<std::pair<xcb_keycode_t, std::uint16_t>> leaked_, held_;
+  // Keys the grab took that come after it ended: those before this request.
+  std::optional<std::uint16_t> ungrabSequence_;
+  xcb_window_t fenceWindow_ = XCB_NONE;
+  xcb_atom_t fenceAtom_ = XCB_NONE;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Threads of the live X11 program: the main run loop is the main queue; no thread of
