@@ -47,11 +47,12 @@ QIcon clearIcon(const QPalette& palette) {
 
 bool heldElsewhere(const LauncherHotKey& hotKey) {
   auto* hotKeys = platform::services().hotKeys;
-  if (!hotKeys || !hotKey.isValid() || hotKey.isBareModifier() || hotKey.keyCode < 0 ||
-      hotKey.keyCode > 0xFFFF)
-    return false;
-  return hotKeys->isHeldElsewhere(static_cast<std::uint32_t>(hotKey.keyCode),
-                                  platform::hotKeyModifiers(hotKey.modifiers));
+  if (!hotKeys) return false;
+  std::vector<platform::EventTaps::Chord> own;
+  if (auto* taps = platform::services().eventTaps) own = taps->heldChords();
+  return isHeldByAnotherProgram(hotKey, own, [hotKeys](std::uint32_t keyCode, std::uint32_t modifiers) {
+    return hotKeys->isHeldElsewhere(keyCode, modifiers);
+  });
 }
 
 }  // namespace
@@ -96,6 +97,13 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
     }
   });
   connect(clear_, &QToolButton::clicked, this, [this] { write(LauncherHotKey{}); });
+  // Another program took or let go of a chord: the label says what is true now.
+  if (platform::services().notifications)
+    heldChanged_ = platform::notifications().addObserver(
+        platform::heldChordsDidChangeNotification, nullptr,
+        platform::NotificationCenter::Delivery::mainQueue, [this](const platform::Notification&) {
+          held_->setVisible(!recording_.isRecording() && heldElsewhere(hotKey_));
+        });
   refresh();
 }
 
