@@ -21,6 +21,24 @@ namespace {
 
 constexpr int minimumButtonWidth = 110;
 
+// A button that shows the keyboard's place plainly: a ring in the accent colour.
+template <class Button>
+class Ringed final : public Button {
+ public:
+  explicit Ringed(QWidget* parent) : Button(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    Button::paintEvent(event);
+    if (!this->hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(this->palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(this->rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+};
+
 // A filled circle with a cut-out cross, in the secondary text colour.
 QIcon clearIcon(const QPalette& palette) {
   constexpr int side = 14;
@@ -62,8 +80,8 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
     : QWidget(parent),
       hotKey_(hotKey),
       recording_(clearable, allowBareModifiers),
-      button_(new QPushButton(this)),
-      clear_(new QToolButton(this)),
+      button_(new Ringed<QPushButton>(this)),
+      clear_(new Ringed<QToolButton>(this)),
       held_(new QLabel(QString::fromUtf8(recorderHeldElsewhereLabel), this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -71,12 +89,13 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
   layout->setAlignment(Qt::AlignVCenter);
   button_->setMinimumWidth(minimumButtonWidth);
   button_->setAutoDefault(false);
-  button_->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the button and the clear button; Space on the button starts recording.
+  button_->setFocusPolicy(Qt::TabFocus);
   clear_->setAutoRaise(true);
   clear_->setIcon(clearIcon(palette()));
   clear_->setIconSize(QSize(14, 14));
   clear_->setToolTip(recorderClearToolTip);
-  clear_->setFocusPolicy(Qt::NoFocus);
+  clear_->setFocusPolicy(Qt::TabFocus);
   clear_->setCursor(Qt::ArrowCursor);
   if (clearable) {
     // Recorders in a column stay aligned whether or not a shortcut is set.

@@ -10,7 +10,9 @@
 #include <QPalette>
 
 #include "input/ui/qt_key_codes.h"
+#include "platform/dispatch.h"
 #include "platform/image_assets.h"
+#include "platform/services.h"
 
 namespace orlune::platform::qt {
 // While the menu is open it holds the keyboard: a press of an item's key equivalent
@@ -21,14 +23,20 @@ class QtStatusItem::KeyFilter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || !item_.menu_)
       return QObject::eventFilter(watched, event);
+    // Alt alone would close the menu, as it leaves a menu bar: it begins a chord here.
+    const int pressed = static_cast<QKeyEvent&>(*event).key();
+    if (pressed == Qt::Key_Alt || pressed == Qt::Key_AltGr) return true;
     const auto key = input::ui::translateKeyEvent(static_cast<QKeyEvent&>(*event));
     if (!key) return QObject::eventFilter(watched, event);
     // A key equivalent is a desktop chord: Super is Command, Ctrl is Control.
     auto item = item_.menu_->itemForKey(key->keyCode, input::ui::desktopChordFlags(key->flags));
     if (!item) return QObject::eventFilter(watched, event);
-    // Closed first, so that what the item opens gets the keyboard.
+    // Run once the menu has closed and let go of the keyboard, as a click's choice is,
+    // so that what the item opens keeps the focus.
     item_.qmenu_.close();
-    item->perform();
+    dispatch().async([weak = std::weak_ptr<MenuItem>(item)] {
+      if (auto chosen = weak.lock()) chosen->perform();
+    });
     return true;
   }
 

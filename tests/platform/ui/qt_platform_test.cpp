@@ -81,12 +81,17 @@ TEST_F(QtStatusMenuTest, AnItemsChordRunsItWhileTheMenuIsOpen) {
   EXPECT_EQ(caffeinated, 0);
   EXPECT_TRUE(shown.isVisible());
   QTest::keyClick(&shown, Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier);
-  EXPECT_EQ(caffeinated, 1);
   EXPECT_FALSE(shown.isVisible());
+  EXPECT_EQ(caffeinated, 0) << "run once the menu has closed";
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(caffeinated, 1);
 
   shown.popup(QPoint(10, 10));
   QApplication::processEvents();
+  QTest::keyClick(&shown, Qt::Key_Alt);  // the first key of an Alt chord
+  EXPECT_TRUE(shown.isVisible());
   QTest::keyClick(&shown, Qt::Key_Q, Qt::MetaModifier);
+  desktop.dispatch.runUntilIdle();
   EXPECT_EQ(quit, 1);
   EXPECT_EQ(caffeinated, 1);
 }
@@ -127,6 +132,40 @@ TEST(QtWindows, MinimiseRestoreAndACloseTheOwnerMayRefuse) {
   EXPECT_TRUE(window->isVisible());
   window.reset();
   EXPECT_TRUE(server.appWindows().empty());
+}
+
+// Ctrl+W closes a window that has a close button, through the owner's close query, from
+// a field that has the focus; a panel keeps the chord for its content.
+TEST(QtWindows, CtrlWClosesAWindowWithACloseButton) {
+  QtWindowServer server;
+  WindowStyle titled;
+  titled.titled = titled.closable = titled.miniaturizable = true;
+  WindowStyle panel;
+  panel.panel = panel.nonActivating = panel.canBecomeKey = true;
+  {
+    auto window = server.makeWindow("settings", titled);
+    auto* field = new QLineEdit;
+    window->setContentView(field);
+    int asked = 0;
+    window->setShouldClose([&] { return ++asked > 0; });
+    window->makeKeyAndOrderFront();
+    auto* host = static_cast<QtWindow&>(*window).host();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window->isVisible()) << "another chord";
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window->isVisible());
+    window->setContentView(nullptr);
+    delete field;
+  }
+  auto launcher = server.makeWindow("launcher", panel);
+  launcher->makeKeyAndOrderFront();
+  auto* host = static_cast<QtWindow&>(*launcher).host();
+  QApplication::processEvents();
+  QTest::keyClick(host, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(launcher->isVisible());
 }
 
 TEST(QtWindows, TheDelegateHearsMoves) {
