@@ -1,7 +1,5 @@
 #include "app/status_bar_controller.h"
 
-#include <QString>
-#include <array>
 #include <utility>
 
 #include "app/caffeine_controller.h"
@@ -24,15 +22,6 @@ platform::Image menuIcon(std::string_view symbol, std::string_view description) 
   if (!image) return image;
   return platform::templateImage(platform::resizedImage(image, 16, 16));
 }
-
-constexpr std::array<std::pair<std::int64_t, char16_t>, 35> fixedKeys{{
-    {122, 0xF704}, {120, 0xF705}, {99, 0xF706},  {118, 0xF707}, {96, 0xF708},  {97, 0xF709},
-    {98, 0xF70A},  {100, 0xF70B}, {101, 0xF70C}, {109, 0xF70D}, {103, 0xF70E}, {111, 0xF70F},
-    {105, 0xF710}, {107, 0xF711}, {113, 0xF712}, {106, 0xF713}, {64, 0xF714},  {79, 0xF715},
-    {80, 0xF716},  {90, 0xF717},  {49, u' '},    {36, u'\r'},   {76, u'\r'},   {48, u'\t'},
-    {53, 0x1B},    {51, 0x08},    {117, 0xF728}, {123, 0xF702}, {124, 0xF703}, {126, 0xF700},
-    {125, 0xF701}, {115, 0xF729}, {119, 0xF72B}, {116, 0xF72C}, {121, 0xF72D},
-}};
 
 void activateProgram() {
   if (auto* ws = platform::services().workspace) ws->activateOwnApplication();
@@ -150,11 +139,7 @@ void StatusBarController::menuWillOpen(platform::Menu& menu) {
 
 std::u16string StatusBarController::menuKeyEquivalent(const input::LauncherHotKey& hotKey) {
   if (!hotKey.isValid() || hotKey.isBareModifier()) return {};
-  for (const auto& [code, character] : fixedKeys)
-    if (code == hotKey.keyCode) return std::u16string(1, character);
-  auto printable = input::LauncherHotKey::printableCharacter(hotKey.keyCode);
-  if (!printable) return {};
-  return QString::fromStdString(*printable).toLower().toStdU16String();
+  return platform::keyEquivalentForKeyCode(hotKey.keyCode);
 }
 
 platform::Image StatusBarController::menuBarImage() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/hotkeys.h"
+
 namespace orlune::input {
 
 ModifierFlags modifierFlagForKeyCode(std::int64_t keyCode) {
@@ -100,6 +102,20 @@ std::string ShortcutRecording::toolTip() const {
 
 bool ShortcutRecording::showsClearButton(const LauncherHotKey& hotKey) const {
   return clearable_ && hotKey.isValid() && !recording_;
+}
+
+bool isHeldByAnotherProgram(const LauncherHotKey& hotKey,
+                            std::span<const platform::EventTaps::Chord> ownChords,
+                            const std::function<bool(std::uint32_t, std::uint32_t)>& askService) {
+  if (!hotKey.isValid() || hotKey.isBareModifier() || hotKey.keyCode < 0 || hotKey.keyCode > 0xFFFF)
+    return false;
+  constexpr ModifierFlags chordFlags =
+      modifier::command | modifier::option | modifier::control | modifier::shift;
+  const ModifierFlags flags = maskedModifiers(hotKey.modifiers) & chordFlags;
+  for (const auto& chord : ownChords)
+    if (chord.keyCode == hotKey.keyCode && (chord.flags & chordFlags) == flags) return false;
+  return askService && askService(static_cast<std::uint32_t>(hotKey.keyCode),
+                                  platform::hotKeyModifiers(flags));
 }
 
 }  // namespace orlune::input

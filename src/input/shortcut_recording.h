@@ -3,7 +3,9 @@
 // it shows. The widget only forwards events and draws.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "input/launcher_hotkey.h"
@@ -23,6 +25,14 @@ inline constexpr const char* recorderHeldElsewhereToolTip =
     "Another program holds this shortcut: it does nothing here until that program lets go";
 inline constexpr const char* recorderKeyboardRefusedToolTip =
     "Another program holds the keyboard: shortcuts the desktop takes cannot be recorded now";
+
+// Whether the recorder says that another program holds a shortcut: never for a chord
+// this program holds itself (ownChords, such as the switcher's), else as the hot-key
+// service answers (askService: the key code and the service's modifiers). A bare
+// modifier or an unset shortcut is held by nobody.
+bool isHeldByAnotherProgram(const LauncherHotKey& hotKey,
+                            std::span<const platform::EventTaps::Chord> ownChords,
+                            const std::function<bool(std::uint32_t, std::uint32_t)>& askService);
 
 // The shared flag of a modifier key (both Commands give Command), or 0 for other keys.
 ModifierFlags modifierFlagForKeyCode(std::int64_t keyCode);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 #include <string_view>
 
 #include "platform/geometry.h"
@@ -135,6 +136,8 @@ class EventTaps {
     friend bool operator==(const Chord&, const Chord&) = default;
   };
   virtual void reserveChords(std::span<const Chord> chords) { (void)chords; }
+  // The reserved chords this program holds now (not those another program holds).
+  virtual std::vector<Chord> heldChords() const { return {}; }
   enum class Hold {
     none,
     // Every key and the pointer's buttons go to the program's taps only.

@@ -44,6 +44,10 @@ constexpr std::uint32_t hotKeyModifiers(std::uint64_t flags) {
   return m;
 }
 
+// Posted on the main thread when a chord that another program held may have become
+// this program's, or the other way round: whatever says who holds a chord looks again.
+inline constexpr const char* heldChordsDidChangeNotification = "orlune.heldChordsDidChange";
+
 using HotKeyHandlerRef = std::uint64_t;
 using HotKeyRef = std::uint64_t;
 

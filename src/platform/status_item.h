@@ -60,6 +60,9 @@ class Menu {
   void addItem(std::shared_ptr<MenuItem> item);
   const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
   std::shared_ptr<MenuItem> itemWithTitle(std::string_view title) const;
+  // The item whose key equivalent a key press is: the key's character and exactly its
+  // Command, Option, Control and Shift flags; null when none.
+  std::shared_ptr<MenuItem> itemForKey(std::int64_t keyCode, std::uint64_t flags) const;
 
   // Called each time the menu is about to open (the menu's delegate).
   std::function<void(Menu&)> willOpen;
@@ -78,6 +81,15 @@ class Menu {
   }
   std::vector<std::shared_ptr<MenuItem>> items_;
 };
+
+// The key equivalent a key code stands for: the fixed character of a function, editing
+// or arrow key, else what the keyboard layout types with it, in lower case; empty when
+// the key has none.
+std::u16string keyEquivalentForKeyCode(std::int64_t keyCode);
+// A key equivalent as this desktop writes it, with the keys a person presses:
+// "Ctrl+Alt+Shift+Super+" (Control, Option, Shift, Command) and the key's name; empty
+// without a key.
+std::string keyEquivalentText(std::u16string_view key, std::uint64_t modifierMask);
 
 struct ButtonFont {
   double pointSize = 13;  // the standard system font size

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+
 #include "app/caffeine_controller.h"
 #include "app/defaults.h"
 #include "app/ui/orlune_app.h"
@@ -15,7 +20,10 @@
 #include "snippets/snippet_store.h"
 #include "snippets/ui/snippets_view.h"
 #include "settings/ui/settings_window.h"
+#include "platform/ui/qt_windows.h"
 #include "platform/windows.h"
+#include "snippets/ui/rich_snippet_editor.h"
+#include "snippets/ui/snippet_list_view.h"
 #include "support/sim_fixture.h"
 #include "support/temp_folder.h"
 #include "switcher/switcher_engine.h"
@@ -256,6 +264,46 @@ TEST_F(AppDelegateTest, ImportedSettingsReRegisterTheHotKeys) {
   desktop.notifications.post(std::string(settings::orluneSettingsImported));
   desktop.dispatch.runUntilIdle();
   EXPECT_TRUE(delegate->windowHotKeys()->isRegistered(center));
+}
+
+// On real windows: opened with snippets, the keyboard starts in the list, whose arrows
+// choose a snippet; in the editor Tab types a tab and Ctrl+Tab moves on.
+TEST_F(AppDelegateTest, TheSnippetsWindowOpensWithTheListFocused) {
+  platform::qt::QtWindowServer qtWindows;
+  auto services = desktop.services();
+  services.windows = &qtWindows;
+  platform::install(services);
+  launch();
+  auto& store = snippets::SnippetStore::shared();
+  store.add("Home", "home", {snippets::SnippetContentBlock::text("12 Rue de la Paix")});
+  store.add("Sig", "sig", {snippets::SnippetContentBlock::text("Best regards")});
+  delegate->showSnippets();
+  auto* view = delegate->snippetsView();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->list()));
+  QTest::keyClick(view->list(), Qt::Key_Down);
+  QTest::keyClick(view->list(), Qt::Key_Down);
+  EXPECT_EQ(view->titleField()->text(), "Sig");
+  QTest::keyClick(view->list(), Qt::Key_Up);
+  EXPECT_EQ(view->titleField()->text(), "Home");
+
+  QWidget* text = view->editor()->findChild<QTextEdit*>();
+  ASSERT_TRUE(text);
+  text->setFocus();
+  QTest::keyClick(text, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), text) << "Tab types a tab";
+  EXPECT_TRUE(static_cast<QTextEdit*>(text)->toPlainText().contains(u'\t'));
+  QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_NE(QApplication::focusWidget(), text) << "Ctrl+Tab leaves the editor";
+  text->setFocus();
+  QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NE(QApplication::focusWidget(), text) << "and Ctrl+Shift+Tab leaves it backwards";
+
+  // The program ends while the real windows' server still stands.
+  delegate->applicationWillTerminate();
+  desktop.dispatch.runUntilIdle();
+  delegate.reset();
+  platform::install(desktop.services());
 }
 
 TEST_F(AppDelegateTest, OwnWindowsJoinTheSwitcherAsOneEntry) {

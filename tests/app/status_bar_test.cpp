@@ -135,6 +135,42 @@ TEST_F(StatusBarTest, KeyEquivalents) {
   }
 }
 
+// What the menu shows beside each item is the chord a person presses here, and that
+// chord is the one that runs the item while the menu holds the keyboard.
+TEST_F(StatusBarTest, EachItemShowsTheDesktopsChordAndThatChordRunsIt) {
+  start();
+  LauncherHotKey{49, mod::control | mod::shift}.save();  // recorded as Control+Shift+Space
+  item().openMenu();
+  struct Row {
+    const char* title;
+    const char* shown;
+    std::int64_t keyCode;
+    std::uint64_t flags;
+  };
+  const Row rows[] = {
+      {"Open Launcher", "Ctrl+Shift+Space", 49, mod::control | mod::shift},
+      {"Caffeinate", "Shift+Super+C", 8, mod::command | mod::shift},
+      {"Snippets", "Shift+Super+S", 1, mod::command | mod::shift},
+      {"Settings", "Super+,", 43, mod::command},
+      {"Quit orlune", "Super+Q", 12, mod::command},
+  };
+  const auto& menu = *controller->menu();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    auto shown = menuItem(row.title);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(platform::keyEquivalentText(shown->keyEquivalent(), shown->keyEquivalentModifierMask()),
+              row.shown);
+    EXPECT_EQ(menu.itemForKey(row.keyCode, row.flags), shown);
+    // Caps Lock held changes nothing; another modifier, or one fewer, is another chord.
+    EXPECT_EQ(menu.itemForKey(row.keyCode, row.flags | mod::capsLock), shown);
+    EXPECT_EQ(menu.itemForKey(row.keyCode, row.flags | mod::option), nullptr);
+    EXPECT_EQ(menu.itemForKey(row.keyCode, row.flags & (row.flags - 1)), nullptr);
+  }
+  EXPECT_EQ(menu.itemForKey(49, mod::command | mod::shift), nullptr)
+      << "Super+Shift+Space is not the launcher shortcut";
+}
+
 TEST_F(StatusBarTest, KeepAwakeChangesRetitleAndSwapTheIcon) {
   start();
   caffeine.toggle();  // as the launcher would, with the menu closed

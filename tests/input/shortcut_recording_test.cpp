@@ -131,5 +131,37 @@ TEST_F(ShortcutRecordingTest, LabelToolTipAndClearButton) {
             "Press a key with ⌘/⌥/⌃/⇧, or tap a single modifier (🌐, Right ⌘, …). Esc cancels.");
 }
 
+// The program's own chords (the switcher's Super+Tab) are never another program's, even
+// where the desktop, asked about them, says they are taken.
+TEST(HeldByAnotherProgram, NeverAChordTheProgramHoldsItself) {
+  const platform::EventTaps::Chord own[] = {{keycode::tab, mod::command},
+                                            {keycode::tab, mod::command | mod::shift}};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> asked;
+  auto takenEverywhere = [&](std::uint32_t keyCode, std::uint32_t modifiers) {
+    asked.emplace_back(keyCode, modifiers);
+    return true;
+  };
+  struct Case {
+    Hot hotKey;
+    bool held;
+  };
+  const Case cases[] = {
+      {Hot{keycode::tab, mod::command}, false},
+      {Hot{keycode::tab, mod::command | mod::capsLock}, false},
+      {Hot{keycode::tab, mod::command | mod::shift}, false},
+      {Hot{keycode::tab, mod::option}, true},
+      {Hot{keycode::space, mod::control | mod::shift}, true},
+      {Hot{55, 0}, false},  // a bare modifier
+      {Hot{}, false},       // not set
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hotKey.keyCode) + "/" + std::to_string(c.hotKey.modifiers));
+    EXPECT_EQ(isHeldByAnotherProgram(c.hotKey, own, takenEverywhere), c.held);
+  }
+  // Asked in the service's own modifiers: Option 0x800, Control 0x1000 with Shift 0x200.
+  EXPECT_EQ(asked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{48, 0x800}, {49, 0x1200}}));
+  EXPECT_FALSE(isHeldByAnotherProgram(Hot{keycode::tab, mod::option}, own, nullptr));
+}
+
 }  // namespace
 }  // namespace orlune::input

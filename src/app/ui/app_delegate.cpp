@@ -24,6 +24,7 @@
 #include "platform/workspace.h"
 #include "snippets/snippet_expander.h"
 #include "snippets/snippet_store.h"
+#include "snippets/ui/snippet_list_view.h"
 #include "snippets/ui/snippets_view.h"
 #include "settings/ui/settings_window.h"
 #include "switcher/switcher_engine.h"
@@ -267,7 +268,8 @@ void AppDelegate::showSnippets() {
   }
   platform::workspace().activateOwnApplication();
   // A window that is open (also minimised) stays where the person put it.
-  if (!snippetsWindow_->isVisible() && !snippetsWindow_->isMiniaturized()) {
+  const bool opening = !snippetsWindow_->isVisible() && !snippetsWindow_->isMiniaturized();
+  if (opening) {
     if (auto* screens = platform::services().screens) {
       if (auto main = screens->mainScreen()) {
         auto visible = main->visibleFrame;
@@ -281,6 +283,9 @@ void AppDelegate::showSnippets() {
   }
   snippetsWindow_->makeKeyAndOrderFront();
   snippetsWindow_->orderFrontRegardless();
+  // Opened with snippets, the keyboard starts in the list, where the arrows choose one.
+  if (opening && !snippets::SnippetStore::shared().snippets.get().empty())
+    snippetsView_->list()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 std::vector<platform::Window*> AppDelegate::ownWindows() const {

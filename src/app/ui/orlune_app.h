@@ -9,6 +9,8 @@
 
 #include "input/key_codes.h"
 
+class QObject;
+
 namespace orlune::app {
 
 class AppDelegate;
@@ -23,8 +25,12 @@ struct MenuCommand {
 class OrluneApp {
  public:
   explicit OrluneApp(std::shared_ptr<AppDelegate> delegate) : appDelegate_(std::move(delegate)) {}
+  ~OrluneApp();
+  OrluneApp(const OrluneApp&) = delete;
+  OrluneApp& operator=(const OrluneApp&) = delete;
 
-  // Stores the window-opening actions in the bridges.
+  // Stores the window-opening actions in the bridges and, under a running application,
+  // makes the menu commands' chords work in the program's own windows.
   void body();
   // "Settings" (Command-,) and "Snippets" (Command-Shift-S), in this order.
   std::vector<MenuCommand> menuCommands() const;
@@ -33,6 +39,7 @@ class OrluneApp {
 
  private:
   std::shared_ptr<AppDelegate> appDelegate_;
+  std::shared_ptr<QObject> menuKeys_;
 };
 
 }  // namespace orlune::app

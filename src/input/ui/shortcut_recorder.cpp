@@ -21,6 +21,24 @@ namespace {
 
 constexpr int minimumButtonWidth = 110;
 
+// A button that shows the keyboard's place plainly: a ring in the accent colour.
+template <class Button>
+class Ringed final : public Button {
+ public:
+  explicit Ringed(QWidget* parent) : Button(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    Button::paintEvent(event);
+    if (!this->hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(this->palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(this->rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+};
+
 // A filled circle with a cut-out cross, in the secondary text colour.
 QIcon clearIcon(const QPalette& palette) {
   constexpr int side = 14;
@@ -47,11 +65,12 @@ QIcon clearIcon(const QPalette& palette) {
 
 bool heldElsewhere(const LauncherHotKey& hotKey) {
   auto* hotKeys = platform::services().hotKeys;
-  if (!hotKeys || !hotKey.isValid() || hotKey.isBareModifier() || hotKey.keyCode < 0 ||
-      hotKey.keyCode > 0xFFFF)
-    return false;
-  return hotKeys->isHeldElsewhere(static_cast<std::uint32_t>(hotKey.keyCode),
-                                  platform::hotKeyModifiers(hotKey.modifiers));
+  if (!hotKeys) return false;
+  std::vector<platform::EventTaps::Chord> own;
+  if (auto* taps = platform::services().eventTaps) own = taps->heldChords();
+  return isHeldByAnotherProgram(hotKey, own, [hotKeys](std::uint32_t keyCode, std::uint32_t modifiers) {
+    return hotKeys->isHeldElsewhere(keyCode, modifiers);
+  });
 }
 
 }  // namespace
@@ -61,8 +80,8 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
     : QWidget(parent),
       hotKey_(hotKey),
       recording_(clearable, allowBareModifiers),
-      button_(new QPushButton(this)),
-      clear_(new QToolButton(this)),
+      button_(new Ringed<QPushButton>(this)),
+      clear_(new Ringed<QToolButton>(this)),
       held_(new QLabel(QString::fromUtf8(recorderHeldElsewhereLabel), this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -70,12 +89,13 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
   layout->setAlignment(Qt::AlignVCenter);
   button_->setMinimumWidth(minimumButtonWidth);
   button_->setAutoDefault(false);
-  button_->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the button and the clear button; Space on the button starts recording.
+  button_->setFocusPolicy(Qt::TabFocus);
   clear_->setAutoRaise(true);
   clear_->setIcon(clearIcon(palette()));
   clear_->setIconSize(QSize(14, 14));
   clear_->setToolTip(recorderClearToolTip);
-  clear_->setFocusPolicy(Qt::NoFocus);
+  clear_->setFocusPolicy(Qt::TabFocus);
   clear_->setCursor(Qt::ArrowCursor);
   if (clearable) {
     // Recorders in a column stay aligned whether or not a shortcut is set.
@@ -96,6 +116,13 @@ ShortcutRecorder::ShortcutRecorder(LauncherHotKey hotKey, bool clearable, bool a
     }
   });
   connect(clear_, &QToolButton::clicked, this, [this] { write(LauncherHotKey{}); });
+  // Another program took or let go of a chord: the label says what is true now.
+  if (platform::services().notifications)
+    heldChanged_ = platform::notifications().addObserver(
+        platform::heldChordsDidChangeNotification, nullptr,
+        platform::NotificationCenter::Delivery::mainQueue, [this](const platform::Notification&) {
+          held_->setVisible(!recording_.isRecording() && heldElsewhere(hotKey_));
+        });
   refresh();
 }
 

@@ -53,6 +53,7 @@ class ShortcutRecorder : public QWidget {
   bool keyboardRefused_ = false;
   std::set<std::int64_t> heldModifierKeys_;  // for the flags word of modifier events
   platform::Subscription activation_;        // while recording
+  platform::Subscription heldChanged_;
   QPushButton* button_;
   QToolButton* clear_;
   QLabel* held_;

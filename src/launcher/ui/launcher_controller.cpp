@@ -97,6 +97,7 @@ void LauncherController::show() {
 
 void LauncherController::hide() {
   removeKeyMonitor();
+  if (isVisible()) rememberCorner();
   if (panel_) panel_->orderOut();
   engine_->query = std::string();
   if (auto previous = std::exchange(previousApp_, nullptr)) {
@@ -158,6 +159,11 @@ void LauncherController::layoutAndPosition(bool fresh) {
     corner = saved && panel::isOnScreen(*saved, screen->frame) ? *saved
                                                                 : panel::defaultTopLeft(screen->visibleFrame);
   }
+  placedCorner_ = corner;
+  if (fresh) {
+    shownCorner_ = corner;
+    movedElsewhere_ = false;
+  }
   const platform::Rect frame = panel::frameFrom(corner, height);
   // The content follows the panel's size wherever no window system lays it out.
   view_->resize(static_cast<int>(frame.width()), static_cast<int>(frame.height()));
@@ -165,13 +171,24 @@ void LauncherController::layoutAndPosition(bool fresh) {
   if (panel_->frame() != frame) panel_->setFrame(frame, true);
 }
 
+// A move is only noted: the window manager may report frames on its way to placing
+// the panel (its origin first), and the program's own placements are no choice of the
+// person's. What is remembered is where the panel was left.
 void LauncherController::windowDidMove() {
   if (!isVisible()) return;
+  const platform::Rect frame = panel_->frame();
+  if (platform::Point{frame.minX(), frame.maxY()} != placedCorner_) movedElsewhere_ = true;
+}
+
+void LauncherController::rememberCorner() {
+  if (!std::exchange(movedElsewhere_, false)) return;
   auto* screens = platform::services().screens;
   if (!screens) return;
   const platform::Rect frame = panel_->frame();
+  const platform::Point corner{frame.minX(), frame.maxY()};
+  if (corner == shownCorner_) return;
   if (auto screen = panel::screenOfFrame(screens->screens(), frame))
-    savePosition({frame.minX(), frame.maxY()}, screen->displayNumber);
+    savePosition(corner, screen->displayNumber);
 }
 
 void LauncherController::windowDidResignKey() {

@@ -64,6 +64,7 @@ class LauncherController {
  private:
   void makePanel();
   void layoutAndPosition(bool fresh);
+  void rememberCorner();
   void installKeyMonitor();
   void removeKeyMonitor();
   // The key monitor: none swallows the key.
@@ -87,6 +88,11 @@ class LauncherController {
   std::optional<platform::LocalEventMonitors::Token> keyMonitor_;
   platform::Subscription resultsObserver_;
   platform::RunningApplicationPtr previousApp_;
+  // Where the program put the panel's top-left corner when it showed it, and last.
+  platform::Point shownCorner_, placedCorner_;
+  // Something other than the program moved the shown panel (the person, or the
+  // window manager while placing it): its corner is remembered when it hides.
+  bool movedElsewhere_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

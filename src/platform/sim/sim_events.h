@@ -50,6 +50,11 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::shared_ptr<EventTap> createTap(TapLocation location, TapPlacement placement, EventMask mask,
                                       TapCallback callback, void* context) override;
   EventFlags hidFlagsState() const override { return hidFlags_.load(); }
+  // Nothing else on the simulated desktop holds chords: every reserved one is held.
+  void reserveChords(std::span<const Chord> chords) override {
+    reserved_.assign(chords.begin(), chords.end());
+  }
+  std::vector<Chord> heldChords() const override { return reserved_; }
   Event makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const override;
   void post(const Event& event, TapLocation location) override;
   void afterPasteRead(std::function<void()> whenRead) override;
@@ -112,6 +117,7 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::function<void(const DeliveredEvent&)> onDeliver;
 
  private:
+  std::vector<Chord> reserved_;
   friend class SimTap;
   struct Posted {
     Event event;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/notifications.h"
+#include "platform/services.h"
 #include "platform/sim/sim_dispatch.h"
 
 namespace orlune::platform::sim {
@@ -118,6 +120,22 @@ std::size_t SimHotKeys::handlerCount() const {
 int SimHotKeys::systemCalls() const {
   std::lock_guard lock(mutex_);
   return systemCalls_;
+}
+
+bool SimHotKeys::isHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+  std::lock_guard lock(mutex_);
+  return heldElsewhere_.contains({keyCode, modifiers});
+}
+
+void SimHotKeys::setHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers, bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    if (held)
+      heldElsewhere_.insert({keyCode, modifiers});
+    else
+      heldElsewhere_.erase({keyCode, modifiers});
+  }
+  notifications().post(heldChordsDidChangeNotification);
 }
 
 }  // namespace orlune::platform::sim

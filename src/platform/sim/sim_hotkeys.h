@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ class SimHotKeys final : public HotKeys {
   std::optional<HotKeyRef> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                           HotKeyIdentifier id) override;
   void unregisterHotKey(HotKeyRef hotKey) override;
+  bool isHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) override;
+  // Another program takes or lets go of a chord; whoever says so is told.
+  void setHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers, bool held);
 
   // For a key-down the taps passed on (any thread): true when a registered hot key
   // takes it; its press is then delivered on the main queue.
@@ -61,6 +65,7 @@ class SimHotKeys final : public HotKeys {
   int systemCalls_ = 0;
   std::vector<std::pair<HotKeyHandlerRef, std::shared_ptr<Handler>>> handlers_;
   std::vector<Registration> registrations_;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere_;
 };
 
 }  // namespace orlune::platform::sim

@@ -5,60 +5,51 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 
+#include "input/ui/qt_key_codes.h"
+#include "platform/dispatch.h"
 #include "platform/image_assets.h"
+#include "platform/services.h"
 
 namespace orlune::platform::qt {
-namespace {
-
-int qtKey(char16_t c) {
-  if (c >= 0xF704 && c <= 0xF717) return Qt::Key_F1 + (c - 0xF704);
-  switch (c) {
-    case u' ':
-      return Qt::Key_Space;
-    case u'\r':
-      return Qt::Key_Return;
-    case u'\t':
-      return Qt::Key_Tab;
-    case 0x1B:
-      return Qt::Key_Escape;
-    case 0x08:
-      return Qt::Key_Backspace;
-    case 0xF728:
-      return Qt::Key_Delete;
-    case 0xF702:
-      return Qt::Key_Left;
-    case 0xF703:
-      return Qt::Key_Right;
-    case 0xF700:
-      return Qt::Key_Up;
-    case 0xF701:
-      return Qt::Key_Down;
-    case 0xF729:
-      return Qt::Key_Home;
-    case 0xF72B:
-      return Qt::Key_End;
-    case 0xF72C:
-      return Qt::Key_PageUp;
-    case 0xF72D:
-      return Qt::Key_PageDown;
-    default:
-      return QChar(c).toUpper().unicode();
+// While the menu is open it holds the keyboard: a press of an item's key equivalent
+// closes the menu and runs the item, as choosing it does.
+class QtStatusItem::KeyFilter final : public QObject {
+ public:
+  explicit KeyFilter(QtStatusItem& item) : item_(item) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !item_.menu_)
+      return QObject::eventFilter(watched, event);
+    // Alt alone would close the menu, as it leaves a menu bar: it begins a chord here.
+    const int pressed = static_cast<QKeyEvent&>(*event).key();
+    if (pressed == Qt::Key_Alt || pressed == Qt::Key_AltGr) return true;
+    const auto key = input::ui::translateKeyEvent(static_cast<QKeyEvent&>(*event));
+    if (!key) return QObject::eventFilter(watched, event);
+    // A key equivalent is a desktop chord: Super is Command, Ctrl is Control.
+    auto item = item_.menu_->itemForKey(key->keyCode, input::ui::desktopChordFlags(key->flags));
+    if (!item) return QObject::eventFilter(watched, event);
+    // Run once the menu has closed and let go of the keyboard, as a click's choice is,
+    // so that what the item opens keeps the focus.
+    item_.qmenu_.close();
+    dispatch().async([weak = std::weak_ptr<MenuItem>(item)] {
+      if (auto chosen = weak.lock()) chosen->perform();
+    });
+    return true;
   }
-}
 
-}  // namespace
+ private:
+  QtStatusItem& item_;
+};
 
-QKeySequence keySequence(const std::u16string& key, std::uint64_t mask) {
-  if (key.size() != 1) return QKeySequence();
-  int mods = 0;
-  if (mask & 0x100000) mods |= Qt::CTRL;
-  if (mask & 0x80000) mods |= Qt::ALT;
-  if (mask & 0x40000) mods |= Qt::META;
-  if (mask & 0x20000) mods |= Qt::SHIFT;
-  return QKeySequence(mods | qtKey(key[0]));
+QString actionText(const MenuItem& item) {
+  QString text = QString::fromStdString(item.title());
+  const std::string chord = keyEquivalentText(item.keyEquivalent(), item.keyEquivalentModifierMask());
+  // The menu shows what follows a tab in its shortcut column.
+  if (!chord.empty()) text += QLatin1Char('\t') + QString::fromStdString(chord);
+  return text;
 }
 
 QIcon iconFor(const Image& image, const QColor& tint) {
@@ -88,8 +79,10 @@ void TrayWatcher::trayChanged() {
 QtStatusItem::QtStatusItem(std::function<void()> trayAppeared)
     : trayAppeared_(std::move(trayAppeared)),
       trayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()),
-      watcher_([this] { trayChanged(); }) {
+      watcher_([this] { trayChanged(); }),
+      keyFilter_(std::make_unique<KeyFilter>(*this)) {
   tray_.setContextMenu(&qmenu_);
+  qmenu_.installEventFilter(keyFilter_.get());
   QObject::connect(&qmenu_, &QMenu::aboutToShow, [this] {
     if (menu_) menu_->aboutToOpen();
   });
@@ -129,10 +122,7 @@ void QtStatusItem::rebuildMenu() {
       qmenu_.addSeparator();
       continue;
     }
-    QAction* action =
-        qmenu_.addAction(iconFor(item->image(), tint), QString::fromStdString(item->title()));
-    action->setShortcut(keySequence(item->keyEquivalent(), item->keyEquivalentModifierMask()));
-    action->setShortcutVisibleInContextMenu(true);
+    QAction* action = qmenu_.addAction(iconFor(item->image(), tint), actionText(*item));
     action->setEnabled(item->isEnabled());
     std::weak_ptr<MenuItem> weak = item;
     QObject::connect(action, &QAction::triggered, [weak] {

@@ -34,6 +34,9 @@ class QtStatusItem final : public StatusItem, private StatusButton {
   explicit QtStatusItem(std::function<void()> trayAppeared = nullptr);
   ~QtStatusItem() override;
 
+  // The menu as the tray shows it.
+  QMenu& qmenu() { return qmenu_; }
+
   StatusButton* button() override { return this; }
   void setLength(double) override {}
   void setMenu(std::shared_ptr<Menu> menu) override;
@@ -48,6 +51,7 @@ class QtStatusItem final : public StatusItem, private StatusButton {
   ButtonFont font() const override { return font_; }
   void setFont(ButtonFont font) override;
 
+  class KeyFilter;
   void refreshIcon();
   void rebuildMenu();
   void trayChanged();
@@ -62,6 +66,7 @@ class QtStatusItem final : public StatusItem, private StatusButton {
   std::string toolTip_;
   ButtonFont font_;
   TrayWatcher watcher_;
+  std::unique_ptr<KeyFilter> keyFilter_;
 };
 
 class QtStatusBar final : public StatusBar {
@@ -73,8 +78,9 @@ class QtStatusBar final : public StatusBar {
   std::function<void()> trayAppeared;
 };
 
-// The menu's key equivalent as a Qt key sequence (Command shows as Ctrl here).
-QKeySequence keySequence(const std::u16string& keyEquivalent, std::uint64_t modifierMask);
+// The menu entry's text: the title and, after a tab, its key equivalent as this
+// desktop writes it.
+QString actionText(const MenuItem& item);
 // A template image in the given colour; other images unchanged.
 QIcon iconFor(const Image& image, const QColor& tint);
 

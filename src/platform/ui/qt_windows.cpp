@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -54,6 +55,15 @@ class QtWindow::CloseFilter final : public QObject {
       case QEvent::Resize:
         if (watched == window_.host_.get()) window_.cutToOutline();
         break;
+      case QEvent::KeyPress:
+        // A window with a close button closes with Ctrl+W, as windows on these desktops
+        // do: whatever key its content leaves comes here, also before the window knows
+        // itself active.
+        if (watched == window_.host_.get() && window_.closesWithKey(*static_cast<QKeyEvent*>(event))) {
+          window_.performClose();
+          return true;
+        }
+        break;
       case QEvent::WindowDeactivate:
         if (watched == window_.host_.get()) window_.notifyDidResignKey();
         break;
@@ -95,6 +105,11 @@ QtWindow::~QtWindow() {
     content_->removeEventFilter(closeFilter_.get());
     content_->setParent(nullptr);
   }
+}
+
+bool QtWindow::closesWithKey(const QKeyEvent& event) const {
+  if (!style_.titled || !style_.closable || style_.panel || event.key() != Qt::Key_W) return false;
+  return (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 Rect QtWindow::frame() const {

@@ -11,6 +11,8 @@
 
 #include "platform/windows.h"
 
+class QKeyEvent;
+
 namespace orlune::platform::qt {
 
 class QtWindow final : public Window {
@@ -54,6 +56,7 @@ class QtWindow final : public Window {
   void cutToOutline();
 
   class CloseFilter;
+  bool closesWithKey(const QKeyEvent& event) const;
 
   WindowStyle style_;
   std::unique_ptr<QWidget> host_;

@@ -62,6 +62,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   std::function<void(const Chord& chord)> onHeldElsewhere;
   // Whether a reserved chord is held by another program now.
   bool isHeldElsewhere(const Chord& chord) const;
+  std::vector<Chord> heldChords() const override;
 
   // One raw key event as the taps see it; absent for a modifier key, whose change
   // comes with the server's report of the modifiers. Public for the benchmark.
@@ -126,6 +127,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   Hold hold_ = Hold::none;
   bool pointerHeld_ = false;
   bool installed_ = false;
+  bool closing_ = false;
   Subscription mappingSubscription_, stateSubscription_;
   std::unique_ptr<ChordRetry> retry_;
   // A typing hold: counting the keys that still reached the window, then holding.

@@ -8,9 +8,19 @@
 #include <utility>
 
 #include "platform/dispatch.h"
+#include "platform/notifications.h"
+#include "platform/services.h"
 #include "platform/x11/x11_keys.h"
 
 namespace orlune::platform::x11 {
+namespace {
+
+// Told on the main thread; nothing is told while the program comes down.
+void tellHeldChordsChanged() {
+  if (auto* center = services().notifications) center->post(heldChordsDidChangeNotification);
+}
+
+}  // namespace
 namespace {
 
 EventFlags flagsFromHotKeyMask(std::uint32_t mask) {
@@ -130,6 +140,7 @@ std::optional<HotKeyRef> X11HotKeys::registerHotKey(std::uint32_t keyCode, std::
     retry_.setWaiting(true);
     if (onHeldElsewhere) onHeldElsewhere(keyCode, flagsFromHotKeyMask(modifiers));
   }
+  tellHeldChordsChanged();
   return ref;
 }
 
@@ -184,13 +195,15 @@ bool X11HotKeys::isHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers)
 }
 
 void X11HotKeys::retryHeld() {
-  bool waiting = false;
+  bool waiting = false, taken = false;
   for (auto& [ref, grab] : grabs_) {
     if (grab.grabbed || grab.key == 0) continue;
     grab.grabbed = this->grab(grab.key, grab.modifiers) == 0;
     waiting = waiting || !grab.grabbed;
+    taken = taken || grab.grabbed;
   }
   retry_.setWaiting(waiting);
+  if (taken) tellHeldChordsChanged();
 }
 
 void X11HotKeys::keyboardMappingChanged() {
@@ -215,6 +228,7 @@ void X11HotKeys::keyboardMappingChanged() {
   for (Grab* grab : moving)
     grab->grabbed = grab->key != 0 && this->grab(grab->key, grab->modifiers) == 0;
   connection_.flush();
+  if (!moving.empty()) tellHeldChordsChanged();
   retry_.setWaiting(std::any_of(grabs_.begin(), grabs_.end(), [](const auto& entry) {
     return entry.second.key != 0 && !entry.second.grabbed;
   }));

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -33,6 +34,17 @@ class BorrowingDocument final : public QTextDocument {
 InlineImageTextView::InlineImageTextView(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(true);
   setAcceptDrops(true);
+}
+
+void InlineImageTextView::keyPressEvent(QKeyEvent* event) {
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+  if (tab && (event->modifiers() & Qt::ControlModifier)) {
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    // The text edit's own refuses to move while Tab types.
+    QWidget::focusNextPrevChild(!back);
+    return;
+  }
+  QTextEdit::keyPressEvent(event);
 }
 
 QTextCharFormat InlineImageTextView::readableFormat() const {

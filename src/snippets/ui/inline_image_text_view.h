@@ -26,6 +26,8 @@ class InlineImageTextView : public QTextEdit {
   QTextCharFormat readableFormat() const;
 
  protected:
+  // Tab types a tab, as in any text editor; Ctrl+Tab (Ctrl+Shift+Tab back) leaves.
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

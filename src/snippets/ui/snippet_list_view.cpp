@@ -5,11 +5,13 @@
 #include <QDrag>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTextLayout>
 
 #include "platform/uuid.h"
@@ -172,6 +174,7 @@ SnippetListView::SnippetListView(SnippetStore& store, QWidget* parent)
       }) {
   setAcceptDrops(true);
   setMouseTracking(false);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void SnippetListView::setContent(SnippetList snippets, std::optional<platform::Uuid> selection,
@@ -271,6 +274,52 @@ void SnippetListView::paintEvent(QPaintEvent* event) {
       y += captionMetrics.lineSpacing();
     }
   }
+  // The keyboard's place: a ring round the selected row, else the first.
+  if (hasFocus() && !layout_.rows.empty()) {
+    const QRectF row = layout_.rows[selectedRow().value_or(0)].adjusted(1, 1, -1, -1);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(row, SnippetListLayout::cornerRadius, SnippetListLayout::cornerRadius);
+  }
+}
+
+std::optional<std::size_t> SnippetListView::selectedRow() const {
+  if (!selection_) return std::nullopt;
+  for (std::size_t i = 0; i < snippets_.size() && i < layout_.rows.size(); ++i)
+    if (snippets_[i].id() == *selection_) return i;
+  return std::nullopt;
+}
+
+void SnippetListView::keyPressEvent(QKeyEvent* event) {
+  const bool up = event->key() == Qt::Key_Up, down = event->key() == Qt::Key_Down;
+  if ((!up && !down) || event->modifiers() != Qt::NoModifier || layout_.rows.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  std::size_t row = 0;
+  if (auto current = selectedRow())
+    row = up ? (*current == 0 ? 0 : *current - 1) : std::min(*current + 1, layout_.rows.size() - 1);
+  if (onSelect) onSelect(snippets_[row].id());
+  update();
+  // A long list scrolls to the row chosen.
+  for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up)) {
+      const QRectF r = layout_.rows[row];
+      area->ensureVisible(static_cast<int>(r.center().x()), static_cast<int>(r.center().y()), 0,
+                          static_cast<int>(r.height() / 2) + 4);
+      break;
+    }
+  }
+}
+
+void SnippetListView::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void SnippetListView::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 std::optional<std::size_t> SnippetListView::rowAt(QPointF point) const {

@@ -92,6 +92,10 @@ class SnippetListView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Up and Down select the row above or below; the focused list marks its row.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -109,6 +113,8 @@ class SnippetListView : public QWidget {
     friend bool operator==(const Target&, const Target&) = default;
   };
   std::optional<std::size_t> rowAt(QPointF point) const;
+  // The selected row, if it is listed.
+  std::optional<std::size_t> selectedRow() const;
   Target targetAt(QPointF point) const;
   bool isOwnRowDrag(const QDropEvent& event) const;
   void enter(const Target& target);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +146,33 @@ TEST_F(ShortcutRecorderTest, LeavingTheScreenStopsRecording) {
   window.hide();
   EXPECT_FALSE(recorder->isRecording());
   EXPECT_FALSE(recorder->isMonitoring());
+}
+
+// The label says what is true now: it follows another program letting go of a chord or
+// taking it while the window is open, and never names the program's own chords.
+TEST_F(ShortcutRecorderTest, TheHeldLabelFollowsWhoHoldsTheChord) {
+  const Hot chord{keycode::space, mod::control | mod::shift};
+  desktop.hotKeys.setHeldElsewhere(keycode::space, 0x1200, true);
+  make(chord, true);
+  EXPECT_TRUE(recorder->heldElsewhereLabel()->isVisibleTo(&window));
+  desktop.hotKeys.setHeldElsewhere(keycode::space, 0x1200, false);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_FALSE(recorder->heldElsewhereLabel()->isVisibleTo(&window)) << "let go while open";
+  desktop.hotKeys.setHeldElsewhere(keycode::space, 0x1200, true);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_TRUE(recorder->heldElsewhereLabel()->isVisibleTo(&window));
+
+  // Super+Tab, which the switcher holds: the desktop says it is taken, by this program.
+  const platform::EventTaps::Chord switcher[] = {{keycode::tab, mod::command}};
+  desktop.events.reserveChords(switcher);
+  desktop.hotKeys.setHeldElsewhere(keycode::tab, 0x100, true);
+  recorder->setHotKey(Hot{keycode::tab, mod::command});
+  EXPECT_FALSE(recorder->heldElsewhereLabel()->isVisibleTo(&window));
+  click();
+  QTest::keyClick(field, Qt::Key_Tab, Qt::MetaModifier);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], (Hot{keycode::tab, mod::command}));
+  EXPECT_FALSE(recorder->heldElsewhereLabel()->isVisibleTo(&window));
 }
 
 TEST(QtKeyCodes, KeysAndModifiersMapBothWays) {

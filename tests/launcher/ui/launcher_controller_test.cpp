@@ -198,8 +198,8 @@ TEST_F(LauncherControllerTest, ARememberedCornerIsUsedOnItsOwnDisplayWhileItLies
   desktop.screens.addScreen(SimScreens::makeScreen(Rect{1440, 0, 1920, 1080}, 2, 0, 0));
   show();
   drag({100, 700});
-  EXPECT_EQ(stored(), (panel::Positions{{"1", {100, 700}}}));
   show();
+  EXPECT_EQ(stored(), (panel::Positions{{"1", {100, 700}}}));
   show();
   EXPECT_EQ(corner(), (Point{100, 700}));
 
@@ -232,6 +232,7 @@ TEST_F(LauncherControllerTest, ABadStoredValueReadsAsEmptyAndTheNextMoveLeavesOn
   show();
   EXPECT_EQ(corner(), defaultCorner);
   drag({300, 600});
+  show();
   EXPECT_EQ(stored(), (panel::Positions{{"1", {300, 600}}}));
 }
 
@@ -239,17 +240,42 @@ TEST_F(LauncherControllerTest, AScreenWithoutANumberKeepsItsCornerUnderZero) {
   desktop.screens.setScreens({SimScreens::makeScreen(Rect{0, 0, 1440, 900}, 0, 25, 50)});
   show();
   drag({200, 600});
-  EXPECT_EQ(stored(), (panel::Positions{{"0", {200, 600}}}));
   show();
+  EXPECT_EQ(stored(), (panel::Positions{{"0", {200, 600}}}));
   show();
   EXPECT_EQ(corner(), (Point{200, 600}));
 }
 
-TEST_F(LauncherControllerTest, TheProgramsOwnMovesAreRememberedToo) {
+// Only where the person left the panel is remembered: not the program's own placing
+// or resizing, not a frame the window manager reports on its way to placing the panel
+// (its corner at the screen's origin), and nothing while it is hidden.
+TEST_F(LauncherControllerTest, OnlyTheCornerThePersonLeftThePanelAtIsRemembered) {
   show();
-  EXPECT_TRUE(stored().empty()) << "placed while hidden: no move of a visible panel";
   type("zzzzqx");  // the list shrinks and the bottom edge moves up
-  EXPECT_EQ(stored(), (panel::Positions{{"1", {defaultCorner.x, defaultCorner.y}}}));
+  show();
+  EXPECT_TRUE(stored().empty()) << "the program's own moves";
+
+  show();
+  drag({0, 900});  // the window manager's first report, at the screen's top-left corner
+  drag(defaultCorner);  // then where it placed the panel
+  show();
+  EXPECT_TRUE(stored().empty()) << "a frame read before the panel was placed";
+
+  drag({20, 880});  // moved while hidden: no person's doing
+  show();
+  show();
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(corner(), defaultCorner);
+
+  show();
+  drag({300, 600});
+  type("zz");  // a resize after the drag keeps the dragged corner
+  show();
+  EXPECT_EQ(stored(), (panel::Positions{{"1", {300, 600}}}));
+  show();
+  EXPECT_EQ(corner(), (Point{300, 600}));
+  show();
+  EXPECT_EQ(stored(), (panel::Positions{{"1", {300, 600}}})) << "shown and left where it was";
 }
 
 TEST_F(LauncherControllerTest, ResettingForgetsThisDisplaysCornerOnly) {
@@ -260,8 +286,9 @@ TEST_F(LauncherControllerTest, ResettingForgetsThisDisplaysCornerOnly) {
   EXPECT_EQ(corner(), (Point{100, 700}));
   controller().resetPosition();
   EXPECT_EQ(corner(), defaultCorner);
-  // The re-centred panel moved while shown, so its new corner is the one remembered.
-  EXPECT_EQ(stored(), (panel::Positions{{"1", {defaultCorner.x, defaultCorner.y}}, {"9", {5, 6}}}));
+  show();
+  // The re-centred panel was the program's placing: nothing is remembered for it.
+  EXPECT_EQ(stored(), (panel::Positions{{"9", {5, 6}}}));
 }
 
 // The panel as the live program makes it: a real window whose background drags it.

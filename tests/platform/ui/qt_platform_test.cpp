@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include "platform/ui/qt_event_monitors.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/qt_screens.h"
 #include "platform/ui/qt_status_item.h"
 #include "platform/ui/qt_windows.h"
+#include "support/sim_fixture.h"
 
 namespace orlune::platform::qt {
 namespace {
@@ -29,13 +32,68 @@ TEST(QtGeometry, FlipsAtThePrimaryDisplaysTopEdge) {
   EXPECT_EQ(main->frame.origin, (Point{0, 0}));
 }
 
-TEST(QtStatusMenu, KeyEquivalentsBecomeKeySequences) {
-  EXPECT_EQ(keySequence(u",", 0x100000), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  EXPECT_EQ(keySequence(u"c", 0x100000 | 0x20000), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-  EXPECT_EQ(keySequence(u" ", 0x80000), QKeySequence(Qt::ALT | Qt::Key_Space));
-  EXPECT_EQ(keySequence(std::u16string(1, 0xF708), 0x40000 | 0x80000),
-            QKeySequence(Qt::META | Qt::ALT | Qt::Key_F5));
-  EXPECT_TRUE(keySequence(u"", 0x80000).isEmpty());
+TEST(QtStatusMenu, KeyEquivalentsAreWrittenAsTheKeysOfThisDesktop) {
+  struct Case {
+    std::u16string key;
+    std::uint64_t mask;
+    const char* text;
+  };
+  const Case cases[] = {
+      {u",", 0x100000, "Super+,"},
+      {u"c", 0x100000 | 0x20000, "Shift+Super+C"},
+      {u" ", 0x40000 | 0x20000, "Ctrl+Shift+Space"},
+      {u" ", 0x80000, "Alt+Space"},
+      {std::u16string(1, 0xF708), 0x40000 | 0x80000, "Ctrl+Alt+F5"},
+      {std::u16string(1, 0xF702), 0x40000 | 0x80000 | 0x20000 | 0x100000, "Ctrl+Alt+Shift+Super+Left"},
+      {u"", 0x80000, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(keyEquivalentText(c.key, c.mask), c.text);
+  }
+  MenuItem item("Settings", nullptr, u",");
+  EXPECT_EQ(actionText(item), "Settings\tSuper+,");
+  MenuItem plain("Open Launcher", nullptr, u"");
+  EXPECT_EQ(actionText(plain), "Open Launcher");
+}
+
+// The open menu holds the keyboard: an item's chord closes it and runs the item, once;
+// the same key with Ctrl, as Qt would have taken Command, runs nothing.
+class QtStatusMenuTest : public testing::SimDesktopTest {};
+
+TEST_F(QtStatusMenuTest, AnItemsChordRunsItWhileTheMenuIsOpen) {
+  QtStatusItem item;
+  auto menu = std::make_shared<Menu>();
+  int caffeinated = 0, quit = 0;
+  auto caffeinate = std::make_shared<MenuItem>("Caffeinate", [&] { ++caffeinated; }, u"c");
+  caffeinate->setKeyEquivalentModifierMask(0x100000 | 0x20000);
+  menu->addItem(caffeinate);
+  menu->addItem(std::make_shared<MenuItem>("Quit orlune", [&] { ++quit; }, u"q"));
+  item.setMenu(menu);
+  QMenu& shown = item.qmenu();
+  ASSERT_EQ(shown.actions().size(), 2);
+  EXPECT_EQ(shown.actions()[0]->text(), "Caffeinate\tShift+Super+C");
+
+  shown.popup(QPoint(10, 10));
+  QApplication::processEvents();
+  ASSERT_TRUE(shown.isVisible());
+  QTest::keyClick(&shown, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(caffeinated, 0);
+  EXPECT_TRUE(shown.isVisible());
+  QTest::keyClick(&shown, Qt::Key_C, Qt::MetaModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(shown.isVisible());
+  EXPECT_EQ(caffeinated, 0) << "run once the menu has closed";
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(caffeinated, 1);
+
+  shown.popup(QPoint(10, 10));
+  QApplication::processEvents();
+  QTest::keyClick(&shown, Qt::Key_Alt);  // the first key of an Alt chord
+  EXPECT_TRUE(shown.isVisible());
+  QTest::keyClick(&shown, Qt::Key_Q, Qt::MetaModifier);
+  desktop.dispatch.runUntilIdle();
+  EXPECT_EQ(quit, 1);
+  EXPECT_EQ(caffeinated, 1);
 }
 
 TEST(QtWindows, MinimiseRestoreAndACloseTheOwnerMayRefuse) {
@@ -74,6 +132,40 @@ TEST(QtWindows, MinimiseRestoreAndACloseTheOwnerMayRefuse) {
   EXPECT_TRUE(window->isVisible());
   window.reset();
   EXPECT_TRUE(server.appWindows().empty());
+}
+
+// Ctrl+W closes a window that has a close button, through the owner's close query, from
+// a field that has the focus; a panel keeps the chord for its content.
+TEST(QtWindows, CtrlWClosesAWindowWithACloseButton) {
+  QtWindowServer server;
+  WindowStyle titled;
+  titled.titled = titled.closable = titled.miniaturizable = true;
+  WindowStyle panel;
+  panel.panel = panel.nonActivating = panel.canBecomeKey = true;
+  {
+    auto window = server.makeWindow("settings", titled);
+    auto* field = new QLineEdit;
+    window->setContentView(field);
+    int asked = 0;
+    window->setShouldClose([&] { return ++asked > 0; });
+    window->makeKeyAndOrderFront();
+    auto* host = static_cast<QtWindow&>(*window).host();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window->isVisible()) << "another chord";
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window->isVisible());
+    window->setContentView(nullptr);
+    delete field;
+  }
+  auto launcher = server.makeWindow("launcher", panel);
+  launcher->makeKeyAndOrderFront();
+  auto* host = static_cast<QtWindow&>(*launcher).host();
+  QApplication::processEvents();
+  QTest::keyClick(host, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(launcher->isVisible());
 }
 
 TEST(QtWindows, TheDelegateHearsMoves) {

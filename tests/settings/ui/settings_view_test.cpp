@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <set>
 
 #include "app/defaults.h"
 #include "input/ui/shortcut_recorder.h"
@@ -192,6 +194,63 @@ TEST_F(SettingsViewTest, WindowRowsRecordClearAndDisable) {
   EXPECT_EQ(row->command().shortcut(), input::LauncherHotKey{});
   QTest::mouseClick(row->enabledSwitch(), Qt::LeftButton);
   EXPECT_FALSE(row->command().isEnabled());
+}
+
+// Tab goes round every control of each pane by keyboard alone: the switches, the
+// shortcut recorders and the clear buttons beside recorded shortcuts; Space flips the
+// switch it reached and starts recording on a recorder it reached.
+TEST_F(SettingsViewTest, TabReachesEveryControlAndSpaceActsOnIt) {
+  windows::WindowCommand::setShortcut(input::LauncherHotKey{123, input::modifier::control},
+                                      windows::WindowCommand::allCases()[0]);
+  view->reloadSettingsState();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  for (SettingsTab tab : {SettingsTab::general, SettingsTab::switcher, SettingsTab::launcher,
+                          SettingsTab::window, SettingsTab::snippets}) {
+    SCOPED_TRACE(static_cast<int>(tab));
+    selectTab(tab);
+    view->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 200 && reached.insert(QApplication::focusWidget()).second; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    std::vector<QWidget*> wanted;
+    // Neither control declares itself to Qt's type system: found by their C++ type.
+    for (auto* w : view->pane(tab)->findChildren<QWidget*>()) {
+      if (auto* toggle = dynamic_cast<ToggleSwitch*>(w)) {
+        if (toggle->isVisibleTo(view.get()) && toggle->isEnabled()) wanted.push_back(toggle);
+      } else if (auto* recorder = dynamic_cast<input::ui::ShortcutRecorder*>(w)) {
+        wanted.push_back(recorder->mainButton());
+        if (recorder->clearButton()->isVisibleTo(view.get())) wanted.push_back(recorder->clearButton());
+      }
+    }
+    EXPECT_FALSE(wanted.empty());
+    for (QWidget* control : wanted)
+      EXPECT_TRUE(reached.contains(control)) << control->metaObject()->className() << " "
+                                             << control->objectName().toStdString();
+  }
+
+  selectTab(SettingsTab::switcher);
+  auto* enabled = find<ToggleSwitch>(SettingsTab::switcher, text::switcherTitle);
+  ASSERT_TRUE(enabled);
+  view->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10 && QApplication::focusWidget() != enabled; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), enabled);
+  QTest::keyClick(enabled, Qt::Key_Space);
+  EXPECT_FALSE(switcherEnabled());
+  EXPECT_FALSE(enabled->isChecked());
+
+  selectTab(SettingsTab::launcher);
+  auto* recorder = find<input::ui::ShortcutRecorder>(SettingsTab::launcher, text::activationShortcut);
+  ASSERT_TRUE(recorder);
+  view->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10 && QApplication::focusWidget() != recorder->mainButton(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), recorder->mainButton());
+  QTest::keyClick(recorder->mainButton(), Qt::Key_Space);
+  EXPECT_TRUE(recorder->isRecording());
+  QTest::keyClick(recorder->mainButton(), Qt::Key_Escape);
+  EXPECT_FALSE(recorder->isRecording());
 }
 
 TEST_F(SettingsViewTest, LauncherShortcutSavedAndReloadShowsStoredValues) {
