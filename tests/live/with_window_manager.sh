@@ -25,20 +25,36 @@ cat >"$config/rc.xml" <<'XML'
   <mouse></mouse>
 </openbox_config>
 XML
-# ORLUNE_OPENBOX_RC names another configuration, such as the packaged default one
-# with its own key bindings.
-openbox --config-file "${ORLUNE_OPENBOX_RC:-$config/rc.xml}" >"$config/log" 2>&1 &
-wm=$!
-# The window manager is up once it names itself on the root window.
+# The server takes clients before openbox starts: a nested server that has just named its
+# display may still be setting up its screens.
 for ((i = 0; i < 100; i++)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  kill -0 "$wm" 2>/dev/null || { echo "openbox did not start:"; cat "$config/log"; exit 1; }
+  xprop -root _NET_SUPPORTED >/dev/null 2>&1 && break
   sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
-  echo "openbox did not come up within 10 s"
-  exit 1
-}
+# ORLUNE_OPENBOX_RC names another configuration, such as the packaged default one
+# with its own key bindings. An openbox that could not open the display is started again,
+# a few times.
+up=
+for ((attempt = 0; attempt < 3 && !up; attempt++)); do
+  openbox --config-file "${ORLUNE_OPENBOX_RC:-$config/rc.xml}" >"$config/log" 2>&1 &
+  wm=$!
+  # The window manager is up once it names itself on the root window.
+  for ((i = 0; i < 100; i++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { up=1; break; }
+    if ! kill -0 "$wm" 2>/dev/null; then
+      wait "$wm" 2>/dev/null
+      echo "openbox did not start (attempt $((attempt + 1))):"
+      cat "$config/log"
+      wm=
+      sleep 0.5
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$wm" ] || continue
+  [ -n "$up" ] || { echo "openbox did not come up within 10 s"; exit 1; }
+done
+[ -n "$up" ] || exit 1
 # The command runs in an X11 session, whatever session started the tests.
 export XDG_SESSION_TYPE=x11
 # Tests that hold the window manager for a moment (SIGSTOP) find it here.
