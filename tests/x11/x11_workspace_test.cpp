@@ -232,8 +232,10 @@ TEST_F(X11WorkspaceTest, WindowsThatDoNotSayTheirProcessAreOneApplicationPerClie
   EXPECT_EQ(first->localizedName(), "Term");
   EXPECT_EQ(last->localizedName(), "Term");
 
-  // Activating one and then the other is an activation each time.
+  // Activating one and then the other is an activation each time. The workspace tells of
+  // the window active when it reads the change, so it is first seen to have taken in two.
   ASSERT_TRUE(activate(two));
+  ASSERT_TRUE(waitFor([&] { return desktop->workspace().lastActiveWindow() == two; }));
   auto& activated = observe(Workspace::didActivateApplication);
   ASSERT_TRUE(activate(one));
   EXPECT_TRUE(waitFor([&] { return contains(activated, first->processIdentifier()); }));
