@@ -178,7 +178,7 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   auto found = indexOf(snippet.id());
   if (found < 0) return;
   const auto index = static_cast<std::size_t>(found);
-  const platform::Uuid& id = snippet.id();
+  const platform::Uuid id = snippet.id();  // the snippet may be of a list let go below
   const std::string newTitle = canonicalTitle(cleanTitle);
   if (titleTaken(newTitle, &id)) return;
   const std::string newShortcut = TextSnippet::canonicalShortcut(cleanShortcut);
@@ -224,8 +224,10 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
 }
 
 void SnippetStore::deleteSnippet(const TextSnippet& snippet) {
+  // The snippet may be one of the list that publishing below lets go.
+  const auto id = snippet.id();
   SnippetList list = snippets.get();
-  for (auto at = list.indexOf(snippet.id()); at >= 0; at = list.indexOf(snippet.id())) {
+  for (auto at = list.indexOf(id); at >= 0; at = list.indexOf(id)) {
     auto next = list.erasing(static_cast<std::size_t>(at));
     if (indexed_.isSameList(list)) {
       reindex(&list[static_cast<std::size_t>(at)], nullptr, next);
@@ -233,12 +235,14 @@ void SnippetStore::deleteSnippet(const TextSnippet& snippet) {
     list = std::move(next);
   }
   publish(std::move(list));
-  persist([id = snippet.id()](std::vector<TextSnippet>& l) {
+  persist([id](std::vector<TextSnippet>& l) {
     std::erase_if(l, [&](const TextSnippet& s) { return s.id() == id; });
   });
 }
 
-void SnippetStore::moveSnippet(const platform::Uuid& id, const platform::Uuid& to) {
+void SnippetStore::moveSnippet(const platform::Uuid& movedId, const platform::Uuid& toId) {
+  // Copies: the ids may be those of snippets in a list that publishing lets go.
+  const platform::Uuid id = movedId, to = toId;
   if (id == to) return;
   auto from = indexOf(id);
   auto target = indexOf(to);
@@ -266,7 +270,8 @@ void SnippetStore::moveSnippet(const platform::Uuid& id, const platform::Uuid& t
   });
 }
 
-void SnippetStore::moveSnippetToEnd(const platform::Uuid& id) {
+void SnippetStore::moveSnippetToEnd(const platform::Uuid& movedId) {
+  const platform::Uuid id = movedId;  // as above
   auto from = indexOf(id);
   if (from < 0) return;
   const auto& current = snippets.get();
@@ -288,7 +293,9 @@ void SnippetStore::moveSnippetToEnd(const platform::Uuid& id) {
 }
 
 void SnippetStore::recordUse(const TextSnippet& snippet) {
-  auto index = indexOf(snippet.id());
+  // The snippet may be one of the list that publishing below lets go.
+  const auto id = snippet.id();
+  auto index = indexOf(id);
   TimePoint now = currentTime();
   if (index < 0 || !std::isfinite(now)) return;
   const auto at = static_cast<std::size_t>(index);
@@ -299,7 +306,7 @@ void SnippetStore::recordUse(const TextSnippet& snippet) {
   // Title and shortcut are untouched: the canonicals still hold.
   if (indexed_.isSameList(current)) indexed_ = list;
   publish(std::move(list));
-  persist([id = snippet.id(), now](std::vector<TextSnippet>& l) {
+  persist([id, now](std::vector<TextSnippet>& l) {
     for (auto& s : l)
       if (s.id() == id && (!s.lastUsedAt || *s.lastUsedAt < now)) s.lastUsedAt = now;
   });
