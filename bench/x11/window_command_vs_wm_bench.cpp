@@ -28,6 +28,7 @@
 #include "platform/ui/qt_screens.h"
 #include "platform/us_keyboard_layout.h"
 #include "platform/x11/x11_desktop.h"
+#include "service_displays.h"
 #include "windows/window_command.h"
 #include "windows/window_manager.h"
 
@@ -180,14 +181,7 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
     state.SkipWithError("needs an X11 session with a window manager");
     return;
   }
-  windows::WindowManager mover(
-      windows::Displays{[] {
-                          windows::ScreenList list;
-                          for (const auto& s : platform::services().screens->screens())
-                            list.push_back({s.displayNumber, s.frame, s.visibleFrame});
-                          return list;
-                        },
-                        {}});
+  windows::WindowManager mover(bench::serviceDisplays());
   auto* hotKeys = platform::services().hotKeys;
   // The requests the command sends, counted by their sequence numbers (a request whose
   // reply nobody waits for marks each end).
@@ -209,8 +203,10 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
     return true;
   });
   const auto mods = platform::hotkey_modifier::control | platform::hotkey_modifier::option;
-  if (!hotKeys->registerHotKey(input::keycode::leftArrow, mods, {platform::fourCharCode("orlw"), 1}) ||
-      !hotKeys->registerHotKey(input::keycode::upArrow, mods, {platform::fourCharCode("orlw"), 2})) {
+  if (!hotKeys->registerHotKey(input::keycode::leftArrow, mods,
+                               {platform::fourCharCode("orlw"), 1}) ||
+      !hotKeys->registerHotKey(input::keycode::upArrow, mods,
+                               {platform::fourCharCode("orlw"), 2})) {
     state.SkipWithError("the chords are taken");
     return;
   }
@@ -257,8 +253,9 @@ void WindowCommandChordToWindowMovedAgainstOpenbox(benchmark::State& state) {
     observer.type(side->second);
     side->b = settled(observer, side->a);
     if (side->a == side->b) {
-      state.SkipWithError("a chord did not move the window (openbox needs the bindings of "
-                          "window_command_vs_openbox.sh)");
+      state.SkipWithError(
+          "a chord did not move the window (openbox needs the bindings of "
+          "window_command_vs_openbox.sh)");
       return;
     }
   }

@@ -23,6 +23,7 @@
 #include "platform/ui/qt_screens.h"
 #include "platform/us_keyboard_layout.h"
 #include "platform/x11/x11_desktop.h"
+#include "service_displays.h"
 #include "windows/window_command.h"
 #include "windows/window_manager.h"
 
@@ -93,14 +94,7 @@ void HotKeyPressToWindowCommandRequested(benchmark::State& state) {
     state.SkipWithError("needs an X11 session with a window manager");
     return;
   }
-  windows::WindowManager mover(
-      windows::Displays{[] {
-                          windows::ScreenList list;
-                          for (const auto& s : platform::services().screens->screens())
-                            list.push_back({s.displayNumber, s.frame, s.visibleFrame});
-                          return list;
-                        },
-                        {}});
+  windows::WindowManager mover(bench::serviceDisplays());
   int requested = 0;
   auto* hotKeys = platform::services().hotKeys;
   hotKeys->installHandler([&](platform::HotKeyIdentifier) {
@@ -163,14 +157,7 @@ void LeftHalfOnTheFrontWindowRequested(benchmark::State& state) {
     state.SkipWithError("needs an X11 session with a window manager");
     return;
   }
-  windows::WindowManager mover(
-      windows::Displays{[] {
-                          windows::ScreenList list;
-                          for (const auto& s : platform::services().screens->screens())
-                            list.push_back({s.displayNumber, s.frame, s.visibleFrame});
-                          return list;
-                        },
-                        {}});
+  windows::WindowManager mover(bench::serviceDisplays());
   for (auto _ : state)
     mover.perform(windows::WindowCommand::Case::leftHalf,
                   platform::services().workspace->frontmostApplication());
