@@ -67,6 +67,12 @@ expands() {
   within 5 text_is "" || fail "$1: Alpha's field could not be emptied"
   xdotool type --delay 30 ';sig '
   within 5 taken || fail "$1: typing ;sig left '$(last_text)'"
+  # The program holds keys typed during an expansion and types them after it: a key
+  # that shows, and is erased, after the snippet means the expansion is over.
+  xdotool type --delay 30 'x'
+  within 5 text_is "Best regards x" || fail "$1: a key after the snippet left '$(last_text)'"
+  xdotool key BackSpace
+  within 5 taken || fail "$1: erasing that key left '$(last_text)'"
 }
 
 expands "at first"
