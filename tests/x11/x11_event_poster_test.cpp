@@ -4,6 +4,10 @@
 #include <QGuiApplication>
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "input/key_codes.h"
 #include "platform/x11/x11_keys.h"
@@ -155,6 +159,53 @@ TEST_F(X11EventPosterTest, KeysTypeTheirTextAndShiftHoldsForTheKeyOnly) {
       << alpha->lines().join(QLatin1Char('\n')).toStdString();
   press(key::deleteKey, 0);
   EXPECT_TRUE(waitFor([&] { return printed(*alpha, QStringLiteral("text: aS")); }));
+}
+
+// Another client typing through the test extension (a typing tool, a remote desktop)
+// shares the poster's keyboard: what it holds and lets go while the program's keys are
+// on their way must neither ride along with them nor be pressed again after them.
+TEST_F(X11EventPosterTest, AnotherTypistsShiftNeitherRidesAlongNorStaysDown) {
+  auto alpha = startWindow("Alpha");
+  ASSERT_TRUE(activate(alpha->window()));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_Shift_L);
+  const xcb_keycode_t shift = codes ? codes[0] : 0;
+  std::free(codes);
+  xcb_key_symbols_free(symbols);
+  ASSERT_NE(shift, 0);
+  // Typed and seen by the server before this returns.
+  auto typeShift = [&](bool down) {
+    xcb_test_fake_input(other, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME,
+                        root, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  };
+  auto shiftDown = [&] {
+    const auto held = heldKeys();
+    return std::find(held.begin(), held.end(), shift) != held.end();
+  };
+
+  // Kept back by a typing hold, the paste goes out after the other client pressed
+  // Shift: it is still Control+V alone, and Shift is down again after it.
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  poster().beginTypingHold();
+  press(key::v, flags::command);
+  typeShift(true);
+  poster().typingHoldReady(0);
+  poster().endTypingHold({});
+  EXPECT_TRUE(waitFor([&] { return printed(*alpha, QStringLiteral("text: kept")); }))
+      << alpha->lines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(shiftDown()) << "the other client's Shift was left up";
+
+  // Let go between the key-down and the key-up of a posted key: Shift stays up.
+  for (bool down : {true, false}) {
+    platform::Event event = poster().makeKeyboardEvent(key::a, down);
+    poster().post(event, platform::TapLocation::hid);
+    if (down) typeShift(false);
+  }
+  EXPECT_TRUE(waitFor([&] { return printed(*alpha, QStringLiteral("text: kepta")); }))
+      << alpha->lines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(heldKeys(), std::vector<int>{}) << "a modifier stayed down";
 }
 
 TEST_F(X11EventPosterTest, ThePosterRecognisesWhatItPostedWithItsMarker) {

@@ -5,6 +5,7 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 
@@ -19,8 +20,6 @@ constexpr auto rememberFor = std::chrono::seconds(2);
 constexpr std::int64_t vKeyCode = 9;
 // A terminal's paste: Shift+Insert (Insert is the key in the Help key's place).
 constexpr Chord terminalPaste{114, eventflags::shift};
-// Not a key: where the keys after a terminal's paste begin to wait for it.
-constexpr xcb_keycode_t waitForPaste = 0;
 
 // The test extension's keyboard of the master keyboard this client types on: the
 // server names it after its master ("Virtual core keyboard" has "Virtual core XTEST
@@ -99,39 +98,82 @@ Event X11EventPoster::makeKeyboardEvent(std::int64_t keyCode, bool keyDown) cons
   return event;
 }
 
-std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>>
-X11EventPoster::heldModifierKeys() {
+std::optional<X11EventPoster::Keyboard> X11EventPoster::readKeyboard(bool withDevice) {
   xcb_connection_t* c = connection_.xcb();
   auto keymapCookie = xcb_query_keymap(c);
   auto mappingCookie = xcb_get_modifier_mapping(c);
+  std::optional<xcb_input_query_device_state_cookie_t> deviceCookie;
+  if (withDevice && postingDevice_ && *postingDevice_ < 256)
+    deviceCookie = xcb_input_query_device_state(c, static_cast<std::uint8_t>(*postingDevice_));
   xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, keymapCookie, nullptr);
   xcb_get_modifier_mapping_reply_t* mapping =
       xcb_get_modifier_mapping_reply(c, mappingCookie, nullptr);
-  std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>> held;
+  xcb_input_query_device_state_reply_t* device =
+      deviceCookie ? xcb_input_query_device_state_reply(c, *deviceCookie, nullptr) : nullptr;
+  std::optional<Keyboard> keyboard;
   if (keymap && mapping) {
+    keyboard.emplace();
+    for (int k = 0; k < 256; ++k) keyboard->down[k] = keymap->keys[k / 8] & (1 << (k % 8));
     const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(mapping);
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (auto [mask, index] : chordModifiers) {
-      std::vector<xcb_keycode_t> keys;
-      for (int i = 0; i < perModifier; ++i) {
-        xcb_keycode_t key = table[index * perModifier + i];
-        if (key && (keymap->keys[key / 8] & (1 << (key % 8)))) keys.push_back(key);
-      }
-      held.emplace_back(mask, std::move(keys));
+    keyboard->perModifier = mapping->keycodes_per_modifier;
+    keyboard->modifierTable.assign(table, table + 8 * keyboard->perModifier);
+  }
+  // The keys the test extension's keyboard holds: any other key down is another
+  // keyboard's, which a posted release does not reach.
+  bool ownKnown = false;
+  if (keyboard && device) {
+    for (auto it = xcb_input_query_device_state_classes_iterator(device); it.rem;
+         xcb_input_input_state_next(&it)) {
+      if (it.data->class_id != XCB_INPUT_INPUT_CLASS_KEY) continue;
+      const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+      for (int k = 0; k < 256; ++k)
+        keyboard->elsewhere[k] = keyboard->down[k] && !(keys->keys[k / 8] & (1 << (k % 8)));
+      ownKnown = true;
     }
   }
   std::free(keymap);
   std::free(mapping);
+  std::free(device);
+  if (withDevice && !ownKnown) return std::nullopt;
+  return keyboard;
+}
+
+std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>>
+X11EventPoster::heldModifierKeys() {
+  std::optional<Keyboard> read;
+  if (!keyboard_) read = readKeyboard(false);
+  const Keyboard* keyboard = keyboard_ ? &*keyboard_ : read ? &*read : nullptr;
+  std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>> held;
+  if (!keyboard) return held;
+  for (auto [mask, index] : chordModifiers) {
+    std::vector<xcb_keycode_t> keys;
+    for (int i = 0; i < keyboard->perModifier; ++i) {
+      xcb_keycode_t key = keyboard->modifierTable[index * keyboard->perModifier + i];
+      if (key && keyboard->down[key]) keys.push_back(key);
+    }
+    held.emplace_back(mask, std::move(keys));
+  }
   return held;
 }
 
 std::vector<bool> X11EventPoster::keysDown() {
+  if (keyboard_) return std::vector<bool>(keyboard_->down.begin(), keyboard_->down.end());
   xcb_connection_t* c = connection_.xcb();
   xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
   std::vector<bool> down(256, false);
   for (int k = 0; keymap && k < 256; ++k) down[k] = keymap->keys[k / 8] & (1 << (k % 8));
   std::free(keymap);
   return down;
+}
+
+void X11EventPoster::grabServer() {
+  connection_.sendWithoutWaiting(xcb_grab_server(connection_.xcb()));
+  keyboard_ = readKeyboard(true);
+}
+
+void X11EventPoster::ungrabServer() {
+  keyboard_.reset();
+  connection_.sendWithoutWaiting(xcb_ungrab_server(connection_.xcb()));
 }
 
 std::optional<xcb_keycode_t> X11EventPoster::modifierKey(std::uint16_t modifier) {
@@ -146,30 +188,106 @@ std::optional<xcb_keycode_t> X11EventPoster::modifierKey(std::uint16_t modifier)
 void X11EventPoster::post(const Event& event, TapLocation) {
   if (event.type != EventType::keyDown && event.type != EventType::keyUp) return;
   const Chord asked{event.keyCode, event.flags};
-  if (event.type == EventType::keyDown) {
+  const bool down = event.type == EventType::keyDown;
+  if (down) {
     pastingToTerminal_ = false;
     if (isPaste(asked)) {
       auto focused = focusedWindowClass(connection_);
       pastingToTerminal_ = focused && isTerminalWindowClass(focused->instance, focused->windowClass);
+      pasteUnread_ = true;
+      // Lent now, outside any grab of the server: the person's selection is read from
+      // its owner first.
+      if (pastingToTerminal_ && lendPrimarySelection_) lendPrimarySelection_();
     }
   }
-  const Chord chord = pastingToTerminal_ && isPaste(asked) ? terminalPaste : desktopChord(asked);
+  Step step{event, pastingToTerminal_ && isPaste(asked), {}};
+  if (!down && isPaste(asked)) pastingToTerminal_ = false;
+  queue(std::move(step), !down);
+}
+
+void X11EventPoster::queue(Step step, bool completesChord) {
+  if (holdingBack_) {
+    heldBack_.push_back(std::move(step));
+    return;
+  }
+  if (typing_ == Typing::buffering || waitingForPaste_) {
+    sendOrKeep({std::move(step)});
+    return;
+  }
+  batch_.push_back(std::move(step));
+  if (completesChord || !QCoreApplication::instance()) {
+    send({});
+    return;
+  }
+  sendBatchLater();
+}
+
+void X11EventPoster::sendBatchLater() {
+  if (batchSendQueued_) return;
+  batchSendQueued_ = true;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, alive = std::weak_ptr(alive_)] {
+        if (alive.expired()) return;
+        batchSendQueued_ = false;
+        if (!batch_.empty()) send({});
+      },
+      Qt::QueuedConnection);
+}
+
+void X11EventPoster::sendOrKeep(std::vector<Step> steps) {
+  if (steps.empty()) return;
+  auto& keep = typing_ == Typing::buffering ? typingBuffer_ : afterPaste_;
+  if (typing_ == Typing::buffering || waitingForPaste_) {
+    keep.insert(keep.end(), std::make_move_iterator(steps.begin()),
+                std::make_move_iterator(steps.end()));
+    return;
+  }
+  send(std::move(steps));
+}
+
+void X11EventPoster::send(std::vector<Step> steps) {
+  std::vector<Step> all = std::move(batch_);
+  batch_.clear();
+  all.insert(all.end(), std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+  if (all.empty()) return;
+  xcb_connection_t* c = connection_.xcb();
+  // No other client's request comes between what is read of the keyboard and the keys
+  // sent after it, and nothing is asked of the server while a typing hold has let the
+  // keyboard go for them.
+  grabServer();
+  for (const Step& step : all) sendStep(step);
+  if (typing_ == Typing::released) {
+    // The person's keys are held again at once: nothing of theirs comes between.
+    xcb_discard_reply(c, xcb_grab_keyboard_unchecked(c, 0, connection_.root(), XCB_CURRENT_TIME,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                             .sequence);
+    typing_ = Typing::grabbed;
+  }
+  ungrabServer();
+  connection_.flush();
+}
+
+void X11EventPoster::sendStep(const Step& step) {
+  // After a terminal's paste, the rest waits until the terminal has read the selection.
+  if (waitingForPaste_) {
+    afterPaste_.push_back(step);
+    return;
+  }
+  if (!step.event) {
+    fake(step.key.key, step.key.press, step.key.sourceUserData);
+    return;
+  }
+  const Event& event = *step.event;
+  const Chord chord = step.toTerminal ? terminalPaste : desktopChord({event.keyCode, event.flags});
   auto key = xKeyCode(connection_.keySymbols(), chord.keyCode);
   if (!key) return;
-  const std::int64_t marker = event.sourceUserData;
-
   if (event.type == EventType::keyDown) {
-    if (isPaste(asked)) pasteUnread_ = true;
-    if (pastingToTerminal_ && lendPrimarySelection_) lendPrimarySelection_();
-    pressChord(*key, xModifiersFromFlags(chord.flags), marker);
+    pressChord(*key, xModifiersFromFlags(chord.flags), event.sourceUserData);
   } else {
-    releaseChord(*key, marker);
-    if (isPaste(asked)) {
-      if (pastingToTerminal_ && lendPrimarySelection_) fake(waitForPaste, false, marker);
-      pastingToTerminal_ = false;
-    }
+    releaseChord(*key, event.sourceUserData);
+    if (step.toTerminal && lendPrimarySelection_) waitingForPaste_ = true;
   }
-  flushPosts();
 }
 
 void X11EventPoster::pressChord(xcb_keycode_t key, std::uint16_t wanted, std::int64_t marker) {
@@ -214,19 +332,8 @@ void X11EventPoster::releaseChord(xcb_keycode_t key, std::int64_t marker) {
   releasedByPerson_.clear();
 }
 
-void X11EventPoster::flushPosts() {
-  if (typing_ == Typing::released) {
-    // The person's keys are held again at once: nothing of theirs comes between.
-    xcb_connection_t* c = connection_.xcb();
-    xcb_discard_reply(c, xcb_grab_keyboard_unchecked(c, 0, connection_.root(), XCB_CURRENT_TIME,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
-                             .sequence);
-    typing_ = Typing::grabbed;
-  }
-  connection_.flush();
-}
-
 void X11EventPoster::beginTypingHold() {
+  if (!batch_.empty()) send({});
   typing_ = Typing::buffering;
   typingBuffer_.clear();
 }
@@ -234,16 +341,16 @@ void X11EventPoster::beginTypingHold() {
 void X11EventPoster::typingHoldReady(int erase) {
   if (typing_ != Typing::buffering) return;
   typing_ = Typing::grabbed;
-  auto buffered = std::move(typingBuffer_);
-  typingBuffer_.clear();
+  std::vector<Step> steps;
   if (auto backspace = xKeyCode(connection_.keySymbols(), 51)) {
     for (int i = 0; i < erase; ++i) {
-      fake(*backspace, true, 0);
-      fake(*backspace, false, 0);
+      steps.push_back(keyStep(*backspace, true, 0));
+      steps.push_back(keyStep(*backspace, false, 0));
     }
   }
-  for (const Posted& p : buffered) fake(p.key, p.press, p.sourceUserData);
-  flushPosts();
+  for (Step& step : typingBuffer_) steps.push_back(std::move(step));
+  typingBuffer_.clear();
+  send(std::move(steps));
 }
 
 std::uint16_t X11EventPoster::endTypingHold(const std::vector<HeldKey>& keys) {
@@ -266,6 +373,9 @@ void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys) {
 
 void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys,
                                   const std::function<void()>& before) {
+  // What is read of the keyboard still holds when the keys go: a modifier another
+  // client lets go meanwhile is never pressed again here.
+  grabServer();
   std::vector<bool> down = keys.empty() ? std::vector<bool>() : keysDown();
   auto held = keys.empty() ? decltype(heldModifierKeys())() : heldModifierKeys();
   std::vector<std::pair<xcb_keycode_t, std::uint16_t>> extra;  // pressed here, by modifier
@@ -299,6 +409,7 @@ void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys,
   }
   // The modifiers as the person holds them.
   for (const auto& [mask, modifierKeys] : held) setModifier(mask, !modifierKeys.empty());
+  ungrabServer();
   connection_.flush();
 }
 
@@ -311,6 +422,7 @@ void X11EventPoster::afterPasteRead(std::function<void()> whenRead) {
 }
 
 void X11EventPoster::holdBack() {
+  if (!batch_.empty()) send({});
   holdingBack_ = true;
 }
 
@@ -318,40 +430,27 @@ bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
                                   std::optional<xcb_keycode_t> letGo) {
   holdingBack_ = false;
   if (heldBack_.empty()) return false;
-  auto held = std::move(heldBack_);
-  heldBack_.clear();
-  if (letGo) fake(*letGo, false, held.front().sourceUserData);
+  const std::int64_t marker = heldBack_.front().marker();
+  std::vector<Step> steps;
+  if (letGo) steps.push_back(keyStep(*letGo, false, marker));
   if (erase) {
-    fake(*erase, true, held.front().sourceUserData);
-    fake(*erase, false, held.front().sourceUserData);
+    steps.push_back(keyStep(*erase, true, marker));
+    steps.push_back(keyStep(*erase, false, marker));
   }
-  for (const Posted& p : held) fake(p.key, p.press, p.sourceUserData);
-  flushPosts();
+  for (Step& step : heldBack_) steps.push_back(std::move(step));
+  heldBack_.clear();
+  sendOrKeep(std::move(steps));
   return true;
 }
 
 void X11EventPoster::fake(xcb_keycode_t key, bool press, std::int64_t userData) {
-  if (holdingBack_) {
-    heldBack_.push_back({key, press, userData});
-    return;
-  }
-  if (typing_ == Typing::buffering) {
-    typingBuffer_.push_back({key, press, userData});
-    return;
-  }
-  if (waitingForPaste_) {
-    afterPaste_.push_back({key, press, userData});
-    return;
-  }
-  if (key == waitForPaste) {
-    waitingForPaste_ = true;
-    return;
-  }
   if (typing_ == Typing::grabbed) {
     // The keyboard's grab would take this key from the window.
     connection_.sendWithoutWaiting(xcb_ungrab_keyboard(connection_.xcb(), XCB_CURRENT_TIME));
     typing_ = Typing::released;
   }
+  // The server's keys as this one leaves them: a key another keyboard holds stays down.
+  if (keyboard_) keyboard_->down[key] = press || keyboard_->elsewhere[key];
   forgetOld();
   posted_.push_back({{key, press, userData}, std::chrono::steady_clock::now()});
   connection_.sendWithoutWaiting(
@@ -365,8 +464,7 @@ void X11EventPoster::pasteWasRead() {
     waitingForPaste_ = false;
     auto waiting = std::move(afterPaste_);
     afterPaste_.clear();
-    for (const Posted& p : waiting) fake(p.key, p.press, p.sourceUserData);
-    flushPosts();
+    sendOrKeep(std::move(waiting));
   }
   auto callbacks = std::move(afterPasteRead_);
   afterPasteRead_.clear();
