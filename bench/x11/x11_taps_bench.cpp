@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/defaults.h"
+#include "input/key_codes.h"
 #include "input/hotkey_tap.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_dispatch.h"
@@ -112,6 +113,33 @@ void RawKeyToExpanderDecision(benchmark::State& state) {
   tap->invalidate();
 }
 BENCHMARK(RawKeyToExpanderDecision)->Unit(benchmark::kMicrosecond);
+
+// An expansion's keys sent by the poster: five BackSpaces and the paste chord, each
+// worked out against the keyboard the server has, until the server has taken them all.
+void ExpansionKeysSent(benchmark::State& state) {
+  TapSession session;
+  if (!session.ready() || !session.desktop->eventPoster()) {
+    state.SkipWithError("needs an X11 session with the test extension");
+    return;
+  }
+  auto& poster = *session.desktop->eventPoster();
+  xcb_connection_t* c = session.desktop->connection().xcb();
+  auto stroke = [&](std::int64_t keyCode, platform::EventFlags flags) {
+    for (bool down : {true, false}) {
+      platform::Event event = poster.makeKeyboardEvent(keyCode, down);
+      event.flags = flags;
+      poster.post(event, platform::TapLocation::hid);
+    }
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < 5; ++i) stroke(input::keycode::deleteKey, 0);
+    stroke(input::keycode::v, platform::eventflags::command);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // The taps' side of it is not measured here: what they saw is dropped.
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(ExpansionKeysSent)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
 
 // Super+Tab typed by another client: from the raw Tab press arriving to the switch
 // being open (the engine's selection set, which the panel follows on the same turn).
