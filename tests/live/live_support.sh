@@ -42,9 +42,9 @@ private_work() {
 let_go_at_exit() { let_go=("$@"); }
 let_go=()
 end_of_test() {
-  local key keys=() name p
-  for key in "${let_go[@]}"; do keys+=(keyup "$key"); done
-  ((${#keys[@]})) && xdotool "${keys[@]}" 2>/dev/null
+  local key ups=() name p
+  for key in "${let_go[@]}"; do ups+=(keyup "$key"); done
+  ((${#ups[@]})) && xdotool "${ups[@]}" 2>/dev/null
   for name in "${ended_at_exit[@]}"; do
     for p in ${!name:-}; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   done
@@ -90,12 +90,18 @@ show() {
   echo "--- $1:"
   cat "$2" 2>/dev/null
 }
-# Ends a failed test with the program's standard error; a test with more to show
-# defines its own.
+# Ends a failed test with the program's standard error and what the test named with
+# show_on_failure HEADING FILE.
 finish() {
   show "standard error of orlune" "$work/stderr"
+  local i
+  for ((i = 0; i < ${#shown_on_failure[@]}; i += 2)); do
+    show "${shown_on_failure[i]}" "${shown_on_failure[i + 1]}"
+  done
   exit 1
 }
+show_on_failure() { shown_on_failure+=("$1" "$2"); }
+shown_on_failure=()
 # Whether the program said it runs, in its standard error ($1, or $work/stderr).
 running() { grep -q '^orlune: running' "${1:-$work/stderr}"; }
 # Whether the process $1 has ended.
@@ -109,6 +115,7 @@ start_orlune() {
 }
 # Sends the program SIGTERM (or the signal named in $1) and waits at most 30 s for it to
 # end; its exit status is then in $status.
+# shellcheck disable=SC2120
 stop_orlune() {
   stopped_by=${1:-TERM}
   kill -"$stopped_by" "$pid"

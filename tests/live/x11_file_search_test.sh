@@ -33,6 +33,7 @@ wait
 SH
 chmod +x "$work/bin/xdg-open" "$work/bin/tracker3"
 export PATH=$work/bin:$PATH
+show_on_failure "the content index was asked for" "$work/content-log"
 
 start_orlune
 grep -q 'file search' "$work/stderr" && fail "orlune says file search lacks its index"
@@ -68,8 +69,5 @@ opened || fail "Return opened nothing from the search for quarterly"
   [ "$(head -n 1 "$work/opened" 2>/dev/null)" = "$HOME/Documents/Quarterly Report.pdf" ] ||
   fail "the opener was given '$(cat "$work/opened" 2>/dev/null)'"
 
-if ((failures)); then
-  show "the content index was asked for" "$work/content-log"
-  finish
-fi
+((failures)) && finish
 echo "file search found the file by part of its name, stopped the older search's programs and opened it"

@@ -17,6 +17,7 @@ history=$XDG_DATA_HOME/orlune/clipboard-history.json
 start_orlune
 
 "$hostile" mute-secret hunter2 >"$work/owner" &
+show_on_failure "the owner" "$work/owner"
 owner_pid=$!
 within 10 grep -q '^owning' "$work/owner" || { echo "FAIL: the mute owner did not take the clipboard"; exit 1; }
 within 10 grep -q '^asked: x-kde-passwordManagerHint' "$work/owner" ||
@@ -41,10 +42,5 @@ within 10 grep -q 'plain words' "$history" 2>/dev/null || fail "the ordinary cop
 grep -q hunter2 "$history" 2>/dev/null && fail "the copy whose hint went unanswered was kept"
 grep -q '^asked: UTF8_STRING' "$work/owner" && fail "the unanswered copy's text was read"
 
-finish() {
-  show "standard error of orlune" "$work/stderr"
-  show "the owner" "$work/owner"
-  exit 1
-}
 ((failures)) && finish
 echo "a copy whose owner never answered for its hint was not kept, the launcher opened in $took ms meanwhile, and the next copy was kept"

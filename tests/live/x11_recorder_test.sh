@@ -14,14 +14,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
 need_tools xdotool xprop xwininfo trayer
 private_work rec holder_pid
 let_go_at_exit super
-finish() {
-  show "standard error of orlune" "$work/stderr"
-  show "settings file" "$XDG_CONFIG_HOME/orlune/defaults.json"
-  exit 1
-}
 
 private_x11_session "$work"
 settings=$XDG_CONFIG_HOME/orlune/defaults.json
+show_on_failure "settings file" "$settings"
 
 start_window alpha Alpha
 start_window beta Beta

@@ -11,14 +11,10 @@ orlune=$1
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
 need_tools xdotool xprop xwininfo trayer
 private_work keys
-finish() {
-  show "standard error of orlune" "$work/stderr"
-  show "settings file" "$XDG_CONFIG_HOME/orlune/defaults.json"
-  exit 1
-}
 
 private_x11_session "$work"
 settings=$XDG_CONFIG_HOME/orlune/defaults.json
+show_on_failure "settings file" "$settings"
 
 start_tray
 start_orlune
