@@ -42,6 +42,8 @@ private_work() {
 let_go_at_exit() { let_go=("$@"); }
 let_go=()
 end_of_test() {
+  # A child the shell forked, stopped before it ran its program, leaves the test alone.
+  [ "$BASHPID" = "$$" ] || return 0
   local key ups=() name p
   for key in "${let_go[@]}"; do ups+=(keyup "$key"); done
   ((${#ups[@]})) && xdotool "${ups[@]}" 2>/dev/null
@@ -109,6 +111,8 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 # Starts the program ($orlune) with its output in $work, and waits until it says it runs;
 # a program that does not ends the test.
 start_orlune() {
+  # Emptied before the start, so that an earlier run's lines cannot pass for this one's.
+  : >"$work/stderr"
   "$orlune" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   within 30 running || { echo "FAIL: orlune did not report that it runs"; finish; }
