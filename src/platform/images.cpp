@@ -23,6 +23,18 @@ double pixelsPerPoint(const QImage& image) {
   return dpi > 0 ? dpi / pointsPerInch : 1.0;
 }
 
+// The image the bytes hold, turned as the file says; null when they hold none.
+QImage decoded(std::span<const std::uint8_t> bytes) {
+  // The reader only looks at the bytes; fromRawData spares a copy of them.
+  QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&raw);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+
 std::optional<Data> encode(const Image& image, const char* format) {
   if (image.isNull() || image.qimage()->isNull()) return std::nullopt;
   QByteArray bytes;
@@ -37,14 +49,7 @@ std::optional<Data> encode(const Image& image, const char* format) {
 
 Image QtImageService::decode(std::span<const std::uint8_t> bytes) const {
   if (bytes.empty()) return {};
-  // The reader only looks at the bytes; fromRawData spares a copy of them.
-  QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&raw);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
+  QImage image = decoded(bytes);
   if (image.isNull()) return {};
   image.setDevicePixelRatio(pixelsPerPoint(image));
   return Image(std::make_shared<const QImage>(std::move(image)));
@@ -66,13 +71,7 @@ std::optional<Data> QtImageService::tiffData(const Image& image) const {
 
 Image QtImageService::thumbnail(std::span<const std::uint8_t> bytes, int maxPixels) const {
   if (maxPixels < 1 || bytes.empty()) return {};
-  QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&raw);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
+  QImage image = decoded(bytes);
   if (image.isNull()) return {};
   if (image.width() > maxPixels || image.height() > maxPixels) {
     // A long thin image keeps at least one pixel across.

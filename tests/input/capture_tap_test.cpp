@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "input/shortcut_capture_tap.h"
-#include "input/synthetic_event.h"
 #include "tap_fixture.h"
 
 namespace orlune::input {
@@ -84,12 +83,7 @@ TEST_F(CaptureTapTest, ShortcutsThatCannotMatchAndADisabledSwitcherPassUntouched
 
 TEST_F(CaptureTapTest, MarkedEventsPassBothTaps) {
   startWithCaptureTap();
-  events.pressKey(keycode::leftCommand);
-  Event tab = events.makeKeyboardEvent(keycode::tab, true);
-  tab.flags = modifier::command;
-  OrluneSyntheticEvent::mark(&tab);
-  events.post(tab, platform::TapLocation::hid);
-  settle();
+  typeMarkedCommandTab();
   EXPECT_EQ(selected(), "hidden");
   EXPECT_EQ(appKeyDowns(), Keys{keycode::tab});
 }

@@ -303,12 +303,7 @@ TEST_F(MainTapTest, ScrollPassesWhileHiddenOrWhenTurnedOff) {
 
 TEST_F(MainTapTest, MarkedEventsPassUntouchedAndMouseDownsAreReported) {
   startWithoutCaptureTap();
-  events.pressKey(keycode::leftCommand);
-  Event tab = events.makeKeyboardEvent(keycode::tab, true);
-  tab.flags = modifier::command;
-  OrluneSyntheticEvent::mark(&tab);
-  events.post(tab, platform::TapLocation::hid);
-  settle();
+  typeMarkedCommandTab();
   EXPECT_EQ(selected(), "hidden");
   EXPECT_EQ(appKeyDowns(), Keys{keycode::tab});
   EXPECT_EQ(typed, Keys{});

@@ -11,6 +11,7 @@
 #include "app/defaults.h"
 #include "input/hotkey_tap.h"
 #include "input/key_codes.h"
+#include "input/synthetic_event.h"
 #include "support/sim_fixture.h"
 #include "switcher/switcher_engine.h"
 
@@ -62,6 +63,16 @@ class TapTest : public testing::SimDesktopTest {
     ASSERT_TRUE(tap->isCaptureTapRunning());
   }
   void settle() { desktop.dispatch.runUntilIdle(); }
+  // Command held, then a Command+Tab key-down that carries the program's own mark, as
+  // the keys it types itself do.
+  void typeMarkedCommandTab() {
+    events.pressKey(keycode::leftCommand);
+    platform::Event tab = events.makeKeyboardEvent(keycode::tab, true);
+    tab.flags = modifier::command;
+    OrluneSyntheticEvent::mark(&tab);
+    events.post(tab, platform::TapLocation::hid);
+    settle();
+  }
 
   // The selected entry's name, or "hidden".
   std::string selected() const {

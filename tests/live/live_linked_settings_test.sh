@@ -7,54 +7,20 @@
 # Usage (under an X server): live_linked_settings_test.sh ORLUNE
 set -uo pipefail
 orlune=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-linked.XXXXXX") || exit 1
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+private_work linked
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
 config=$XDG_CONFIG_HOME/orlune
 dots=$HOME/dotfiles
-mode() { stat -c %a "$1" 2>/dev/null || echo missing; }
-
-settings_into() {
-  mkdir -p "$(dirname "$1")"
-  cat >"$1" <<'JSON'
-{"format": "orlune-defaults", "version": 1, "values": {
-  "fnUsageSuppressionActive": {"bool": true},
-  "mouseScrollNavigationEnabled": {"bool": true}}}
-JSON
-  chmod 0644 "$1"
-}
 
 # Runs orlune until it has rewritten the settings file at $1 (any, when empty), then
 # stops it in order.
 rewritten() { [ -f "$file" ] && ! grep -q fnUsageSuppression "$file"; }
 run_until_rewritten() {
   file=$1
-  : >"$work/stderr"
-  "$orlune" >"$work/stdout" 2>"$work/stderr" &
-  pid=$!
-  running() { grep -q '^orlune: running' "$work/stderr"; }
-  within 30 running || fail "orlune did not report that it runs"
+  start_orlune
   [ -z "$file" ] || within 10 rewritten || fail "the settings were not saved to $file"
-  kill -TERM "$pid"
-  gone() { ! kill -0 "$pid" 2>/dev/null; }
-  if within 30 gone; then
-    wait "$pid"
-    local status=$?
-    [ "$status" = 0 ] || fail "exit status $status"
-  else
-    fail "orlune did not quit within 30 s of SIGTERM"
-  fi
-  pid=
-  [ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit"
+  stop_orlune && quit_in_order
 }
 
 # Checks that $1 is still a link and that the settings at its end, $2, were kept.
@@ -68,7 +34,7 @@ kept_through() {
 
 # The whole config folder in the dotfiles, linked relatively (as stow does).
 rmdir "$config"
-settings_into "$dots/orlune/defaults.json"
+old_settings_into "$dots/orlune/defaults.json"
 ln -s ../home/dotfiles/orlune "$config"
 run_until_rewritten "$dots/orlune/defaults.json"
 kept_through "$config" "$dots/orlune/defaults.json"
@@ -76,7 +42,7 @@ kept_through "$config" "$dots/orlune/defaults.json"
 
 # The config folder our own, the settings file alone linked.
 rm "$config" && mkdir -m 0700 "$config"
-settings_into "$dots/alone/defaults.json"
+old_settings_into "$dots/alone/defaults.json"
 ln -s ../../home/dotfiles/alone/defaults.json "$config/defaults.json"
 run_until_rewritten "$dots/alone/defaults.json"
 kept_through "$config/defaults.json" "$dots/alone/defaults.json"
@@ -85,7 +51,7 @@ kept_through "$config/defaults.json" "$dots/alone/defaults.json"
 # A link to a folder that anyone may write is not the user's choice alone: it goes aside.
 rm -r "$config"
 mkdir -m 0777 "$work/open"
-settings_into "$work/open/defaults.json"
+old_settings_into "$work/open/defaults.json"
 ln -s "$work/open" "$config"
 run_until_rewritten ""
 [ -L "$config" ] && fail "a link to a folder others may write was followed"
@@ -93,9 +59,5 @@ grep -q "folder $config is a symbolic link to $work/open, which others may write
   "$work/stderr" || fail "the link was not set aside with its reason"
 grep -q fnUsageSuppression "$work/open/defaults.json" || fail "the settings behind the refused link were written"
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "orlune kept its settings through the user's own links and refused another"

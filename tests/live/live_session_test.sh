@@ -6,15 +6,9 @@
 # Usage (under an X server, as xvfb-run gives one): live_session_test.sh ORLUNE
 set -uo pipefail
 orlune=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-session.XXXXXX") || exit 1
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do { kill -KILL "$p" && wait "$p"; } 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
+private_work session 'pids[@]'
+pids=()
 for tool in trayer xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/deps.sh)"; exit 1; }
 done
@@ -30,8 +24,6 @@ session() {
   export XDG_RUNTIME_DIR=$work/$1/runtime
   mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 }
-running() { grep -q '^orlune: running' "$1"; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
 # Stops an orlune and checks its orderly end.
 stop() {
   kill -TERM "$1"
@@ -41,10 +33,7 @@ stop() {
     fail "orlune did not quit within 30 s of SIGTERM"
   fi
 }
-report() {
-  echo "--- standard error of orlune ($1):"
-  cat "$1"
-}
+report() { show "standard error of orlune ($1)" "$1"; }
 
 # Two started at once: one runs, the other names it and leaves with status 0.
 session twins
@@ -95,41 +84,15 @@ grep -q '^orlune: no system tray runs yet' "$err" || fail "no word of the missin
 # No bus reaches logind: keep-awake is found unavailable at start, before any click.
 unavailable() { grep -q '^orlune: keep-awake is not available: ' "$err"; }
 within 15 unavailable || fail "keep-awake failing was not said at start"
-trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-pids+=($!)
-# The icon's window, embedded under the tray's panel: "x y" of its top-left corner.
-icon() {
-  xwininfo -root -tree 2>/dev/null | awk '
-    /^     0x/ { inPanel = ($2 == "\"panel\":") }
-    inPanel && $2 == "\"orlune\":" { split($NF, p, "+"); print p[2], p[3]; exit }'
-}
-embedded() { [ -n "$(icon)" ]; }
-within 30 embedded || fail "the icon was not embedded in a tray started later"
+start_tray
+within 30 icon_embedded || fail "the icon was not embedded in a tray started later"
 said() { grep -q '^orlune: a system tray started; the status menu is in it now$' "$err"; }
 within 10 said || fail "the program did not say that the tray appeared"
 
-# A left click opens the menu: a shown window of orlune's at the top level, wider than
-# any icon.
-menuOpen() {
-  local id
-  for id in $(xwininfo -root -tree 2>/dev/null | awk '
-      /^     0x/ && $2 == "\"orlune\":" { split($(NF-1), s, "x"); if (s[1] + 0 > 100) print $1 }'); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
-  done
-  return 1
-}
-# Clicks the icon with the left button until the menu shows (each try bounded).
-openMenu() {
-  for ((try = 0; try < 5; try++)); do
-    xdotool mousemove $((x + 11)) $((y + 11)) click 1
-    within 2 menuOpen && return 0
-  done
-  return 1
-}
-read -r x y <<<"$(icon)"
-if [ -n "${x:-}" ]; then
-  menuOpen && fail "a menu was open before the click"
-  openMenu || fail "a left click on the icon did not open the menu"
+# A left click opens the menu.
+if icon_embedded; then
+  menu_open && fail "a menu was open before the click"
+  open_menu || fail "a left click on the icon did not open the menu"
   # "Caffeinate", the second item, is unavailable: the keys pass over it to "Snippets".
   xdotool key Down Down Return
   snippets() { xwininfo -root -tree 2>/dev/null | grep -q '^     0x[0-9a-f]* "Snippets":'; }

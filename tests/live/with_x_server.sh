@@ -20,29 +20,25 @@ monitors=${ORLUNE_X_MONITORS:-1}
 if [ "$monitors" = 2 ]; then
   command -v Xephyr >/dev/null || { echo "skipped: Xephyr is not installed"; exit 77; }
 fi
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 $((1280 * monitors))x800x24 -nolisten tcp 3>"$work/display" 2>"$work/log" &
-server=$!
-# The server writes its display number once it accepts clients; a server that dies
-# first closes the pipe and the read ends empty.
-number=$(timeout 20 head -n 1 "$work/display")
-if [ -z "$number" ]; then
-  echo "Xvfb did not start:"
-  cat "$work/log"
-  exit 1
-fi
-export DISPLAY=":$number"
-if [ "$monitors" = 2 ]; then
-  mkfifo "$work/nested"
-  Xephyr -displayfd 3 +xinerama -screen 1280x800+0+0 -screen 1280x800+1280+0 -nolisten tcp \
-    3>"$work/nested" 2>"$work/nested-log" &
-  nested=$!
-  number=$(timeout 20 head -n 1 "$work/nested")
+# Starts the X server $2 with the arguments after it, its process id in the variable
+# named $1, and points DISPLAY at it. The server writes its display number once it
+# accepts clients; a server that dies first closes the pipe and the read ends empty.
+start_server() {
+  local variable=$1 program=$2 number
+  shift 2
+  mkfifo "$work/$program.display"
+  "$program" -displayfd 3 "$@" -nolisten tcp 3>"$work/$program.display" 2>"$work/$program.log" &
+  printf -v "$variable" '%s' "$!"
+  number=$(timeout 20 head -n 1 "$work/$program.display")
   if [ -z "$number" ]; then
-    echo "Xephyr did not start:"
-    cat "$work/nested-log"
+    echo "$program did not start:"
+    cat "$work/$program.log"
     exit 1
   fi
   export DISPLAY=":$number"
+}
+start_server server Xvfb -screen 0 $((1280 * monitors))x800x24
+if [ "$monitors" = 2 ]; then
+  start_server nested Xephyr +xinerama -screen 1280x800+0+0 -screen 1280x800+1280+0
 fi
 "$@"

@@ -7,44 +7,25 @@
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xprop; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-broken.XXXXXX") || exit 1
-pid= alpha_pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$alpha_pid" ] && kill -KILL "$alpha_pid" 2>/dev/null && wait "$alpha_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xprop
+private_work broken
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 config=$XDG_CONFIG_HOME/orlune
 cat >"$config/defaults.json" <<'JSON'
 {"format": "orlune-defaults", "version": 1, "files": {"snippets": "snippets.json"}, "values": {
   "mouseScrollNavigationEnabled": {"bool": true},
 }}
 JSON
-printf '[{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}]' \
-  >"$config/snippets.json"
+printf '[%s]' "$signature" >"$config/snippets.json"
 chmod 0600 "$config/defaults.json" "$config/snippets.json"
 cp "$config/snippets.json" "$work/library-before"
 cp "$config/defaults.json" "$work/settings-before"
 inode() { stat -c %i "$1"; }
 library_inode=$(inode "$config/snippets.json")
 
-"$test_window" Alpha >"$work/Alpha" &
-alpha_pid=$!
-within 10 grep -q '^ready ' "$work/Alpha" || { echo "FAIL: the test window did not start"; exit 1; }
-alpha=$(sed -n 's/^ready //p' "$work/Alpha" | head -n 1)
-
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_window alpha Alpha
+start_orlune
 
 aside=$(ls "$config" | grep '^defaults\.json\.unreadable-' | head -n 1)
 [ -n "$aside" ] || fail "the unreadable settings file was not set aside"
@@ -55,11 +36,9 @@ cmp -s "$config/snippets.json" "$work/library-before" || fail "the library chang
 grep -q "the snippet library in $config/snippets.json is kept" "$work/stderr" \
   || fail "orlune did not say that it kept the library"
 
-xdotool windowactivate --sync "$alpha"
-within 5 is_active "$alpha" || fail "Alpha could not be activated for typing"
+activate "$alpha" || fail "Alpha could not be activated for typing"
 xdotool type --delay 30 ';sig '
-expanded() { [ "$(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1)" = "Best regards " ]; }
-within 5 expanded || fail "typing ;sig left '$(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1)'"
+within 5 text_is Alpha "Best regards " || fail "typing ;sig left '$(last_text Alpha)'"
 
 # The use is saved: the library is rewritten with its date of use, and nothing else.
 used() { grep -q '"lastUsed' "$config/snippets.json"; }
@@ -70,15 +49,7 @@ done
 ls "$config" | grep -q '^snippets\.json\.' && fail "the library was moved aside after the use: $(ls "$config")"
 grep -q '"files"' "$config/defaults.json" || fail "the new settings do not refer to the library"
 
-kill -TERM "$pid"
-gone() { ! kill -0 "$pid" 2>/dev/null; }
-within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
-wait "$pid" 2>/dev/null
-pid=
+stop_orlune
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "a spoilt settings file went aside alone, and the library beside it expanded ;sig"

@@ -7,22 +7,11 @@
 # Usage (under with_window_manager.sh): x11_file_search_test.sh ORLUNE
 set -uo pipefail
 orlune=$1
-for tool in xdotool plocate updatedb; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-files.XXXXXX") || exit 1
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for f in "$work"/content-*; do [ -f "$f" ] && kill -KILL $(cat "$f") 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool plocate updatedb
+# Ended at exit too: the stand-in content index's shell and its program, once known.
+private_work files shell child
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 mkdir -p "$HOME/Documents" "$work/bin"
 : >"$HOME/Documents/Quarterly Report.pdf"
 updatedb -U "$HOME" -o "$work/files.db" -l 0 -e '' -n '' || { echo "FAIL: updatedb"; exit 1; }
@@ -44,15 +33,13 @@ wait
 SH
 chmod +x "$work/bin/xdg-open" "$work/bin/tracker3"
 export PATH=$work/bin:$PATH
+show_on_failure "the content index was asked for" "$work/content-log"
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_orlune
 grep -q 'file search' "$work/stderr" && fail "orlune says file search lacks its index"
 
-launcher() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 xdotool key alt+space
-within 10 launcher || fail "Option-Space did not open the launcher"
+within 10 panel_shown || fail "Option-Space did not open the launcher"
 # "Search Files for" is the last row: Command-Down (Control+Down in the panel) selects
 # it, Return enters file search.
 xdotool type --delay 30 quar
@@ -82,11 +69,5 @@ opened || fail "Return opened nothing from the search for quarterly"
   [ "$(head -n 1 "$work/opened" 2>/dev/null)" = "$HOME/Documents/Quarterly Report.pdf" ] ||
   fail "the opener was given '$(cat "$work/opened" 2>/dev/null)'"
 
-if ((failures)); then
-  echo "--- the content index was asked for:"
-  cat "$work/content-log" 2>/dev/null
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "file search found the file by part of its name, stopped the older search's programs and opened it"

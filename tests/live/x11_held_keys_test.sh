@@ -10,72 +10,43 @@
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xprop xwininfo setxkbmap xmodmap; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= alpha_pid= beta_pid=
-cleanup() {
-  xdotool keyup super keyup alt keyup ctrl 2>/dev/null
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xprop xwininfo setxkbmap xmodmap
+private_work x11
+let_go_at_exit super alt ctrl
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 # One snippet, "sig"; Left Half on Command-Option-Left (0x180000), Right Half on
 # Control-Option-Right (0xC0000).
-library=$(printf '[{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}]' | base64 -w0)
-cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
-{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"},
+write_settings <<JSON
+{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$(library_data "$signature")"},
   "windowCommandShortcuts": {"dictionary": {
     "leftHalf": {"array": [{"int": 123}, {"int": 1572864}]},
     "rightHalf": {"array": [{"int": 124}, {"int": 786432}]}}}}}
 JSON
-chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
-start_window() {
-  "$test_window" "$1" >"$work/$1" &
-  eval "${2}_pid=\$!"
-  within 10 grep -q '^ready ' "$work/$1" || { echo "FAIL: the test window $1 did not start"; exit 1; }
-  sed -n 's/^ready //p' "$work/$1" | head -n 1
-}
-alpha=$(start_window Alpha alpha)
-beta=$(start_window Beta beta)
+start_window alpha Alpha
+start_window beta Beta
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_orlune
 
-panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
-no_panel() { ! panel; }
-last_text() { sed -n 's/^text: //p' "$work/$1" | tail -n 1; }
-text_is() { [ "$(last_text "$1")" = "$2" ]; }
 x_of() { xwininfo -id "$1" | awk -F: '/Absolute upper-left X/{print $2+0}'; }
 width=$(xwininfo -root | sed -n 's/^ *Width: //p')
 # The left half starts at the screen's left edge, the right half at its middle or beyond.
 on_left() { [ "$(x_of "$1")" -lt $((width / 4)) ]; }
 on_right() { [ "$(x_of "$1")" -ge $((width / 2)) ]; }
-front() {
-  xdotool windowactivate --sync "$1" 2>/dev/null
-  within 5 is_active "$1" || fail "$2 could not be activated"
-}
+front() { activate "$1" || fail "$2 could not be activated"; }
 # Super+Tab from Beta to Alpha, the panel gone and the keyboard free after it.
 switch_to_alpha() {
   front "$beta" Beta
   xdotool keydown super key Tab
-  within 5 panel || fail "$1: the switcher panel did not show while Super was held"
+  within 5 panel_shown || fail "$1: the switcher panel did not show while Super was held"
   xdotool keyup super
   within 5 is_active "$alpha" || fail "$1: Super+Tab did not switch to Alpha"
-  within 5 no_panel || fail "$1: the switcher panel stayed on screen after Super was let go"
+  within 5 panel_hidden || fail "$1: the switcher panel stayed on screen after Super was let go"
 }
 # ";sig " typed into Alpha is taken as the snippet's shortcut: erased, and the snippet
 # pasted in its place.
-taken() { [ "$(last_text Alpha)" = "Best regards " ]; }
+taken() { text_is Alpha "Best regards "; }
 # A chord pressed until it acts, a few times: the program takes a new keyboard mapping a
 # moment after the server announces it.
 press_until() {
@@ -113,23 +84,23 @@ expands "after hot keys let go modifier-first"
 # A paste from the launcher: the snippet chosen by its title, Return.
 front "$beta" Beta
 xdotool key alt+space
-within 5 panel || fail "Option-Space did not open the launcher"
+within 5 panel_shown || fail "Option-Space did not open the launcher"
 xdotool type --delay 30 'Signature'
 xdotool key Return
 within 5 text_is Beta "Best regards" || fail "the launcher's paste left '$(last_text Beta)' in Beta"
-within 5 no_panel || fail "the launcher stayed open after its paste"
+within 5 panel_hidden || fail "the launcher stayed open after its paste"
 expands "after a paste from the launcher"
 
 # Quick Super+Tab taps: each switch ends with Super up, and a plain Tab is only a Tab.
 for _ in $(seq 20); do
   xdotool keydown super key --delay 0 Tab sleep 0.01 keyup super
-  within 5 no_panel || { fail "a quick Super+Tab left the switcher open"; xdotool key Escape; }
+  within 5 panel_hidden || { fail "a quick Super+Tab left the switcher open"; xdotool key Escape; }
 done
 front "$alpha" Alpha
 xdotool key Tab
 xdotool type --delay 30 'x'
 within 5 grep -q '^text: .*x$' "$work/Alpha" || fail "typing after a plain Tab did not reach Alpha"
-no_panel || fail "a plain Tab opened the switcher"
+panel_hidden || fail "a plain Tab opened the switcher"
 is_active "$alpha" || fail "a plain Tab left Alpha"
 switch_to_alpha "after quick Super+Tab taps"
 expands "after quick Super+Tab taps"
@@ -149,9 +120,5 @@ within 5 swapped || fail "the arrows were not swapped"
 press_until ctrl+alt+Right on_right "$alpha" ||
   fail "Control-Option-Right did not move Alpha once Left and Right were swapped"
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "after grabs hid key events, the switcher and the expander saw the modifiers as the server has them"

@@ -10,42 +10,19 @@ set -uo pipefail
 orlune=$1
 test_window=$2
 hostile=${ORLUNE_HOSTILE_CLIENT:?}
-for tool in xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= alpha_pid= beta_pid=
-cleanup() {
-  xdotool keyup super 2>/dev/null
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool
+private_work x11
+let_go_at_exit super
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 
-start_window() {
-  "$test_window" "$1" >"$work/$1" &
-  eval "${2}_pid=\$!"
-  within 10 grep -q '^ready ' "$work/$1" || { echo "FAIL: the test window $1 did not start"; exit 1; }
-  sed -n 's/^ready //p' "$work/$1" | head -n 1
-}
-alpha=$(start_window Alpha alpha)
-beta=$(start_window Beta beta)
-
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_window alpha Alpha
+start_window beta Beta
+start_orlune
 for w in "$alpha" "$beta"; do
-  xdotool windowactivate --sync "$w" && within 5 is_active "$w" || fail "window $w could not be activated"
+  activate "$w" || fail "window $w could not be activated"
 done
 
-panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
-no_panel() { ! panel; }
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$pid/status"; }
 # One Super+Tab, typed and timed by the test's client: took is how many milliseconds
 # after the press the panel was mapped (empty when it never was); the other window
@@ -56,10 +33,10 @@ switch() {
   is_active "$from" || xdotool windowactivate --sync "$from"
   within 5 is_active "$from" || { fail "window $from could not be activated"; return; }
   took=$("$hostile" time-keys super Tab | sed -n 's/^mapped //p')
-  within 5 panel || fail "the switcher panel was not on screen while Super was held"
+  within 5 panel_shown || fail "the switcher panel was not on screen while Super was held"
   xdotool keyup super
   within 5 is_active "$to" || fail "Super+Tab did not switch to window $to"
-  within 5 no_panel || fail "the switcher panel stayed on screen"
+  within 5 panel_hidden || fail "the switcher panel stayed on screen"
 }
 
 # A first switch on the honest list: whatever the switcher makes once is made.
@@ -92,9 +69,5 @@ echo "memory: $before kB before, $after kB after ($grown MB more)"
 [ "$(grep -c 'lists more than 4096 windows' "$work/stderr")" = 1 ] ||
   fail "the cut list was not said once"
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "with 250,000 made-up windows listed, the switcher showed within $slowest ms and the program grew by $grown MB"

@@ -7,34 +7,18 @@
 set -uo pipefail
 orlune=$1
 presses=${ORLUNE_LAUNCHER_PRESSES:-50}
-for tool in xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xprop xwininfo
+private_work x11
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 # A few snippets, so that the window opens on a list and its form.
-library=$(printf '[%s,%s]' \
-  '{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}' \
-  '{"id":"7A2C3D4E-5F60-4B7C-9D8E-0F1A2B3C4D5E","title":"Home","shortcut":"home","text":"12 Rue de la Paix"}' |
-  base64 -w0)
-cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
+library=$(library_data "$signature" \
+  '{"id":"7A2C3D4E-5F60-4B7C-9D8E-0F1A2B3C4D5E","title":"Home","shortcut":"home","text":"12 Rue de la Paix"}')
+write_settings <<JSON
 {"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"}}}
 JSON
-chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_orlune
 
 # The launcher is orlune's shown window that has no title; the Snippets window has one.
 launcher_shown() {
@@ -56,13 +40,12 @@ snippets_shown() {
 # The Snippets window, from the launcher's own chord (Command-Shift-S, typed as Control
 # in the program's windows).
 xdotool key alt+space
-within 10 launcher_shown || { echo "FAIL: the launcher did not open"; cat "$work/stderr"; exit 1; }
+within 10 launcher_shown || { echo "FAIL: the launcher did not open"; finish; }
 xdotool key ctrl+shift+s
-within 10 snippets_shown || { echo "FAIL: the Snippets window did not open"; cat "$work/stderr"; exit 1; }
+within 10 snippets_shown || { echo "FAIL: the Snippets window did not open"; finish; }
 within 10 launcher_hidden || xdotool key Escape
 within 5 launcher_hidden || fail "the launcher stayed open after opening the Snippets window"
-within 5 is_active "$snippets_id" || xdotool windowactivate --sync "$snippets_id" 2>/dev/null
-within 5 is_active "$snippets_id" ||
+come_to_front "$snippets_id" ||
   { echo "FAIL: the Snippets window could not be made the active window"; exit 1; }
 
 missed=0
@@ -75,23 +58,12 @@ for ((press = 1; press <= presses; press++)); do
   fi
   xdotool key Escape
   within 5 launcher_hidden || { fail "press $press: Escape did not close the launcher"; break; }
-  within 5 is_active "$snippets_id" || xdotool windowactivate --sync "$snippets_id" 2>/dev/null
-  within 5 is_active "$snippets_id" ||
+  come_to_front "$snippets_id" ||
     { fail "press $press: the Snippets window is not in front again (active: $(active))"; break; }
 done
 ((missed)) && fail "the launcher opened on $((presses - missed)) of $presses presses"
 
-kill -TERM "$pid"
-gone() { ! kill -0 "$pid" 2>/dev/null; }
-within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
-wait "$pid"
-status=$?
-pid=
-[ "$status" = 0 ] || fail "exit status $status"
+stop_orlune && left_with_status_0
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "the launcher opened on all $presses presses with the Snippets window in front"

@@ -8,39 +8,25 @@
 set -uo pipefail
 orlune=$1
 hostile=${ORLUNE_HOSTILE_CLIENT:?}
-for tool in xdotool xclip; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= owner_pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$owner_pid" ] && kill -KILL "$owner_pid" 2>/dev/null && wait "$owner_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xclip
+private_work x11 owner_pid
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 history=$XDG_DATA_HOME/orlune/clipboard-history.json
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_orlune
 
 "$hostile" mute-secret hunter2 >"$work/owner" &
+show_on_failure "the owner" "$work/owner"
 owner_pid=$!
 within 10 grep -q '^owning' "$work/owner" || { echo "FAIL: the mute owner did not take the clipboard"; exit 1; }
 within 10 grep -q '^asked: x-kde-passwordManagerHint' "$work/owner" ||
   fail "orlune did not ask for the password manager's hint"
 
 # Meanwhile the program answers the person at once.
-launcher() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 took=$("$hostile" time-keys alt space | sed -n 's/^mapped //p')
 xdotool keyup alt
-if [ -z "$took" ] || ! within 5 launcher; then
+if [ -z "$took" ] || ! within 5 panel_shown; then
   fail "Option-Space did not open the launcher while the owner kept silent"
 else
   echo "the launcher opened after $took ms"
@@ -56,11 +42,5 @@ within 10 grep -q 'plain words' "$history" 2>/dev/null || fail "the ordinary cop
 grep -q hunter2 "$history" 2>/dev/null && fail "the copy whose hint went unanswered was kept"
 grep -q '^asked: UTF8_STRING' "$work/owner" && fail "the unanswered copy's text was read"
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  echo "--- the owner:"
-  cat "$work/owner"
-  exit 1
-fi
+((failures)) && finish
 echo "a copy whose owner never answered for its hint was not kept, the launcher opened in $took ms meanwhile, and the next copy was kept"

@@ -10,42 +10,19 @@ set -uo pipefail
 orlune=$1
 test_window=$2
 probe=${ORLUNE_SHAPE_PROBE:?}
-for tool in xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= alpha_pid= beta_pid= stand_in=
-cleanup() {
-  xdotool keyup super 2>/dev/null
-  [ -n "$stand_in" ] && kill "$stand_in" 2>/dev/null && wait "$stand_in" 2>/dev/null
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $alpha_pid $beta_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xprop xwininfo
+private_work x11 stand_in
+let_go_at_exit super
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 
-start_window() {
-  "$test_window" "$1" >"$work/$1" &
-  eval "${2}_pid=\$!"
-  within 10 grep -q '^ready ' "$work/$1" || { echo "FAIL: the test window $1 did not start"; exit 1; }
-  sed -n 's/^ready //p' "$work/$1" | head -n 1
-}
-alpha=$(start_window Alpha alpha)
-beta=$(start_window Beta beta)
+start_window alpha Alpha
+start_window beta Beta
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
-xdotool windowactivate --sync "$alpha" && within 5 is_active "$alpha" || fail "Alpha could not be activated"
+start_orlune
+activate "$alpha" || fail "Alpha could not be activated"
 
 own_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1; }
-shown() { [ -n "$(own_window)" ]; }
-hidden() { ! shown; }
 # "cut": the corner lies outside the shape and the centre inside; "whole": both inside.
 shape_is() {
   local id
@@ -61,21 +38,21 @@ describe() { local id; id=$(own_window); [ -n "$id" ] && "$probe" shape "$id"; }
 # The switcher panel, held open by Super, and the launcher, opened by Option-Space.
 check_switcher() {
   xdotool keydown super key Tab
-  within 5 shown || fail "the switcher panel did not show ($1)"
+  within 5 panel_shown || fail "the switcher panel did not show ($1)"
   within 5 shape_is "$2" || fail "the switcher panel is not $2 $1: $(describe)"
   if [ "$1" = "without a compositor" ]; then
     xwininfo -id "$(own_window)" | grep -q 'Override Redirect State: yes' ||
       fail "the switcher panel is a window the window manager frames"
   fi
   xdotool keyup super
-  within 5 hidden || fail "the switcher panel stayed on screen ($1)"
+  within 5 panel_hidden || fail "the switcher panel stayed on screen ($1)"
 }
 check_launcher() {
   xdotool key alt+space
-  within 10 shown || fail "Option-Space did not open the launcher ($1)"
+  within 10 panel_shown || fail "Option-Space did not open the launcher ($1)"
   within 5 shape_is "$2" || fail "the launcher panel is not $2 $1: $(describe)"
   xdotool key Escape
-  within 5 hidden || fail "Escape did not close the launcher ($1)"
+  within 5 panel_hidden || fail "Escape did not close the launcher ($1)"
 }
 
 check_switcher "without a compositor" cut
@@ -92,9 +69,5 @@ stand_in=
 check_switcher "after the compositor stopped" cut
 check_launcher "after the compositor stopped" cut
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "the panels were cut to their outline without a compositor and whole with one"

@@ -7,38 +7,18 @@
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= window_pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null && wait "$window_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xwininfo xprop
+private_work x11
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 # Left Half on Control-Option-Left (key 123; Control 0x40000 with Option 0x80000).
-cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<'JSON'
+write_settings <<'JSON'
 {"format": "orlune-defaults", "version": 1, "values": {
   "windowCommandShortcuts": {"dictionary": {"leftHalf": {"array": [{"int": 123}, {"int": 786432}]}}}}}
 JSON
-chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
-"$test_window" Alpha >"$work/window" &
-window_pid=$!
-ready() { grep -q '^ready ' "$work/window"; }
-within 10 ready || { echo "FAIL: the test window did not start"; exit 1; }
-window=$(sed -n 's/^ready //p' "$work/window" | head -n 1)
-
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_window window Alpha
+start_orlune
 grep -q 'register system-wide shortcuts' "$work/stderr" && fail "no system-wide shortcuts on X11"
 grep -q "move other applications' windows" "$work/stderr" && fail "no window moves on X11"
 grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"
@@ -57,26 +37,14 @@ moved() { [ "$(client)" = "$want" ]; }
 xdotool key ctrl+alt+Left
 within 10 moved || fail "Left Half did not move the window: $(client), wanted $want"
 # The chord went to orlune, not into the window's text.
-grep -q '^text:' "$work/window" && fail "the chord reached the window as typing"
+grep -q '^text:' "$work/Alpha" && fail "the chord reached the window as typing"
 
 # Option-Space opens the launcher: a window of orlune's own appears.
-launcher() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
-launcher && fail "a window of orlune is open before the launcher was asked for"
+panel_shown && fail "a window of orlune is open before the launcher was asked for"
 xdotool key alt+space
-within 10 launcher || fail "Option-Space did not open the launcher"
+within 10 panel_shown || fail "Option-Space did not open the launcher"
 
-kill -TERM "$pid"
-gone() { ! kill -0 "$pid" 2>/dev/null; }
-within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
-wait "$pid"
-status=$?
-pid=
-[ "$status" = 0 ] || fail "exit status $status"
-[ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit"
+stop_orlune && quit_in_order
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "orlune moved the front window and opened the launcher from real key chords"

@@ -6,39 +6,20 @@
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-shot.XXXXXX") || exit 1
-pid= window_pid= tools=
-cleanup() {
-  # The capture tool serves the clipboard after orlune: ended by its own number.
-  for t in $tools; do kill -KILL "$t" 2>/dev/null; done
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null && wait "$window_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xwininfo
+# The capture tool serves the clipboard after orlune: ended by its own number.
+private_work shot tools
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY XDG_PICTURES_DIR DBUS_SESSION_BUS_ADDRESS
+unset XDG_PICTURES_DIR DBUS_SESSION_BUS_ADDRESS
 
-"$test_window" Alpha >"$work/window" &
-window_pid=$!
-ready() { grep -q '^ready ' "$work/window"; }
-within 10 ready || { echo "FAIL: the test window did not start"; exit 1; }
-
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_window alpha Alpha
+start_orlune
 grep -q 'screenshots' "$work/stderr" && fail "orlune says screenshots stay off on X11"
 
 # The launcher, the action typed and chosen as a person would.
-launcher() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 xdotool key alt+space
-within 10 launcher || fail "Option-Space did not open the launcher"
+within 10 panel_shown || fail "Option-Space did not open the launcher"
 xdotool type --delay 30 'Timed Capture'
 xdotool key Return
 
@@ -58,15 +39,7 @@ if savedOne; then
   within 10 placeholderGone || fail "the placeholder stayed: $(ls "$XDG_RUNTIME_DIR/orlune")"
 fi
 
-kill -TERM "$pid"
-gone() { ! kill -0 "$pid" 2>/dev/null; }
-within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
-wait "$pid"
-pid=
+stop_orlune
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "the timed capture from the launcher saved the screen after its countdown"

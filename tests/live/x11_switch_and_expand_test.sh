@@ -10,76 +10,52 @@
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xprop xclip; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-x11.XXXXXX") || exit 1
-pid= alpha_pid= beta_pid= gamma_pid=
-cleanup() {
-  xdotool keyup super 2>/dev/null
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  for p in $alpha_pid $beta_pid $gamma_pid; do kill -KILL "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xprop xclip
+private_work x11
+let_go_at_exit super
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 # The library holds one snippet, "sig".
-library=$(printf '[{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Signature","shortcut":"sig","text":"Best regards"}]' | base64 -w0)
-cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<JSON
-{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$library"},
+write_settings <<JSON
+{"format": "orlune-defaults", "version": 1, "values": {"snippets": {"data": "$(library_data "$signature")"},
   "mouseScrollNavigationEnabled": {"bool": true}}}
 JSON
-chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
-start_window() {
-  "$test_window" "$1" >"$work/$1" &
-  eval "${2}_pid=\$!"
-  within 10 grep -q '^ready ' "$work/$1" || { echo "FAIL: the test window $1 did not start"; exit 1; }
-  sed -n 's/^ready //p' "$work/$1" | head -n 1
-}
-alpha=$(start_window Alpha alpha)
-beta=$(start_window Beta beta)
+start_window alpha Alpha
+start_window beta Beta
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_orlune
 grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"
 
-panel() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
-no_panel() { ! panel; }
 # Beta was in front last, Alpha before it.
-xdotool windowactivate --sync "$alpha" && within 5 is_active "$alpha" || fail "Alpha could not be activated"
-xdotool windowactivate --sync "$beta" && within 5 is_active "$beta" || fail "Beta could not be activated"
+activate "$alpha" || fail "Alpha could not be activated"
+activate "$beta" || fail "Beta could not be activated"
 sleep_until_seen() { within 5 grep -q "$1" "$work/stderr"; }
 
 # Super+Tab: the panel shows while Super is held, and Alpha comes in front on release.
 xdotool keydown super key Tab
-within 5 panel || fail "the switcher panel did not show while Super was held"
+within 5 panel_shown || fail "the switcher panel did not show while Super was held"
 is_active "$beta" || fail "the switch committed before Super was released"
 xdotool keyup super
 within 5 is_active "$alpha" || fail "Super+Tab did not switch to Alpha"
-within 5 no_panel || fail "the switcher panel stayed on screen"
+within 5 panel_hidden || fail "the switcher panel stayed on screen"
 grep -q '^text:' "$work/Beta" && fail "the switcher's keys reached Beta as typing"
 
 # The wheel moves the selection: Tab selects Beta, one notch up selects Alpha again.
 xdotool keydown super key Tab
-within 5 panel || fail "the switcher panel did not show for the second switch"
+within 5 panel_shown || fail "the switcher panel did not show for the second switch"
 xdotool click 4
 xdotool keyup super
-within 5 no_panel || fail "the switcher panel stayed on screen after the wheel switch"
+within 5 panel_hidden || fail "the switcher panel stayed on screen after the wheel switch"
 is_active "$alpha" || fail "the wheel did not move the selection back to Alpha"
 
 # A click on a tile commits the switch to that application. Alpha is in front, then
 # Gamma, then Beta: Super+Tab selects Gamma, and a click on the third tile picks Beta.
-gamma=$(start_window Gamma gamma)
-xdotool windowactivate --sync "$gamma" && within 5 is_active "$gamma" || fail "Gamma could not be activated"
-xdotool windowactivate --sync "$alpha" && within 5 is_active "$alpha" || fail "Alpha could not be activated before the click"
+start_window gamma Gamma
+activate "$gamma" || fail "Gamma could not be activated"
+activate "$alpha" || fail "Alpha could not be activated before the click"
 xdotool keydown super key Tab
-within 5 panel || fail "the switcher panel did not show for the click"
+within 5 panel_shown || fail "the switcher panel did not show for the click"
 panel_id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$panel_id")"
 # Tiles 102 pixels wide and 4 apart, in a row centred in the panel, under a 26-pixel margin.
@@ -88,37 +64,29 @@ left=$((X + (WIDTH - count * 106 + 4) / 2))
 xdotool mousemove $((left + 2 * 106 + 51)) $((Y + 26 + 57)) click 1
 within 5 is_active "$beta" || fail "a click on the third tile did not switch to Beta (active: $(active), panel ${WIDTH}x${HEIGHT} at $X,$Y)"
 xdotool keyup super
-within 5 no_panel || fail "the switcher panel stayed on screen after the click"
+within 5 panel_hidden || fail "the switcher panel stayed on screen after the click"
 
 # Expansion in Alpha's field, with the clipboard's own text kept.
 # xclip keeps serving the text in the background until another program copies.
 printf 'copied before' | xclip -selection clipboard
 clipboard() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
 within 5 clipboard "copied before" || fail "the clipboard could not be set up"
-xdotool windowactivate --sync "$alpha"
-within 5 is_active "$alpha" || fail "Alpha could not be activated for typing"
+activate "$alpha" || fail "Alpha could not be activated for typing"
 xdotool type --delay 30 ';sig '
-expanded() { [ "$(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1)" = "Best regards " ]; }
-within 5 expanded || { cat "$work/Alpha"; false; } || fail "typing ;sig left $(sed -n 's/^text: //p' "$work/Alpha" | tail -n 1 | od -c | head -n 2)"
+within 5 text_is Alpha "Best regards " || { cat "$work/Alpha"; false; } || fail "typing ;sig left $(last_text Alpha | od -c | head -n 2)"
 within 5 clipboard "copied before" || fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)' after the expansion"
 
 # Killed during a switch: the server lets go of the grabs, the keyboard is free.
 xdotool windowactivate --sync "$alpha"
 xdotool keydown super key Tab
-within 5 panel || fail "the switcher panel did not show before the kill"
+within 5 panel_shown || fail "the switcher panel did not show before the kill"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
 xdotool keyup super
-xdotool windowactivate --sync "$beta" 2>/dev/null
-within 5 is_active "$beta" || fail "Beta could not be activated after the kill"
+activate "$beta" || fail "Beta could not be activated after the kill"
 xdotool type --delay 30 'free'
-typed() { [ "$(sed -n 's/^text: //p' "$work/Beta" | tail -n 1)" = "free" ]; }
-within 5 typed || fail "the keyboard did not reach Beta after orlune was killed during a switch"
+within 5 text_is Beta free || fail "the keyboard did not reach Beta after orlune was killed during a switch"
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "Super+Tab switched with the panel shown, the wheel moved the selection, ;sig expanded, and a kill freed the keyboard"

@@ -7,24 +7,10 @@
 set -uo pipefail
 orlune=$1
 test_window=$2
-for tool in xdotool xprop Xvfb openbox python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-2d.XXXXXX") || exit 1
-pids=() server_b= wm_b= pid_a= pid_b=
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  [ -n "$wm_b" ] && kill "$wm_b" 2>/dev/null
-  [ -n "$server_b" ] && kill -KILL "$server_b" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xprop Xvfb openbox python3
+private_work 2d pid_a pid_b wm_b server_b
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 display_a=$DISPLAY
 # The second session shares the user's runtime folder but keeps its own settings here,
 # so each program's saves can be told apart.
@@ -45,42 +31,31 @@ wm_up() { DISPLAY=$display_b xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | 
 within 10 wm_up || { echo "FAIL: openbox did not start on the second display"; exit 1; }
 
 # Starts orlune on display $1 with standard error in $2, its process id in $3.
-start_orlune() {
+start_orlune_on() {
   DISPLAY=$1 "$orlune" >/dev/null 2>"$2" &
-  eval "$3=\$!"
-  pids+=("$!")
-  within 30 grep -q '^orlune: running' "$2"
+  printf -v "$3" '%s' "$!"
+  within 30 running "$2"
 }
-start_orlune "$display_a" "$work/err-a" pid_a || { echo "FAIL: orlune did not start on $display_a"; cat "$work/err-a"; exit 1; }
-XDG_CONFIG_HOME=$config_b XDG_DATA_HOME=$data_b start_orlune "$display_b" "$work/err-b" pid_b ||
+start_orlune_on "$display_a" "$work/err-a" pid_a || { echo "FAIL: orlune did not start on $display_a"; cat "$work/err-a"; exit 1; }
+XDG_CONFIG_HOME=$config_b XDG_DATA_HOME=$data_b start_orlune_on "$display_b" "$work/err-b" pid_b ||
   fail "a second display's orlune did not run: $(head -n 3 "$work/err-b")"
 grep -q 'already running' "$work/err-b" && fail "the second display was taken for the same session"
-
-# Starts a test window on display $1 named $2, with more arguments after; prints its id.
-start_window() {
-  local display=$1 name=$2
-  shift 2
-  DISPLAY=$display "$test_window" "$name" "$@" >"$work/$name" &
-  pids+=("$!")
-  within 10 grep -q '^ready ' "$work/$name" || { echo "FAIL: the test window $name did not start" >&2; exit 1; }
-  sed -n 's/^ready //p' "$work/$name" | head -n 1
-}
 
 # A password manager's copy, then an ordinary one: only the second is kept. The secret
 # is looked at (its hint read) before the ordinary copy is made.
 history=$XDG_DATA_HOME/orlune/clipboard-history.json
-start_window "$display_a" Vault --copy hunter2 --secret >/dev/null
+DISPLAY=$display_a start_window vault Vault --copy hunter2 --secret
 within 10 grep -q '^asked: x-kde-passwordManagerHint' "$work/Vault" ||
   fail "orlune did not look at the password manager's mark"
-start_window "$display_a" Notes --copy "plain words" >/dev/null
+DISPLAY=$display_a start_window notes Notes --copy "plain words"
 within 10 grep -q 'plain words' "$history" 2>/dev/null || fail "the ordinary copy was not kept"
 grep -q hunter2 "$history" 2>/dev/null && fail "the secret was written to the clipboard history"
 
 # A change on the second display just before its server goes: a switch to Alpha stores
 # the recent applications, which are saved only a moment later.
 active_b() { printf '%d' "$(DISPLAY=$display_b xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"; }
-alpha=$(start_window "$display_b" Alpha)
-beta=$(start_window "$display_b" Beta)
+DISPLAY=$display_b start_window alpha Alpha
+DISPLAY=$display_b start_window beta Beta
 is_active_b() { [ "$(active_b)" = "$1" ]; }
 for w in "$alpha" "$beta"; do
   DISPLAY=$display_b xdotool windowactivate --sync "$w"
@@ -94,8 +69,7 @@ done
 kill -KILL "$server_b"
 wait "$server_b" 2>/dev/null
 server_b=
-exited() { ! kill -0 "$pid_b" 2>/dev/null; }
-within 10 exited || fail "orlune kept running after its display went away"
+within 10 gone "$pid_b" || fail "orlune kept running after its display went away"
 [ "$(grep -c "^orlune: the display $display_b is gone; saving and quitting$" "$work/err-b")" = 1 ] ||
   fail "the end of the display was not said in one line"
 grep -q 'X11 connection broke' "$work/err-b" && fail "Qt's own message was shown as well"
@@ -107,7 +81,7 @@ print(values["switcherRecentApplications"]["array"][0]["string"])' "$config_b/or
 kill -0 "$pid_a" 2>/dev/null || fail "the first display's orlune ended too"
 
 if ((failures)); then
-  for f in err-a err-b; do echo "--- $f:"; cat "$work/$f"; done
+  for f in err-a err-b; do show "$f" "$work/$f"; done
   exit 1
 fi
 echo "two displays ran their own orlune, a secret copy was not kept, and a display that went away left its change saved"

@@ -6,24 +6,12 @@
 # Usage (under with_window_manager.sh): x11_window_steps_test.sh ORLUNE TEST-WINDOW
 set -uo pipefail
 orlune=$1
-for tool in xdotool xwininfo xprop xterm; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlune-steps.XXXXXX") || exit 1
-pid= term_pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$term_pid" ] && kill -KILL "$term_pid" 2>/dev/null && wait "$term_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/live_support.sh"
-
+need_tools xdotool xwininfo xprop xterm
+private_work steps term_pid
 private_x11_session "$work"
-export QT_QPA_PLATFORM=xcb XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY
 # Control-Option with Left, Right, Up and Return (Control 0x40000 with Option 0x80000).
-cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<'JSON'
+write_settings <<'JSON'
 {"format": "orlune-defaults", "version": 1, "values": {
   "windowCommandShortcuts": {"dictionary": {
     "leftHalf": {"array": [{"int": 123}, {"int": 786432}]},
@@ -31,7 +19,6 @@ cat >"$XDG_CONFIG_HOME/orlune/defaults.json" <<'JSON'
     "topHalf": {"array": [{"int": 126}, {"int": 786432}]},
     "maximize": {"array": [{"int": 36}, {"int": 786432}]}}}}}
 JSON
-chmod 0600 "$XDG_CONFIG_HOME/orlune/defaults.json"
 
 title="orlune-steps-$$"
 xterm -T "$title" -geometry 70x20+37+41 -e sleep 600 &
@@ -48,9 +35,7 @@ stepped() {
 }
 within 10 stepped || { echo "FAIL: the terminal has no size steps: $(steps)"; exit 1; }
 
-"$orlune" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
-within 30 running || { echo "FAIL: orlune did not report that it runs"; cat "$work/stderr"; exit 1; }
+start_orlune
 
 width=$(xwininfo -root | sed -n 's/^ *Width: //p')
 height=$(xwininfo -root | sed -n 's/^ *Height: //p')
@@ -80,17 +65,7 @@ check "Right Half" ctrl+alt+Right $((width / 2)) 0 $((width / 2)) "$height"
 check "Top Half" ctrl+alt+Up 0 0 "$width" $((height / 2))
 check "Maximize" ctrl+alt+Return 0 0 "$width" "$height"
 
-kill -TERM "$pid"
-gone() { ! kill -0 "$pid" 2>/dev/null; }
-within 30 gone || fail "orlune did not quit within 30 s of SIGTERM"
-wait "$pid"
-status=$?
-pid=
-[ "$status" = 0 ] || fail "exit status $status"
+stop_orlune && left_with_status_0
 
-if ((failures)); then
-  echo "--- standard error of orlune:"
-  cat "$work/stderr"
-  exit 1
-fi
+((failures)) && finish
 echo "window commands put a terminal's frame at the target's corner"

@@ -12,17 +12,10 @@
 #include "support/temp_folder.h"
 
 using namespace orlune::platform;
+using orlune::testing::namesIn;
 using orlune::testing::TempFolder;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string contentsOf(const std::filesystem::path& p) {
   auto r = readWholeFile(p);

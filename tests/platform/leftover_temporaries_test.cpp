@@ -18,18 +18,11 @@
 #include "support/temp_folder.h"
 
 using namespace orlune::platform;
+using orlune::testing::namesIn;
 using orlune::testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> temporariesIn(const fs::path& folder, const std::string& file) {
   auto names = namesIn(folder);

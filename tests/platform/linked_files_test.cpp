@@ -14,6 +14,7 @@
 
 using namespace orlune::platform;
 using orlune::testing::fileMode;
+using orlune::testing::namesIn;
 using orlune::testing::TempFolder;
 namespace fs = std::filesystem;
 
@@ -31,14 +32,6 @@ fs::path folderIn(const fs::path& path, mode_t mode = 0700) {
   fs::create_directories(path);
   ::chmod(path.c_str(), mode);
   return path;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A dotfiles folder of the user's and the program's place, each private.

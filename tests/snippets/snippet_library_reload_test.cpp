@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/atomic_file.h"
-#include "platform/linux/file_defaults.h"
-#include "platform/notifications.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_printers.h"
-#include "snippets/snippet_store.h"
-#include "support/sim_fixture.h"
-#include "support/temp_folder.h"
+#include "stored_library_fixture.h"
 
 namespace orlune::snippets {
 namespace {
 
 using platform::linux_platform::decodeDefaults;
 using platform::linux_platform::encodeDefaults;
-using platform::linux_platform::FileDefaultsPersistence;
 
 TextSnippet snippet(const char* title, const char* shortcut) {
   return TextSnippet(platform::Uuid::random(), title, shortcut,
@@ -30,11 +25,10 @@ std::vector<std::string> titles(const std::vector<TextSnippet>& list) {
   return out;
 }
 
-class LibraryReloadTest : public testing::SimDesktopTest {
+class LibraryReloadTest : public StoredLibraryTest {
  protected:
   LibraryReloadTest() { defaults.watchStoredFiles(desktop.fileWatch); }
 
-  void letSave() { desktop.dispatch.advance(platform::UserDefaults::saveLatestDelay + 0.1); }
   // Another writer's library, written beside and renamed into place, and its settings.
   void otherWriterLeaves(const std::vector<TextSnippet>& library, platform::Dictionary settings) {
     ASSERT_TRUE(platform::writeFileAtomically(libraryFile, asText(encodeLibrary(library))).ok());
@@ -61,13 +55,6 @@ class LibraryReloadTest : public testing::SimDesktopTest {
     if (!values) ADD_FAILURE() << "the settings file is unreadable";
     return values.value_or(platform::Dictionary{});
   }
-
-  orlune::testing::TempFolder folder;
-  std::filesystem::path file = folder / "defaults.json";
-  std::filesystem::path libraryFile = folder / "snippets.json";
-  platform::UserDefaults defaults{desktop.notifications,
-                                  std::make_unique<FileDefaultsPersistence>(file)};
-  SnippetStore store{defaults};
 };
 
 // The other writer added a snippet and changed a setting; this program, before it saved,
@@ -93,12 +80,7 @@ TEST_F(LibraryReloadTest, TheOtherWritersChangesAndThisProgramsUnsavedOnesAreBot
   store.moveSnippetToEnd(saved[2].id());
   defaults.set("mouseScrollNavigationEnabled", false);
 
-  int lists = 0, notifications = 0;
-  auto subscription = store.snippets.subscribe([&](const SnippetList&) { ++lists; });
-  auto observer = desktop.notifications.addObserver(
-      std::string(platform::UserDefaults::didChangeNotification), &defaults,
-      platform::NotificationCenter::Delivery::postingThread,
-      [&](const platform::Notification&) { ++notifications; });
+  countChanges();
   systemTells();
   EXPECT_EQ(lists, 1);
   EXPECT_EQ(notifications, 1);
@@ -142,12 +124,7 @@ TEST_F(LibraryReloadTest, OwnWritesAreNoChange) {
   store.replaceAll({snippet("Alpha", "a")});
   defaults.set("switcherEnabled", true);
   letSave();
-  int lists = 0, notifications = 0;
-  auto subscription = store.snippets.subscribe([&](const SnippetList&) { ++lists; });
-  auto observer = desktop.notifications.addObserver(
-      std::string(platform::UserDefaults::didChangeNotification), &defaults,
-      platform::NotificationCenter::Delivery::postingThread,
-      [&](const platform::Notification&) { ++notifications; });
+  countChanges();
   systemTells();
   letSave();
   EXPECT_EQ(lists, 0);

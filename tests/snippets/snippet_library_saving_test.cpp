@@ -5,19 +5,13 @@
 #include <sys/stat.h>
 
 #include "platform/atomic_file.h"
-#include "platform/linux/file_defaults.h"
-#include "platform/notifications.h"
 #include "platform/text.h"
 #include "snippets/snippet_json.h"
 #include "snippets/snippet_printers.h"
-#include "snippets/snippet_store.h"
-#include "support/sim_fixture.h"
-#include "support/temp_folder.h"
+#include "stored_library_fixture.h"
 
 namespace orlune::snippets {
 namespace {
-
-using platform::linux_platform::FileDefaultsPersistence;
 
 std::vector<TextSnippet> library(int count) {
   std::vector<TextSnippet> out;
@@ -32,7 +26,7 @@ std::vector<TextSnippet> library(int count) {
   return out;
 }
 
-class SnippetLibrarySavingTest : public testing::SimDesktopTest {
+class SnippetLibrarySavingTest : public StoredLibraryTest {
  protected:
   // The library's bytes as the settings hold them now; absent without a file.
   std::optional<platform::Data> storedBytes() {
@@ -54,15 +48,6 @@ class SnippetLibrarySavingTest : public testing::SimDesktopTest {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  // Runs the pending save as the quiet period ends.
-  void letSave() { desktop.dispatch.advance(platform::UserDefaults::saveLatestDelay + 0.1); }
-
-  orlune::testing::TempFolder folder;
-  std::filesystem::path file = folder / "defaults.json";
-  std::filesystem::path libraryFile = folder / "snippets.json";
-  platform::UserDefaults defaults{desktop.notifications,
-                                  std::make_unique<FileDefaultsPersistence>(file)};
-  SnippetStore store{defaults};
 };
 
 TEST_F(SnippetLibrarySavingTest, WritesTheBytesOfTheWholeLibraryOnceSaved) {
@@ -130,12 +115,7 @@ TEST_F(SnippetLibrarySavingTest, AnotherSettingLeavesTheLibraryFileAsItWas) {
 
 TEST_F(SnippetLibrarySavingTest, EveryChangeIsHeardAtOnceThoughTheWriteWaits) {
   store.replaceAll(library(40));
-  int lists = 0, notifications = 0;
-  auto subscription = store.snippets.subscribe([&](const SnippetList&) { ++lists; });
-  auto observer = desktop.notifications.addObserver(
-      std::string(platform::UserDefaults::didChangeNotification), &defaults,
-      platform::NotificationCenter::Delivery::postingThread,
-      [&](const platform::Notification&) { ++notifications; });
+  countChanges();
   store.recordUse(store.snippets->at(35));
   EXPECT_EQ(lists, 1);
   EXPECT_EQ(notifications, 1);

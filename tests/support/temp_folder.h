@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlune::testing {
 
 // The permission bits of a file or folder (0 when it cannot be read, with a failure).
 unsigned fileMode(const std::filesystem::path& path);
+// The names of what a folder holds, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 class TempFolder {
  public:

@@ -108,4 +108,27 @@ std::vector<int> X11Test::clientGeometry(xcb_window_t window) {
           number("Height")};
 }
 
+Panel::Panel(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_window_t root, int x, int width,
+             int height)
+    : c_(c) {
+  window_ = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, static_cast<std::int16_t>(x), 0,
+                    static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_atom_t dock = ewmh._NET_WM_WINDOW_TYPE_DOCK;
+  xcb_ewmh_set_wm_window_type(&ewmh, window_, 1, &dock);
+  xcb_ewmh_wm_strut_partial_t strut{};
+  strut.top = static_cast<std::uint32_t>(height);
+  strut.top_start_x = static_cast<std::uint32_t>(x);
+  strut.top_end_x = static_cast<std::uint32_t>(x + width - 1);
+  xcb_ewmh_set_wm_strut_partial(&ewmh, window_, strut);
+  xcb_map_window(c, window_);
+  xcb_flush(c);
+}
+
+Panel::~Panel() {
+  xcb_destroy_window(c_, window_);
+  xcb_flush(c_);
+}
+
 }  // namespace orlune::x11test

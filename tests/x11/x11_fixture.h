@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include <QProcess>
 #include <QStringList>
@@ -46,6 +47,21 @@ class TestWindow {
   xcb_window_t window_ = XCB_NONE;
   platform::ProcessID pid_ = 0;
   QString buffered_;
+};
+
+// A panel along the top edge from x, as a desktop's bar: a dock window with a strut
+// over that stretch of the edge.
+class Panel {
+ public:
+  Panel(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_window_t root, int x, int width,
+        int height);
+  ~Panel();
+  Panel(const Panel&) = delete;
+  Panel& operator=(const Panel&) = delete;
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t window_;
 };
 
 class X11Test : public ::testing::Test {

@@ -315,34 +315,6 @@ TEST_F(X11WindowsTest, TheWindowListGoesFrontToBackWithOwnerAndTitle) {
   }
 }
 
-// A panel along the top edge, as a desktop's bar: a dock window with a strut.
-class Panel {
- public:
-  Panel(xcb_connection_t* c, xcb_ewmh_connection_t& ewmh, xcb_window_t root, int width, int height)
-      : c_(c) {
-    window_ = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, 0, 0,
-                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_atom_t dock = ewmh._NET_WM_WINDOW_TYPE_DOCK;
-    xcb_ewmh_set_wm_window_type(&ewmh, window_, 1, &dock);
-    xcb_ewmh_wm_strut_partial_t strut{};
-    strut.top = static_cast<std::uint32_t>(height);
-    strut.top_end_x = static_cast<std::uint32_t>(width - 1);
-    xcb_ewmh_set_wm_strut_partial(&ewmh, window_, strut);
-    xcb_map_window(c, window_);
-    xcb_flush(c);
-  }
-  ~Panel() {
-    xcb_destroy_window(c_, window_);
-    xcb_flush(c_);
-  }
-
- private:
-  xcb_connection_t* c_;
-  xcb_window_t window_;
-};
-
 TEST_F(X11WindowsTest, TheVisibleFrameStopsAtAPanel) {
   auto* screens = platform::services().screens;
   ASSERT_TRUE(screens);
@@ -354,7 +326,7 @@ TEST_F(X11WindowsTest, TheVisibleFrameStopsAtAPanel) {
   xcb_ewmh_connection_t ewmh;
   ASSERT_TRUE(xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(other, &ewmh), nullptr));
   {
-    Panel panel(other, ewmh, desktop->connection().root(), static_cast<int>(main->frame.width()),
+    Panel panel(other, ewmh, desktop->connection().root(), 0, static_cast<int>(main->frame.width()),
                 40);
     EXPECT_TRUE(
         waitFor([&] { return screens->mainScreen()->visibleFrame.height() == height - 40; }));

@@ -121,6 +121,14 @@ std::string couldNotBeRead(const ReadResult& read) {
   return " is a symbolic link " + read.linkRefusal;
 }
 
+// What is said of an unreadable settings file that could not be moved aside either.
+std::string leftInPlace(const std::filesystem::path& file, const ReadResult& read,
+                        const std::error_code& error) {
+  return "settings file " + file.string() + couldNotBeRead(read) +
+         ", and could not be moved aside (" + error.message() +
+         "); it is left as it is, and settings and snippets are not saved";
+}
+
 }  // namespace
 
 // Compact, one stored key per line: the size follows the content however deep a value
@@ -259,10 +267,7 @@ Dictionary FileDefaultsPersistence::load() {
   auto moved = setAside(file_);
   if (!moved.movedTo) {
     writesRefused_ = true;
-    report("settings file " + file_.string() + couldNotBeRead(read) +
-               ", and could not be moved aside (" + moved.error.message() +
-               "); it is left as it is, and settings and snippets are not saved",
-           FailureKind::settingsNotSaved);
+    report(leftInPlace(file_, read, moved.error), FailureKind::settingsNotSaved);
     return kept;
   }
   setAside_ = moved.movedTo;
@@ -448,10 +453,7 @@ std::optional<Dictionary> FileDefaultsPersistence::loadIfChanged(bool& mustSave)
     savedText_.clear();
     if (!moved.movedTo) {
       writesRefused_ = true;
-      report("settings file " + file_.string() + couldNotBeRead(read) +
-                 ", and could not be moved aside (" + moved.error.message() +
-                 "); it is left as it is, and settings and snippets are not saved",
-             FailureKind::settingsNotSaved);
+      report(leftInPlace(file_, read, moved.error), FailureKind::settingsNotSaved);
       return std::nullopt;
     }
     setAside_ = moved.movedTo;

@@ -235,6 +235,23 @@ std::vector<std::string> nameIndexDatabases(const FileIndexTools& tools) {
   return files;
 }
 
+// Calls each(path, name) for every path of a NUL-separated list once, in its order;
+// name is the path's last part.
+template <class Each>
+void forEachListedPath(std::string_view output, Each&& each) {
+  std::unordered_set<std::string_view> seen;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\0', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view path = output.substr(start, end - start);
+    start = end + 1;
+    if (path.empty() || !seen.insert(path).second) continue;
+    const auto slash = path.rfind('/');
+    each(path, slash == std::string_view::npos ? path : path.substr(slash + 1));
+  }
+}
+
 }  // namespace
 
 FileIndexTools FileIndexTools::find() {
@@ -366,18 +383,9 @@ std::vector<std::string> MarkedNames::arguments(const std::vector<std::string>& 
 
 MarkedNames::List MarkedNames::parse(std::string_view output) {
   List names;
-  std::unordered_set<std::string_view> seen;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\0', start);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view path = output.substr(start, end - start);
-    start = end + 1;
-    if (path.empty() || !seen.insert(path).second) continue;
-    const auto slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  forEachListedPath(output, [&](std::string_view path, std::string_view name) {
     names.push_back({std::string(path), text::foldedCaseAndDiacritics(name)});
-  }
+  });
   return names;
 }
 
@@ -405,21 +413,13 @@ void appendMarkedMatches(const MarkedNames::List& names, std::string_view folded
 std::vector<std::string> namesKept(std::string_view output, std::string_view folded,
                                    const FileIndexTools& tools) {
   std::vector<std::string> home, elsewhere;
-  std::unordered_set<std::string_view> seen;
   const std::string homePrefix = tools.home.empty() ? std::string() : tools.home + "/";
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\0', start);
-    if (end == std::string_view::npos) end = output.size();
-    std::string_view path = output.substr(start, end - start);
-    start = end + 1;
-    if (path.empty() || !seen.insert(path).second) continue;
-    std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-    if (text::foldedCaseAndDiacritics(name).find(folded) == std::string::npos) continue;
+  forEachListedPath(output, [&](std::string_view path, std::string_view name) {
+    if (text::foldedCaseAndDiacritics(name).find(folded) == std::string::npos) return;
     std::string p(path);
-    if (tools.readable && !tools.readable(p)) continue;
+    if (tools.readable && !tools.readable(p)) return;
     (!homePrefix.empty() && p.starts_with(homePrefix) ? home : elsewhere).push_back(std::move(p));
-  }
+  });
   home.insert(home.end(), std::make_move_iterator(elsewhere.begin()),
               std::make_move_iterator(elsewhere.end()));
   return home;

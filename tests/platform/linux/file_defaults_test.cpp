@@ -17,6 +17,7 @@
 using namespace orlune::platform;
 using namespace orlune::platform::linux_platform;
 using orlune::testing::fileMode;
+using orlune::testing::namesIn;
 using orlune::testing::ScopedEnv;
 using orlune::testing::TempFolder;
 
@@ -324,12 +325,8 @@ TEST_F(FileDefaultsTest, ALinkedConfigFolderOrSettingsFileIsReadAndSavedThrough)
     EXPECT_EQ(decodeDefaults(readWholeFile(stored).contents),
               (Dictionary{{"kept", std::int64_t{2}}}));
     // Nothing else was made on either side of the link.
-    for (const auto& folder : {home / "dots/orlune", home / "config/orlune"}) {
-      std::vector<std::string> names;
-      for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-      EXPECT_EQ(names, std::vector<std::string>{"defaults.json"}) << folder;
-    }
+    for (const auto& folder : {home / "dots/orlune", home / "config/orlune"})
+      EXPECT_EQ(namesIn(folder), std::vector<std::string>{"defaults.json"}) << folder;
     EXPECT_EQ(FileDefaultsPersistence().load(), (Dictionary{{"kept", std::int64_t{2}}}));
   }
 }
