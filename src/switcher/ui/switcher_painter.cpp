@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace orlune::switcher::ui {
 namespace {
@@ -33,6 +34,50 @@ void paintShadow(QPainter& p, const QRectF& rect, double corner, double opacity,
     p.drawRoundedRect(r, corner + grow, corner + grow);
   }
   p.restore();
+}
+
+// Draws what draw paints within bounds through the cache, where the copy lands pixel
+// for pixel where a drawing would: a clear device under a whole-numbered scale, bounds
+// at whole device pixels, full opacity. Else it draws directly.
+void paintCached(QPainter& p, ChromeCache* cache, const QRectF& bounds,
+                 const std::function<void(QPainter&)>& draw) {
+  const QTransform t = p.deviceTransform();
+  const QPointF corner = t.map(bounds.topLeft());
+  const double scale = t.m11();
+  const bool aligned = cache && t.type() <= QTransform::TxScale && scale >= 1 &&
+                       scale == std::floor(scale) && t.m22() == scale &&
+                       corner == QPointF(corner.toPoint()) && p.opacity() == 1 &&
+                       p.compositionMode() == QPainter::CompositionMode_SourceOver;
+  if (!aligned) {
+    draw(p);
+    return;
+  }
+  auto& entries = cache->entries;
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const ChromeCache::Entry& e) {
+    return e.width == bounds.width() && e.height == bounds.height() && e.scale == scale;
+  });
+  if (it == entries.end()) {
+    ChromeCache::Entry made{bounds.width(), bounds.height(), scale, {}};
+    made.image = QImage(static_cast<int>(std::ceil(bounds.width() * scale)),
+                        static_cast<int>(std::ceil(bounds.height() * scale)),
+                        QImage::Format_ARGB32_Premultiplied);
+    made.image.fill(Qt::transparent);
+    made.image.setDevicePixelRatio(scale);
+    QPainter onImage(&made.image);
+    onImage.setRenderHints(p.renderHints());
+    onImage.translate(-bounds.topLeft());
+    draw(onImage);
+    onImage.end();
+    // A panel takes one size per number of entries: a few are enough.
+    constexpr std::size_t kept = 4;
+    if (entries.size() >= kept) entries.pop_back();
+    entries.insert(entries.begin(), std::move(made));
+    it = entries.begin();
+  } else if (it != entries.begin()) {
+    std::rotate(entries.begin(), it, it + 1);
+    it = entries.begin();
+  }
+  p.drawImage(bounds.topLeft(), it->image);
 }
 
 void paintChrome(QPainter& p, const QRectF& panel) {
@@ -122,12 +167,15 @@ std::optional<std::size_t> cellAt(const SwitcherScene& s, QPointF point) {
   return std::nullopt;
 }
 
-void paintSwitcher(QPainter& p, const SwitcherScene& s) {
+void paintSwitcher(QPainter& p, const SwitcherScene& s, ChromeCache* cache) {
   const platform::Size size = sceneSize(s);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  paintChrome(p, QRectF(0, 0, size.width, size.height));
+  const QRectF panel(0, 0, size.width, size.height);
+  // The shadow reaches 20 points out and falls 6 down.
+  paintCached(p, cache, panel.adjusted(-20, -20, 20, 26),
+              [&](QPainter& on) { paintChrome(on, panel); });
   p.translate(topSideMargin, topSideMargin);
   if (s.highlight) paintHighlight(p, *s.highlight, s.metrics);
   for (const auto& gone : s.departing) paintCell(p, s, gone.metrics, gone.tile, gone.origin, false);

@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "platform/ui/sim_mouse.h"
 #include "support/sim_fixture.h"
@@ -327,6 +329,46 @@ TEST_F(SwitcherViewTest, ARemovedCellFadesOutWhereItWasWhileTheOthersGlide) {
   EXPECT_EQ(drawnAt(now, third), QPointF(106, 0));
   EXPECT_EQ(drawnAt(now, fourth), QPointF(212, 0));
   EXPECT_EQ(switcherPicture(now, 1), switcherPicture(view().settledScene(), 1));
+}
+
+TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheIsTheChromeDrawnAnew) {
+  launch(4);
+  step();
+  clock.pass(1000);
+  const SwitcherScene settled = view().scene();
+  engine->step(true);
+  desktop.dispatch.runUntilIdle();
+  clock.pass(40);
+  const SwitcherScene gliding = view().scene();  // the highlight between two cells
+  ASSERT_NE(gliding.highlight, settled.highlight);
+  ASSERT_NE(gliding.highlight, view().settledScene().highlight);
+  // Onto a clear device, as a panel's window is, at the panel's place or a whole point off.
+  auto paint = [](const SwitcherScene& scene, double scale, QPointF at, ChromeCache* cache) {
+    const platform::Size size = sceneSize(scene);
+    QImage image(static_cast<int>(std::ceil((size.width + 2) * scale)),
+                 static_cast<int>(std::ceil((size.height + 2) * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(at);
+    paintSwitcher(p, scene, cache);
+    return image;
+  };
+  for (double scale : {1.0, 2.0, 1.5}) {
+    for (QPointF at : {QPointF(0, 0), QPointF(1, 1)}) {
+      for (const SwitcherScene* scene : {&settled, &gliding}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale << " at " << at.x() << ", "
+                                        << (scene == &settled ? "settled" : "gliding"));
+        ChromeCache cache;
+        const QImage drawn = paint(*scene, scale, at, nullptr);
+        EXPECT_EQ(paint(*scene, scale, at, &cache), drawn) << "as it fills the cache";
+        EXPECT_EQ(paint(*scene, scale, at, &cache), drawn) << "from the cache";
+        // Copied at whole-numbered scales; drawn anew at others.
+        EXPECT_EQ(cache.entries.size(), scale == std::floor(scale) ? 1u : 0u);
+      }
+    }
+  }
 }
 
 TEST_F(SwitcherViewTest, ChangesMidFlightCarryOnFromWhatIsDrawn) {
