@@ -331,7 +331,7 @@ TEST_F(SwitcherViewTest, ARemovedCellFadesOutWhereItWasWhileTheOthersGlide) {
   EXPECT_EQ(switcherPicture(now, 1), switcherPicture(view().settledScene(), 1));
 }
 
-TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheIsTheChromeDrawnAnew) {
+TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheLooksAsTheChromeDrawnAnew) {
   launch(4);
   step();
   clock.pass(1000);
@@ -355,6 +355,20 @@ TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheIsTheChromeDrawnAnew) {
     paintSwitcher(p, scene, cache);
     return image;
   };
+  // How far apart two drawings are: the largest difference of a channel of a pixel. The
+  // rasterizer may round a few edge pixels one step otherwise at another place.
+  auto apart = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    int farthest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+        farthest = std::max({farthest, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                             std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+      }
+    }
+    return farthest;
+  };
   for (double scale : {1.0, 2.0, 1.5}) {
     for (QPointF at : {QPointF(0, 0), QPointF(1, 1)}) {
       for (const SwitcherScene* scene : {&settled, &gliding}) {
@@ -362,13 +376,23 @@ TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheIsTheChromeDrawnAnew) {
                                         << (scene == &settled ? "settled" : "gliding"));
         ChromeCache cache;
         const QImage drawn = paint(*scene, scale, at, nullptr);
-        EXPECT_EQ(paint(*scene, scale, at, &cache), drawn) << "as it fills the cache";
-        EXPECT_EQ(paint(*scene, scale, at, &cache), drawn) << "from the cache";
-        // Copied at whole-numbered scales; drawn anew at others.
-        EXPECT_EQ(cache.entries.size(), scale == std::floor(scale) ? 1u : 0u);
+        EXPECT_LE(apart(paint(*scene, scale, at, &cache), drawn), 1) << "as it fills the cache";
+        EXPECT_LE(apart(paint(*scene, scale, at, &cache), drawn), 1) << "from the cache";
+        // Copied at whole-numbered scales, the highlight once at rest; drawn anew at others.
+        const std::size_t copies = scene == &settled ? 2 : 1;
+        EXPECT_EQ(cache.entries.size(), scale == std::floor(scale) ? copies : 0u);
       }
     }
   }
+  // A panel of another size (a second row), its highlight where the first one's was,
+  // shares the cache.
+  SwitcherScene taller = settled;
+  taller.tiles.push_back(taller.tiles.back());
+  taller.tiles.back().id = 9999;
+  ASSERT_NE(sceneSize(taller).height, sceneSize(settled).height);
+  ChromeCache shared;
+  paint(settled, 1, {}, &shared);
+  EXPECT_LE(apart(paint(taller, 1, {}, &shared), paint(taller, 1, {}, nullptr)), 1);
 }
 
 TEST_F(SwitcherViewTest, ChangesMidFlightCarryOnFromWhatIsDrawn) {
