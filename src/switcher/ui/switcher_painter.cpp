@@ -194,17 +194,16 @@ void paintSwitcher(QPainter& p, const SwitcherScene& s, ChromeCache* cache) {
       // The highlight at rest, with the chrome under it, replaces that part of the
       // chrome: a copy of it alone, drawn over the chrome, would round its soft edges
       // further from a drawing's.
-      paintCopy(p, *cache,
-                {1, size.width, size.height, at.x(), at.y(), s.metrics.tileSize,
-                 s.metrics.iconSize},
-                bounds,
-                QPainter::CompositionMode_Source, [&](QPainter& on) {
-                  on.save();
-                  on.translate(-topSideMargin, -topSideMargin);
-                  paintChrome(on, panel);
-                  on.restore();
-                  paintHighlight(on, at, s.metrics);
-                });
+      paintCopy(
+          p, *cache,
+          {1, size.width, size.height, at.x(), at.y(), s.metrics.tileSize, s.metrics.iconSize},
+          bounds, QPainter::CompositionMode_Source, [&](QPainter& on) {
+            on.save();
+            on.translate(-topSideMargin, -topSideMargin);
+            paintChrome(on, panel);
+            on.restore();
+            paintHighlight(on, at, s.metrics);
+          });
     } else {
       paintHighlight(p, at, s.metrics);
     }

@@ -373,7 +373,7 @@ TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheLooksAsTheChromeDrawnAnew) {
     for (QPointF at : {QPointF(0, 0), QPointF(1, 1)}) {
       for (const SwitcherScene* scene : {&settled, &gliding}) {
         SCOPED_TRACE(::testing::Message() << "scale " << scale << " at " << at.x() << ", "
-                                        << (scene == &settled ? "settled" : "gliding"));
+                                          << (scene == &settled ? "settled" : "gliding"));
         ChromeCache cache;
         const QImage drawn = paint(*scene, scale, at, nullptr);
         EXPECT_LE(apart(paint(*scene, scale, at, &cache), drawn), 1) << "as it fills the cache";
