@@ -65,6 +65,10 @@ std::unique_ptr<TestWindow> X11Test::startWindow(const QString& name,
   auto window = std::make_unique<TestWindow>(name, qtOptions);
   EXPECT_NE(window->window(), XCB_NONE) << "the test window did not start";
   EXPECT_TRUE(waitFor([&] { return listed(window->window()); })) << "the window was not managed";
+  // The workspace takes in the list when the window manager's change of it arrives.
+  EXPECT_TRUE(waitFor([&] {
+    return desktop->workspace().managedWindow(window->window()).has_value();
+  })) << "the workspace did not take in the window";
   // The window manager gives a new window the focus; a test goes on once it has.
   EXPECT_TRUE(waitFor([&] { return activeWindow() == window->window(); }))
       << "the new window did not get the focus";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <any>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/feedback.h"
 #include "platform/notifications.h"
@@ -337,6 +338,8 @@ TEST_F(X11WorkspaceTest, AHugeClientListIsCutAndSaidOnce) {
     return now && now->size() == huge.size();
   }));
 
+  // The workspace reads the list when the change reaches it.
+  EXPECT_TRUE(waitFor([&] { return !logger.lines.empty(); }));
   EXPECT_TRUE(find(alpha->pid()));
   EXPECT_LE(desktop->workspace().stacking().size(), platform::x11::maxClients);
   desktop->workspace().runningApplications();
@@ -416,6 +419,54 @@ TEST_F(X11WorkspaceTest, AWindowClosedAfterTheListWasReadGivesWayToTheApplicatio
   EXPECT_TRUE(app->activate(0));
   ::kill(wm, SIGCONT);
   EXPECT_TRUE(waitFor([&] { return activeWindow() == back; }));
+}
+
+TEST_F(X11WorkspaceTest, TheListFollowsWindowsShownAndGoneWithoutAskingTheServer) {
+  xcb_connection_t* c = desktop->connection().xcb();
+  // The requests the program's connection sends while f runs: a request that asks
+  // nothing numbers the others.
+  auto requestsDuring = [&](const std::function<void()>& f) {
+    const unsigned before = xcb_no_operation(c).sequence;
+    f();
+    return xcb_no_operation(c).sequence - before - 1;
+  };
+  auto& terminated = observe(Workspace::didTerminateApplication);
+  struct Case {
+    const char* what;
+    void (*end)(xcb_connection_t*, xcb_window_t);
+  };
+  const Case cases[] = {
+      {"closed", [](xcb_connection_t* peer, xcb_window_t w) { xcb_destroy_window(peer, w); }},
+      {"withdrawn", [](xcb_connection_t* peer, xcb_window_t w) { xcb_unmap_window(peer, w); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    xcb_connection_t* peer = client();
+    const xcb_window_t w = rawWindow(peer);
+    ASSERT_TRUE(show(peer, w));
+    ASSERT_TRUE(waitFor([&] { return desktop->workspace().managedWindow(w).has_value(); }));
+    RunningApplicationPtr app;
+    bool listedNow = false;
+    EXPECT_EQ(requestsDuring([&] {
+                const auto apps = desktop->workspace().runningApplications();
+                app = desktop->workspace().applicationOf(w);
+                listedNow = app && std::find(apps.begin(), apps.end(), app) != apps.end();
+              }),
+              0u);
+    EXPECT_TRUE(listedNow);
+    ASSERT_TRUE(app);
+
+    k.end(peer, w);
+    xcb_flush(peer);
+    EXPECT_TRUE(waitFor([&] { return contains(terminated, app->processIdentifier()); }));
+    EXPECT_EQ(requestsDuring([&] {
+                const auto apps = desktop->workspace().runningApplications();
+                listedNow = std::find(apps.begin(), apps.end(), app) != apps.end();
+              }),
+              0u);
+    EXPECT_FALSE(listedNow);
+    EXPECT_TRUE(app->isTerminated());
+  }
 }
 
 TEST_F(X11WorkspaceTest, AnErrorOfAnUnwaitedRequestIsTakenFromTheEventStream) {

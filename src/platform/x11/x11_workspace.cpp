@@ -521,7 +521,8 @@ void X11Workspace::refresh() const {
 }
 
 std::vector<RunningApplicationPtr> X11Workspace::runningApplications() const {
-  refresh();
+  // The list as the window manager's last change of it told: each change is read when
+  // it is told, so a switcher's step or commit waits for no answer of the server.
   std::vector<RunningApplicationPtr> list = own_.runningApplications();
   std::set<const X11Application*> seen;
   for (xcb_window_t w : clientList_) {

@@ -68,7 +68,8 @@ class X11Workspace final : public Workspace {
 
   NotificationCenter& notificationCenter() override { return center_; }
   // The program itself first, then one application per process (or X client) with
-  // managed windows, in the window manager's order of their first windows.
+  // managed windows, in the window manager's order of their first windows, as of the
+  // last change of its list that reached the program (nothing is asked of the server).
   std::vector<RunningApplicationPtr> runningApplications() const override;
   RunningApplicationPtr frontmostApplication() const override;
   RunningApplicationPtr runningApplication(ProcessID pid) const override;

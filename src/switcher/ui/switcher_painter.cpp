@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace orlune::switcher::ui {
 namespace {
@@ -32,6 +33,52 @@ void paintShadow(QPainter& p, const QRectF& rect, double corner, double opacity,
     QRectF r = rect.translated(offset).adjusted(-grow, -grow, grow, grow);
     p.drawRoundedRect(r, corner + grow, corner + grow);
   }
+  p.restore();
+}
+
+// Whether a copy of what is drawn within bounds lands on the pixels a drawing would:
+// bounds at whole device pixels under a whole-numbered scale, at full opacity.
+bool copyable(const QPainter& p, const QRectF& bounds) {
+  const QTransform t = p.deviceTransform();
+  const QPointF corner = t.map(bounds.topLeft());
+  const double scale = t.m11();
+  return t.type() <= QTransform::TxScale && scale >= 1 && scale == std::floor(scale) &&
+         t.m22() == scale && corner == QPointF(corner.toPoint()) && p.opacity() == 1 &&
+         p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+// Copies what draw paints within bounds from the cache, drawing it there first under the
+// key, over what is drawn there with the given mode. Bounds must be copyable.
+void paintCopy(QPainter& p, ChromeCache& cache, std::vector<double> key, const QRectF& bounds,
+               QPainter::CompositionMode mode, const std::function<void(QPainter&)>& draw) {
+  const double scale = p.deviceTransform().m11();
+  key.insert(key.end(), {scale, bounds.width(), bounds.height()});
+  auto& entries = cache.entries;
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const ChromeCache::Entry& e) { return e.key == key; });
+  if (it == entries.end()) {
+    ChromeCache::Entry made{key, QImage(static_cast<int>(std::ceil(bounds.width() * scale)),
+                                        static_cast<int>(std::ceil(bounds.height() * scale)),
+                                        QImage::Format_ARGB32_Premultiplied)};
+    made.image.fill(Qt::transparent);
+    made.image.setDevicePixelRatio(scale);
+    QPainter onImage(&made.image);
+    onImage.setRenderHints(p.renderHints());
+    onImage.translate(-bounds.topLeft());
+    draw(onImage);
+    onImage.end();
+    // One panel size per number of entries, one highlight per entry: a few dozen at most.
+    constexpr std::size_t kept = 24;
+    if (entries.size() >= kept) entries.pop_back();
+    entries.insert(entries.begin(), std::move(made));
+    it = entries.begin();
+  } else if (it != entries.begin()) {
+    std::rotate(entries.begin(), it, it + 1);
+    it = entries.begin();
+  }
+  p.save();
+  p.setCompositionMode(mode);
+  p.drawImage(bounds.topLeft(), it->image);
   p.restore();
 }
 
@@ -122,14 +169,45 @@ std::optional<std::size_t> cellAt(const SwitcherScene& s, QPointF point) {
   return std::nullopt;
 }
 
-void paintSwitcher(QPainter& p, const SwitcherScene& s) {
+void paintSwitcher(QPainter& p, const SwitcherScene& s, ChromeCache* cache) {
   const platform::Size size = sceneSize(s);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  paintChrome(p, QRectF(0, 0, size.width, size.height));
+  const QRectF panel(0, 0, size.width, size.height);
+  // The shadow reaches 20 points out and falls 6 down.
+  const QRectF chrome = panel.adjusted(-20, -20, 20, 26);
+  const bool copied = cache && copyable(p, chrome);
+  if (copied) {
+    paintCopy(p, *cache, {0}, chrome, QPainter::CompositionMode_SourceOver,
+              [&](QPainter& on) { paintChrome(on, panel); });
+  } else {
+    paintChrome(p, panel);
+  }
   p.translate(topSideMargin, topSideMargin);
-  if (s.highlight) paintHighlight(p, *s.highlight, s.metrics);
+  if (s.highlight) {
+    // The highlight's shadow reaches 6 points out and falls 1 down.
+    const QPointF at = *s.highlight;
+    const QRectF tile(at, QSizeF(s.metrics.tileSize, s.metrics.tileSize));
+    const QRectF bounds = tile.adjusted(-8, -8, 8, 9);
+    if (copied && copyable(p, bounds)) {
+      // The highlight at rest, with the chrome under it, replaces that part of the
+      // chrome: a copy of it alone, drawn over the chrome, would round its soft edges
+      // further from a drawing's.
+      paintCopy(
+          p, *cache,
+          {1, size.width, size.height, at.x(), at.y(), s.metrics.tileSize, s.metrics.iconSize},
+          bounds, QPainter::CompositionMode_Source, [&](QPainter& on) {
+            on.save();
+            on.translate(-topSideMargin, -topSideMargin);
+            paintChrome(on, panel);
+            on.restore();
+            paintHighlight(on, at, s.metrics);
+          });
+    } else {
+      paintHighlight(p, at, s.metrics);
+    }
+  }
   for (const auto& gone : s.departing) paintCell(p, s, gone.metrics, gone.tile, gone.origin, false);
   for (std::size_t i = 0; i < s.tiles.size(); ++i)
     paintCell(p, s, s.metrics, s.tiles[i], tileOrigin(s, i) + s.tiles[i].shift, true);

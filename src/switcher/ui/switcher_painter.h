@@ -46,9 +46,22 @@ QPointF tileOrigin(const SwitcherScene& scene, std::size_t index);
 // The index of the cell under a point in panel coordinates.
 std::optional<std::size_t> cellAt(const SwitcherScene& scene, QPointF point);
 
+// The panel's chrome and its highlight at rest as drawn before, for paints of the same
+// sizes and places: their shadows' many soft shapes cost more than the rest together.
+struct ChromeCache {
+  struct Entry {
+    std::vector<double> key;  // what was drawn, where, at which scale
+    QImage image;
+  };
+  std::vector<Entry> entries;  // most recent first, a few dozen at most
+};
+
 // Paints the panel with its top-left corner at the painter's origin. The outer shadow
-// falls outside the panel's rectangle and shows only where the device has room.
-void paintSwitcher(QPainter& painter, const SwitcherScene& scene);
+// falls outside the panel's rectangle and shows only where the device has room. With a
+// cache, the painter's device must start clear where the panel goes (a window of its
+// own): what is copied from the cache then looks as drawn anew (a few edge pixels may
+// round one step otherwise).
+void paintSwitcher(QPainter& painter, const SwitcherScene& scene, ChromeCache* cache = nullptr);
 
 // The panel on a plain desktop backdrop with room for its shadow, at the given scale.
 QImage switcherPicture(const SwitcherScene& scene, double scale = 2);

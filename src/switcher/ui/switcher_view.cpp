@@ -312,7 +312,7 @@ void SwitcherView::clickAt(QPointF point) {
 
 void SwitcherView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintSwitcher(painter, scene());
+  paintSwitcher(painter, scene(), &chrome_);
 }
 
 void SwitcherView::mousePressEvent(QMouseEvent* event) {

@@ -87,6 +87,7 @@ class SwitcherView final : public QWidget {
   QVariantAnimation appearAnimation_;
   QVariantAnimation moveAnimation_;
   QVariantAnimation departAnimation_;
+  ChromeCache chrome_;
   platform::Subscription entriesSubscription_;
   platform::Subscription selectionSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "platform/ui/sim_mouse.h"
 #include "support/sim_fixture.h"
@@ -327,6 +329,70 @@ TEST_F(SwitcherViewTest, ARemovedCellFadesOutWhereItWasWhileTheOthersGlide) {
   EXPECT_EQ(drawnAt(now, third), QPointF(106, 0));
   EXPECT_EQ(drawnAt(now, fourth), QPointF(212, 0));
   EXPECT_EQ(switcherPicture(now, 1), switcherPicture(view().settledScene(), 1));
+}
+
+TEST_F(SwitcherViewTest, TheChromeCopiedFromTheCacheLooksAsTheChromeDrawnAnew) {
+  launch(4);
+  step();
+  clock.pass(1000);
+  const SwitcherScene settled = view().scene();
+  engine->step(true);
+  desktop.dispatch.runUntilIdle();
+  clock.pass(40);
+  const SwitcherScene gliding = view().scene();  // the highlight between two cells
+  ASSERT_NE(gliding.highlight, settled.highlight);
+  ASSERT_NE(gliding.highlight, view().settledScene().highlight);
+  // Onto a clear device, as a panel's window is, at the panel's place or a whole point off.
+  auto paint = [](const SwitcherScene& scene, double scale, QPointF at, ChromeCache* cache) {
+    const platform::Size size = sceneSize(scene);
+    QImage image(static_cast<int>(std::ceil((size.width + 2) * scale)),
+                 static_cast<int>(std::ceil((size.height + 2) * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(at);
+    paintSwitcher(p, scene, cache);
+    return image;
+  };
+  // How far apart two drawings are: the largest difference of a channel of a pixel. The
+  // rasterizer may round a few edge pixels one step otherwise at another place.
+  auto apart = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    int farthest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+        farthest = std::max({farthest, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                             std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+      }
+    }
+    return farthest;
+  };
+  for (double scale : {1.0, 2.0, 1.5}) {
+    for (QPointF at : {QPointF(0, 0), QPointF(1, 1)}) {
+      for (const SwitcherScene* scene : {&settled, &gliding}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale << " at " << at.x() << ", "
+                                          << (scene == &settled ? "settled" : "gliding"));
+        ChromeCache cache;
+        const QImage drawn = paint(*scene, scale, at, nullptr);
+        EXPECT_LE(apart(paint(*scene, scale, at, &cache), drawn), 1) << "as it fills the cache";
+        EXPECT_LE(apart(paint(*scene, scale, at, &cache), drawn), 1) << "from the cache";
+        // Copied at whole-numbered scales, the highlight once at rest; drawn anew at others.
+        const std::size_t copies = scene == &settled ? 2 : 1;
+        EXPECT_EQ(cache.entries.size(), scale == std::floor(scale) ? copies : 0u);
+      }
+    }
+  }
+  // A panel of another size (a second row), its highlight where the first one's was,
+  // shares the cache.
+  SwitcherScene taller = settled;
+  taller.tiles.push_back(taller.tiles.back());
+  taller.tiles.back().id = 9999;
+  ASSERT_NE(sceneSize(taller).height, sceneSize(settled).height);
+  ChromeCache shared;
+  paint(settled, 1, {}, &shared);
+  EXPECT_LE(apart(paint(taller, 1, {}, &shared), paint(taller, 1, {}, nullptr)), 1);
 }
 
 TEST_F(SwitcherViewTest, ChangesMidFlightCarryOnFromWhatIsDrawn) {
