@@ -206,6 +206,26 @@ TEST_F(X11EventPosterTest, AnotherTypistsShiftNeitherRidesAlongNorStaysDown) {
   EXPECT_TRUE(waitFor([&] { return printed(*alpha, QStringLiteral("text: kepta")); }))
       << alpha->lines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(heldKeys(), std::vector<int>{}) << "a modifier stayed down";
+
+  // A key-down that goes out alone, while the other client holds Control, and its key-up
+  // on a later turn, after the other client let go: Control stays up.
+  platform::Event down = poster().makeKeyboardEvent(key::a, true);
+  poster().post(down, platform::TapLocation::hid);
+  xcb_key_symbols_t* controls = xcb_key_symbols_alloc(other);
+  xcb_keycode_t* control = xcb_key_symbols_get_keycode(controls, XK_Control_L);
+  ASSERT_TRUE(control);
+  const xcb_keycode_t controlKey = control[0];
+  std::free(control);
+  xcb_key_symbols_free(controls);
+  xcb_test_fake_input(other, XCB_KEY_PRESS, controlKey, XCB_CURRENT_TIME, root, 0, 0, 0);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  EXPECT_TRUE(waitFor([&] { return printed(*alpha, QStringLiteral("text: keptaa")); }));
+  xcb_test_fake_input(other, XCB_KEY_RELEASE, controlKey, XCB_CURRENT_TIME, root, 0, 0, 0);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  poster().post(poster().makeKeyboardEvent(key::a, false), platform::TapLocation::hid);
+  auto* own = desktop->connection().xcb();
+  std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+  EXPECT_EQ(heldKeys(), std::vector<int>{}) << "Control stayed down";
 }
 
 TEST_F(X11EventPosterTest, ThePosterRecognisesWhatItPostedWithItsMarker) {

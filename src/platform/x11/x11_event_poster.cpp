@@ -251,6 +251,7 @@ void X11EventPoster::send(std::vector<Step> steps) {
   batch_.clear();
   all.insert(all.end(), std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
   if (all.empty()) return;
+  ++sends_;
   xcb_connection_t* c = connection_.xcb();
   // No other client's request comes between what is read of the keyboard and the keys
   // sent after it, and nothing is asked of the server while a typing hold has let the
@@ -309,6 +310,7 @@ void X11EventPoster::pressChord(xcb_keycode_t key, std::uint16_t wanted, std::in
   }
   if (alreadyDown) fake(key, false, marker);
   fake(key, true, marker);
+  chordSend_ = sends_;
 }
 
 void X11EventPoster::releaseChord(xcb_keycode_t key, std::int64_t marker) {
@@ -317,19 +319,16 @@ void X11EventPoster::releaseChord(xcb_keycode_t key, std::int64_t marker) {
   const std::vector<bool> down = releasedForKey_.empty() ? std::vector<bool>() : keysDown();
   fake(key, false, marker);
   for (xcb_keycode_t k : pressedForKey_) fake(k, false, marker);
-  // Only what the person still holds goes down again. A modifier the server still
-  // has down was never let go (another keyboard holds it, which posted releases
-  // cannot reach): pressed here it would stay down after the person lets go.
-  if (!releasedForKey_.empty()) {
-    for (xcb_keycode_t k : releasedForKey_) {
-      const bool letGoSince = std::find(releasedByPerson_.begin(), releasedByPerson_.end(), k) !=
-                              releasedByPerson_.end();
-      if (!letGoSince && !down[k]) fake(k, true, marker);
-    }
-  }
+  // What was let go for the key goes down again only when its key-down went out under
+  // the same grab of the server: then the person cannot have let go of it since. A key
+  // held down across turns leaves it up (the person's own release would find nothing to
+  // let go, and a press here would stay down). A modifier the server still has down was
+  // never let go (another keyboard holds it, which posted releases cannot reach).
+  if (chordSend_ == sends_)
+    for (xcb_keycode_t k : releasedForKey_)
+      if (!down[k]) fake(k, true, marker);
   pressedForKey_.clear();
   releasedForKey_.clear();
-  releasedByPerson_.clear();
 }
 
 void X11EventPoster::beginTypingHold() {
@@ -487,9 +486,5 @@ std::optional<X11EventPoster::Posted> X11EventPoster::recognise(
   return found;
 }
 
-void X11EventPoster::sawPersonsRelease(xcb_keycode_t key) {
-  if (std::find(releasedForKey_.begin(), releasedForKey_.end(), key) != releasedForKey_.end())
-    releasedByPerson_.push_back(key);
-}
 
 }  // namespace orlune::platform::x11
