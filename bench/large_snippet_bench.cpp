@@ -10,7 +10,7 @@
 #include <QTextDocument>
 
 #include "platform/sim/sim_desktop.h"
-#include "platform/ui/qt_startup.h"
+#include "bench_fixtures.h"
 #include "snippets/snippet_store.h"
 #include "snippets/ui/inline_image_text_view.h"
 #include "snippets/ui/rich_snippet_editor.h"
@@ -20,15 +20,6 @@ namespace {
 
 using namespace orlune;
 using snippets::SnippetContentBlock;
-
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  platform::qt::prepareOffscreenApplication();
-  static int argc = 1;
-  static char name[] = "orlune_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
 
 // About 1 MB of prose in lines of some 70 characters.
 std::string megabyteOfText() {
@@ -75,7 +66,7 @@ struct LargeSnippetWindow {
   platform::Uuid small, large;
 
   LargeSnippetWindow() {
-    ensureApplication();
+    bench::ensureApplication();
     desktop.install();
     store = std::make_unique<snippets::SnippetStore>(desktop.defaults);
     store->add("Short", "short", {SnippetContentBlock::text("A short one")});
@@ -90,6 +81,25 @@ struct LargeSnippetWindow {
     view.reset();
     desktop.dispatch.runUntilIdle();
   }
+
+  // The large snippet selected, laid out and its text focused, as before typing in it.
+  void editLarge() {
+    view->select(large);
+    settle(*view);
+    finishLayout(*view);
+    view->editor()->textView()->setFocus();
+  }
+  // Types a letter and, at the next call, erases it: the text keeps its size over a run.
+  void typeOrErase() {
+    QKeyEvent press(QEvent::KeyPress, typing_ ? 0 : Qt::Key_Backspace, Qt::NoModifier,
+                    typing_ ? QStringLiteral("a") : QString());
+    QApplication::sendEvent(view->editor()->textView(), &press);
+    typing_ = !typing_;
+    settle(*view);
+  }
+
+ private:
+  bool typing_ = true;
 };
 
 void BM_LargeSnippetSelect(benchmark::State& state) {
@@ -107,38 +117,17 @@ BENCHMARK(BM_LargeSnippetSelect)->Unit(benchmark::kMillisecond);
 
 void BM_LargeSnippetKeystroke(benchmark::State& state) {
   LargeSnippetWindow w;
-  w.view->select(w.large);
-  settle(*w.view);
-  finishLayout(*w.view);
-  auto* text = w.view->editor()->textView();
-  text->setFocus();
-  bool type = true;
-  for (auto _ : state) {
-    // Typing and then erasing keeps the text the same size over the run.
-    QKeyEvent press(QEvent::KeyPress, type ? 0 : Qt::Key_Backspace, Qt::NoModifier,
-                    type ? QStringLiteral("a") : QString());
-    QApplication::sendEvent(text, &press);
-    type = !type;
-    settle(*w.view);
-  }
+  w.editLarge();
+  for (auto _ : state) w.typeOrErase();
 }
 BENCHMARK(BM_LargeSnippetKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_LargeSnippetSave(benchmark::State& state) {
   LargeSnippetWindow w;
-  w.view->select(w.large);
-  settle(*w.view);
-  finishLayout(*w.view);
-  auto* text = w.view->editor()->textView();
-  text->setFocus();
-  bool type = true;
+  w.editLarge();
   for (auto _ : state) {
     state.PauseTiming();
-    QKeyEvent press(QEvent::KeyPress, type ? 0 : Qt::Key_Backspace, Qt::NoModifier,
-                    type ? QStringLiteral("a") : QString());
-    QApplication::sendEvent(text, &press);
-    type = !type;
-    settle(*w.view);
+    w.typeOrErase();
     state.ResumeTiming();
     w.view->save();
     settle(*w.view);
