@@ -210,7 +210,7 @@ void X11EventPoster::queue(Step step, bool completesChord) {
     heldBack_.push_back(std::move(step));
     return;
   }
-  if (typing_ == Typing::buffering || waitingForPaste_) {
+  if (keepsSteps()) {
     sendOrKeep({std::move(step)});
     return;
   }
@@ -237,13 +237,12 @@ void X11EventPoster::sendBatchLater() {
 
 void X11EventPoster::sendOrKeep(std::vector<Step> steps) {
   if (steps.empty()) return;
-  auto& keep = typing_ == Typing::buffering ? typingBuffer_ : afterPaste_;
-  if (typing_ == Typing::buffering || waitingForPaste_) {
-    keep.insert(keep.end(), std::make_move_iterator(steps.begin()),
-                std::make_move_iterator(steps.end()));
+  if (!keepsSteps()) {
+    send(std::move(steps));
     return;
   }
-  send(std::move(steps));
+  auto& keep = typing_ == Typing::buffering ? typingBuffer_ : afterPaste_;
+  keep.insert(keep.end(), std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
 }
 
 void X11EventPoster::send(std::vector<Step> steps) {
