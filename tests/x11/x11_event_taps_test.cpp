@@ -221,7 +221,21 @@ TEST_F(X11EventTapsTest, ReservedChordsAndHeldInputNeverReachTheWindow) {
   EXPECT_EQ(ofType(EventType::keyDown)[0].keyCode, key::tab);
   EXPECT_EQ(ofType(EventType::keyDown)[0].flags & flags::command, flags::command);
 
+  // The chord's grabbed press, sent before the hold began but read after it (a busy
+  // program), is the same Tab again: it is not a second one.
+  auto* own = desktop->connection().xcb();
+  const auto before = xcb_get_input_focus(own);
+  std::free(xcb_get_input_focus_reply(own, before, nullptr));
   ASSERT_TRUE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
+  xcb_key_press_event_t late{};
+  late.response_type = XCB_KEY_PRESS;
+  late.sequence = static_cast<std::uint16_t>(before.sequence);
+  late.detail = code(XK_Tab);
+  late.root = late.event = desktop->connection().root();
+  late.state = XCB_MOD_MASK_4;
+  EXPECT_TRUE(taps->nativeEventFilter("xcb_generic_event_t", &late, nullptr));
+  EXPECT_EQ(ofType(EventType::keyDown).size(), 1u);
+
   type({{XK_q, true}, {XK_q, false}});
   ASSERT_TRUE(waitFor([&] { return ofType(EventType::keyDown).size() >= 2; }));
   EXPECT_EQ(ofType(EventType::keyDown)[1].keyCode, key::q);
@@ -236,7 +250,6 @@ TEST_F(X11EventTapsTest, ReservedChordsAndHeldInputNeverReachTheWindow) {
   // Let go: typing reaches the window again.
   ASSERT_TRUE(taps->hold(platform::EventTaps::Hold::none));
   // The server has the program's ungrab before the other client types.
-  auto* own = desktop->connection().xcb();
   std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
   type({{XK_z, true}, {XK_z, false}});
   EXPECT_TRUE(waitFor([&] { return alpha->lines().contains("text: z"); }));

@@ -125,6 +125,9 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   };
   std::vector<Reserved> reserved_;
   Hold hold_ = Hold::none;
+  // The request that began the held keyboard: key events from before it are not the hold's.
+  std::uint16_t holdSequence_ = 0;
+  bool heldAt(std::uint16_t sequence) const;
   bool pointerHeld_ = false;
   bool installed_ = false;
   bool closing_ = false;
