@@ -5,7 +5,9 @@
 // private Xvfb and openbox with the Alt+Tab binding. Each iteration times both programs;
 // the manual time is orlune's, and the counters give both and their ratio. The
 // environment's ORLUNE_PROGRAM names another build of the program to measure (an
-// earlier one, for figures before and after a change).
+// earlier one, for figures before and after a change); ORLUNE_RELEASE_AFTER_MS holds the
+// modifier that long after the panel or dialog is mapped before letting it go (0: at once,
+// while both programs are still drawing what they just mapped).
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -168,6 +170,7 @@ class Desktop {
       return reinterpret_cast<xcb_map_notify_event_t*>(e)->window;
     });
     times.shown = std::chrono::duration<double>(Clock::now() - start).count();
+    if (releaseAfter_.count() > 0) std::this_thread::sleep_for(releaseAfter_);
     key(modifier, false);
     xcb_flush(c_);
     start = Clock::now();
@@ -261,6 +264,10 @@ class Desktop {
   xcb_window_t root_ = 0;
   xcb_key_symbols_t* symbols_ = nullptr;
   xcb_atom_t activeAtom_ = XCB_NONE;
+  const std::chrono::milliseconds releaseAfter_{[] {
+    const char* wait = std::getenv("ORLUNE_RELEASE_AFTER_MS");
+    return wait ? std::atoi(wait) : 0;
+  }()};
   std::string work_;
   std::vector<pid_t> children_;
   pid_t orlune_ = -1;

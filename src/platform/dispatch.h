@@ -52,6 +52,10 @@ class Dispatch {
   virtual bool isMainThread() const = 0;
 
   virtual void async(Task task) = 0;
+  // On the main thread, runs the main-queue work already asked for now, ahead of what the
+  // event loop has waiting (a window to draw); elsewhere, or where the queue has no such
+  // turn, it waits for its turn as always.
+  virtual void runMainNow() {}
   // Runs the task on the main queue and waits; runs inline when already on it.
   virtual void syncMain(const Task& task) = 0;
   virtual std::shared_ptr<WorkItem> asyncAfter(double seconds, Task task) = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ class X11EventTapsTest : public X11Test {
     tap->setEnabled(true);
   }
   static platform::TapVerdict collect(EventType, Event& event, void* self) {
-    static_cast<X11EventTapsTest*>(self)->seen.push_back(event);
+    auto* test = static_cast<X11EventTapsTest*>(self);
+    test->seen.push_back(event);
+    if (test->onEvent) test->onEvent(event);
     return platform::TapVerdict::pass;
   }
   xcb_keycode_t code(xcb_keysym_t symbol) {
@@ -71,6 +74,7 @@ class X11EventTapsTest : public X11Test {
   platform::x11::X11EventTaps* taps = nullptr;
   std::shared_ptr<platform::EventTap> tap;
   std::vector<Event> seen;
+  std::function<void(const Event&)> onEvent;
 };
 
 // Keys typed into another application reach it and are seen too, with the program's
@@ -255,6 +259,32 @@ TEST_F(X11EventTapsTest, ReservedChordsAndHeldInputNeverReachTheWindow) {
   EXPECT_TRUE(waitFor([&] { return alpha->lines().contains("text: z"); }));
   EXPECT_FALSE(alpha->lines().contains("text: q"));
   taps->reserveChords({});
+}
+
+// While the switch holds the keys, the work its keys ask of the main queue runs before
+// the program reads on: a panel just mapped would otherwise be drawn first.
+TEST_F(X11EventTapsTest, TheSwitchsWorkRunsBeforeWhatComesAfterItsKeys) {
+  auto alpha = startWindow("Alpha");
+  ASSERT_TRUE(activate(alpha->window()));
+  type({{XK_Super_L, true}});
+  ASSERT_TRUE(waitFor([&] {
+    auto changes = ofType(EventType::flagsChanged);
+    return !changes.empty() && (changes.back().flags & flags::command);
+  }));
+  ASSERT_TRUE(taps->hold(platform::EventTaps::Hold::keysAndPointer));
+  std::vector<std::string> order;
+  onEvent = [&](const Event& e) {
+    if (e.type == EventType::flagsChanged && !(e.flags & flags::command))
+      dispatch.async([&] { order.push_back("work"); });
+    if (e.type == EventType::keyDown && e.keyCode == key::s) order.push_back("s");
+  };
+  // Both are at the server before the program reads either.
+  type({{XK_Super_L, false}, {XK_s, true}, {XK_s, false}});
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  ASSERT_TRUE(waitFor([&] { return order.size() >= 2; }));
+  EXPECT_THAT(order, testing::ElementsAre("work", "s"));
+  onEvent = nullptr;
+  taps->hold(platform::EventTaps::Hold::none);
 }
 
 // Another program holds the keyboard: the hold fails at once and nothing is taken.

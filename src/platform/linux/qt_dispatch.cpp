@@ -1,5 +1,7 @@
 #include "platform/linux/qt_dispatch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -199,6 +201,10 @@ bool QtDispatch::isMainThread() const {
 void QtDispatch::async(Task task) {
   QMetaObject::invokeMethod(
       context_.get(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+void QtDispatch::runMainNow() {
+  if (isMainThread()) QCoreApplication::sendPostedEvents(context_.get(), QEvent::MetaCall);
 }
 
 void QtDispatch::syncMain(const Task& task) {

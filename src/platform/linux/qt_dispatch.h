@@ -29,6 +29,7 @@ class QtDispatch final : public Dispatch {
   bool isMainThread() const override;
 
   void async(Task task) override;
+  void runMainNow() override;
   void syncMain(const Task& task) override;
   // A cancelled item never runs; it is let go of at its due time.
   std::shared_ptr<WorkItem> asyncAfter(double seconds, Task task) override;

@@ -128,6 +128,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   // The request that began the held keyboard: key events from before it are not the hold's.
   std::uint16_t holdSequence_ = 0;
   bool heldAt(std::uint16_t sequence) const;
+  void runSwitchWork();
   bool pointerHeld_ = false;
   bool installed_ = false;
   bool closing_ = false;
