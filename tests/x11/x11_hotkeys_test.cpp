@@ -118,6 +118,33 @@ TEST_F(X11HotKeysTest, AChordAnotherClientHoldsIsTakenOnceItIsFree) {
   EXPECT_EQ(told.size(), 1u);
 }
 
+// A new keyboard mapping asks nothing of a chord another client holds: that client grabs
+// its own anew on the same notice, and the chord must not be taken in between.
+TEST_F(X11HotKeysTest, ANewMappingTakesNoChordAnotherClientIsGrabbingAgain) {
+  ASSERT_TRUE(otherGrabs(XK_F5, XCB_MOD_MASK_1));
+  ASSERT_TRUE(hotKeys->registerHotKey(f5, mod::option, leftHalfId));
+  ASSERT_TRUE(hotKeys->isHeldElsewhere(f5, mod::option));
+  bool notice = false;
+  auto mapping = desktop->connection().onKeyboardMapping([&] { notice = true; });
+  // The other client lets go as the mapping changes, and grabs again once it has read it.
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  xcb_ungrab_key(other, XCB_GRAB_ANY, root, XCB_MOD_MASK_ANY);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(otherSymbols, XK_F12);
+  const int f12 = codes ? codes[0] : 0;
+  std::free(codes);
+  ASSERT_NE(f12, 0);
+  run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode %1 = F20").arg(f12)});
+  ASSERT_TRUE(waitFor([&] { return notice; }));
+  // What the program does on the notice runs on the main queue before this.
+  bool after = false;
+  dispatch.async([&] { after = true; });
+  ASSERT_TRUE(waitFor([&] { return after; }));
+  EXPECT_TRUE(otherGrabs(XK_F5, XCB_MOD_MASK_1)) << "the program took the chord on the notice";
+  EXPECT_TRUE(hotKeys->isHeldElsewhere(f5, mod::option));
+  run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode %1 = F12").arg(f12)});
+}
+
 // Asked of a chord nobody registered here: true only while another client holds it.
 TEST_F(X11HotKeysTest, TellsWhetherAnotherClientHoldsAChord) {
   EXPECT_FALSE(hotKeys->isHeldElsewhere(f6, mod::control));

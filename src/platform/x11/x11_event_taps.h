@@ -84,7 +84,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   // Takes the reply (null: nothing read) and tells the taps the modifiers.
   void applyKeyboardState(xcb_xkb_get_state_reply_t* reply);
   void reportFlags(EventFlags flags, std::int64_t keyCode);
-  void grabChords(bool grab);
+  // Chords in stillHeld stay waiting for another program to let go, unasked.
+  void grabChords(bool grab, std::span<const Chord> stillHeld = {});
   void retryHeldChords();
   bool grab(xcb_keycode_t key, std::uint16_t modifiers);
   bool isReservedPress(xcb_keycode_t key, std::uint16_t state) const;

@@ -215,6 +215,13 @@ void X11HotKeys::keyboardMappingChanged() {
   for (auto& [ref, grab] : grabs_) {
     const xcb_keycode_t key = xKeyCode(connection_.keySymbols(), grab.keyCode).value_or(0);
     if (grab.grabbed && key == grab.key && sameLocks) continue;
+    if (!grab.grabbed && grab.key != 0) {
+      // Another program holds it, and grabs its own anew on this same notice: asked now,
+      // the chord could be taken in the moment between its letting go and grabbing again.
+      // It is asked again with the other held chords.
+      grab.key = key;
+      continue;
+    }
     if (grab.grabbed) {
       for (std::uint16_t lock : before)
         connection_.sendWithoutWaiting(
