@@ -22,7 +22,7 @@ X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, Workspace& own
       threads_(dispatch),
       compositing_(*connection_) {
   if (X11EventPoster::isAvailable(*connection_))
-    poster_ = std::make_unique<X11EventPoster>(*connection_, layout);
+    poster_ = std::make_unique<X11EventPoster>(*connection_, layout, dispatch);
   if (X11EventTaps::isAvailable(*connection_))
     taps_ = std::make_unique<X11EventTaps>(*connection_, dispatch, poster_.get());
 }

@@ -5,7 +5,6 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 
@@ -85,9 +84,11 @@ bool X11EventPoster::isAvailable(X11Connection& connection) {
   return extension && extension->present;
 }
 
-X11EventPoster::X11EventPoster(X11Connection& connection, const KeyboardLayout& layout)
+X11EventPoster::X11EventPoster(X11Connection& connection, const KeyboardLayout& layout,
+                               Dispatch& dispatch)
     : connection_(connection),
       layout_(layout),
+      dispatch_(dispatch),
       postingDevice_(testExtensionKeyboard(connection.xcb())) {}
 
 Event X11EventPoster::makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const {
@@ -138,11 +139,13 @@ std::optional<X11EventPoster::Keyboard> X11EventPoster::readKeyboard(bool withDe
   return keyboard;
 }
 
+std::optional<X11EventPoster::Keyboard> X11EventPoster::keyboardNow() {
+  return keyboard_ ? keyboard_ : readKeyboard(false);
+}
+
 std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>>
 X11EventPoster::heldModifierKeys() {
-  std::optional<Keyboard> read;
-  if (!keyboard_) read = readKeyboard(false);
-  const Keyboard* keyboard = keyboard_ ? &*keyboard_ : read ? &*read : nullptr;
+  const std::optional<Keyboard> keyboard = keyboardNow();
   std::vector<std::pair<std::uint16_t, std::vector<xcb_keycode_t>>> held;
   if (!keyboard) return held;
   for (auto [mask, index] : chordModifiers) {
@@ -157,13 +160,8 @@ X11EventPoster::heldModifierKeys() {
 }
 
 std::vector<bool> X11EventPoster::keysDown() {
-  if (keyboard_) return std::vector<bool>(keyboard_->down.begin(), keyboard_->down.end());
-  xcb_connection_t* c = connection_.xcb();
-  xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
-  std::vector<bool> down(256, false);
-  for (int k = 0; keymap && k < 256; ++k) down[k] = keymap->keys[k / 8] & (1 << (k % 8));
-  std::free(keymap);
-  return down;
+  const Keyboard keyboard = keyboardNow().value_or(Keyboard{});
+  return std::vector<bool>(keyboard.down.begin(), keyboard.down.end());
 }
 
 void X11EventPoster::grabServer() {
@@ -215,7 +213,7 @@ void X11EventPoster::queue(Step step, bool completesChord) {
     return;
   }
   batch_.push_back(std::move(step));
-  if (completesChord || !QCoreApplication::instance()) {
+  if (completesChord) {
     send({});
     return;
   }
@@ -225,14 +223,11 @@ void X11EventPoster::queue(Step step, bool completesChord) {
 void X11EventPoster::sendBatchLater() {
   if (batchSendQueued_) return;
   batchSendQueued_ = true;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [this, alive = std::weak_ptr(alive_)] {
-        if (alive.expired()) return;
-        batchSendQueued_ = false;
-        if (!batch_.empty()) send({});
-      },
-      Qt::QueuedConnection);
+  dispatch_.async([this, alive = std::weak_ptr(alive_)] {
+    if (alive.expired()) return;
+    batchSendQueued_ = false;
+    if (!batch_.empty()) send({});
+  });
 }
 
 void X11EventPoster::sendOrKeep(std::vector<Step> steps) {
@@ -484,6 +479,5 @@ std::optional<X11EventPoster::Posted> X11EventPoster::recognise(
   posted_.pop_front();
   return found;
 }
-
 
 }  // namespace orlune::platform::x11

@@ -18,6 +18,16 @@ std::int64_t count(const SwitcherScene& s) {
   return static_cast<std::int64_t>(s.tiles.size());
 }
 
+// How far the panel's and the highlight's shadows reach out, and how far they fall.
+constexpr double panelShadowReach = 20, panelShadowDrop = 6;
+constexpr double highlightShadowReach = 6, highlightShadowDrop = 1;
+
+// What a shape's shadow covers, with a margin around it.
+QRectF shadowBounds(const QRectF& shape, double reach, double drop, double margin = 0) {
+  const double out = reach + margin;
+  return shape.adjusted(-out, -out, out, out + drop);
+}
+
 // A soft shadow: the shape stacked outward with falling alpha, an inexpensive blur.
 void paintShadow(QPainter& p, const QRectF& rect, double corner, double opacity, double radius,
                  QPointF offset) {
@@ -83,7 +93,7 @@ void paintCopy(QPainter& p, ChromeCache& cache, std::vector<double> key, const Q
 }
 
 void paintChrome(QPainter& p, const QRectF& panel) {
-  paintShadow(p, panel, panelCorner, 0.3, 20, QPointF(0, 6));
+  paintShadow(p, panel, panelCorner, 0.3, panelShadowReach, QPointF(0, panelShadowDrop));
   QPainterPath shape;
   shape.addRoundedRect(panel, panelCorner, panelCorner);
   // A thin translucent material: light enough to show what lies behind the panel.
@@ -101,7 +111,7 @@ void paintChrome(QPainter& p, const QRectF& panel) {
 void paintHighlight(QPainter& p, QPointF at, const LayoutMetrics& m) {
   QRectF tile(at, QSizeF(m.tileSize, m.tileSize));
   double corner = m.iconSize * 0.17;
-  paintShadow(p, tile, corner, 0.32, 6, QPointF(0, 1));
+  paintShadow(p, tile, corner, 0.32, highlightShadowReach, QPointF(0, highlightShadowDrop));
   QPainterPath path;
   path.addRoundedRect(tile, corner, corner);
   p.fillPath(path, QColor(255, 255, 255, static_cast<int>(0.55 * 255)));
@@ -175,8 +185,7 @@ void paintSwitcher(QPainter& p, const SwitcherScene& s, ChromeCache* cache) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const QRectF panel(0, 0, size.width, size.height);
-  // The shadow reaches 20 points out and falls 6 down.
-  const QRectF chrome = panel.adjusted(-20, -20, 20, 26);
+  const QRectF chrome = shadowBounds(panel, panelShadowReach, panelShadowDrop);
   const bool copied = cache && copyable(p, chrome);
   if (copied) {
     paintCopy(p, *cache, {0}, chrome, QPainter::CompositionMode_SourceOver,
@@ -186,10 +195,9 @@ void paintSwitcher(QPainter& p, const SwitcherScene& s, ChromeCache* cache) {
   }
   p.translate(topSideMargin, topSideMargin);
   if (s.highlight) {
-    // The highlight's shadow reaches 6 points out and falls 1 down.
     const QPointF at = *s.highlight;
     const QRectF tile(at, QSizeF(s.metrics.tileSize, s.metrics.tileSize));
-    const QRectF bounds = tile.adjusted(-8, -8, 8, 9);
+    const QRectF bounds = shadowBounds(tile, highlightShadowReach, highlightShadowDrop, 2);
     if (copied && copyable(p, bounds)) {
       // The highlight at rest, with the chrome under it, replaces that part of the
       // chrome: a copy of it alone, drawn over the chrome, would round its soft edges
