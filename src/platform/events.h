@@ -152,8 +152,21 @@ class EventTaps {
   // the order typed, after what the program posted meanwhile. Keys that reached the
   // window after the event being handled are taken back and come with them. False when
   // the keys cannot be held (the program then types as they come).
-  virtual bool holdTyping() { return false; }
+  // Where a key reaches the window before the taps see it, one that cannot be taken back
+  // (a Return a terminal has sent) may have come after the event being handled: what the
+  // program posted for that event then never goes out, the text stays as typed, and
+  // whenAbandoned is called (the hold goes on until released).
+  virtual bool holdTyping(std::function<void()> whenAbandoned) {
+    (void)whenAbandoned;
+    return false;
+  }
   virtual void releaseTyping() {}
+  // Where a key reaches the window before the taps see it: the next key the person types
+  // is to reach the taps first, and the window only when they pass it, as elsewhere every
+  // key does. It holds for one key; asked again while that key is handled, for the next
+  // one too. Elsewhere these do nothing.
+  virtual void holdNextKey() {}
+  virtual void letNextKeyGo() {}
 };
 
 // Synthetic events posted on the program's behalf.

@@ -172,8 +172,13 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
     return false;
   }
   if (keyCode == deleteKey) {
-    std::lock_guard lock(stateLock_);
-    if (wordLength_) --wordLength_;
+    bool shortcut;
+    {
+      std::lock_guard lock(stateLock_);
+      if (wordLength_) --wordLength_;
+      shortcut = lookUpWord() != nullptr;
+    }
+    if (shortcut) holdNextKey();
     return false;
   }
   auto character = typedCharacter(event, keyCode);
@@ -183,6 +188,7 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
   }
 
   std::optional<PendingExpansion> pending;
+  bool shortcut = false;
   {
     std::lock_guard lock(stateLock_);
     if (!trigger_) return false;
@@ -193,23 +199,34 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
           --wordLength_;
         }
         word_[wordLength_++] = *character;
-        return false;
+        shortcut = lookUpWord() != nullptr;
+      } else {
+        pending = makePendingExpansion(keyCode, eventFlags);
+        wordLength_ = 0;
       }
-      pending = makePendingExpansion(keyCode, eventFlags);
-      wordLength_ = 0;
     } else {
       pending = makePendingExpansion(keyCode, eventFlags);
       wordLength_ = 0;
       if (!pending) word_[wordLength_++] = *character;
     }
   }
+  if (shortcut) holdNextKey();
   if (!pending) return false;
   return performReplacement(*pending);
 }
 
+void SnippetExpander::holdNextKey() {
+  // Where keys reach the window before the taps, the key that ends the shortcut must
+  // reach the taps first, or the window has it (a Return has acted) before the snippet.
+  if (auto* taps = platform::services().eventTaps) taps->holdNextKey();
+}
+
 void SnippetExpander::resetBuffer() {
-  std::lock_guard lock(stateLock_);
-  wordLength_ = 0;
+  {
+    std::lock_guard lock(stateLock_);
+    wordLength_ = 0;
+  }
+  if (auto* taps = platform::services().eventTaps) taps->letNextKeyGo();
 }
 
 std::string SnippetExpander::currentWordText() const {
@@ -219,9 +236,8 @@ std::string SnippetExpander::currentWordText() const {
   return platform::text::toUtf8(text);
 }
 
-std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExpansion(
-    std::int64_t keyCode, platform::EventFlags eventFlags) {
-  if (!trigger_ || wordLength_ < 2 || !isTrigger(word_[0])) return std::nullopt;
+const SnippetExpander::Entry* SnippetExpander::lookUpWord() const {
+  if (!trigger_ || wordLength_ < 2 || !isTrigger(word_[0])) return nullptr;
   // The key without allocating when it is plain ASCII, as shortcuts mostly are.
   char ascii[4 * maxWordLength];
   std::size_t asciiLength = 0;
@@ -245,9 +261,14 @@ std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExp
     for (std::size_t i = 1; i < wordLength_; ++i) rest.append(word_[i].units.data(), word_[i].length);
     found = index_.find(platform::text::nfc(platform::text::lowercased(platform::text::toUtf8(rest))));
   }
-  if (found == index_.end()) return std::nullopt;
-  return PendingExpansion{static_cast<int>(wordLength_), *found->second.snippet, keyCode, eventFlags,
-                          found->second.id};
+  return found == index_.end() ? nullptr : &found->second;
+}
+
+std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExpansion(
+    std::int64_t keyCode, platform::EventFlags eventFlags) {
+  const Entry* found = lookUpWord();
+  if (!found) return std::nullopt;
+  return PendingExpansion{static_cast<int>(wordLength_), *found->snippet, keyCode, eventFlags, found->id};
 }
 
 void SnippetExpander::reload(const SnippetList* snippets, Rebuild rebuild) {
@@ -384,11 +405,14 @@ bool SnippetExpander::begin(const PendingExpansion& pending) {
   pendingSnippetChangeCount_ = changeCount;
 
   // What the person types from here on would reach the window before the snippet.
+  std::weak_ptr<SnippetExpander> weak = weak_from_this();
+  const std::uint64_t flight = ++flights_;
   auto* taps = platform::services().eventTaps;
-  holdingTyping_ = taps && taps->holdTyping();
+  holdingTyping_ = taps && taps->holdTyping([weak, flight] {
+    if (auto self = weak.lock()) self->abandoned(flight);
+  });
   inFlight_ = true;
   current_ = pending;
-  const std::uint64_t flight = ++flights_;
 
   for (int i = 0; i < pending.backspaces; ++i) postKey(deleteKey, std::nullopt);
   postKey(vKey, flags::command);
@@ -396,7 +420,6 @@ bool SnippetExpander::begin(const PendingExpansion& pending) {
   if (pendingRestoreWorkItem_) pendingRestoreWorkItem_->cancel();
   scheduleRestore(pasteboard, changeCount, restoreDelay, 0);
 
-  std::weak_ptr<SnippetExpander> weak = weak_from_this();
   auto& dispatch = platform::dispatch();
   dispatch.async([weak, id = pending.snippetID] {
     auto self = weak.lock();
@@ -437,6 +460,20 @@ void SnippetExpander::pasteWasRead(std::uint64_t flight) {
     return;
   }
   postKey(current_->trailingKeyCode, current_->trailingFlags);
+  finish();
+}
+
+void SnippetExpander::abandoned(std::uint64_t flight) {
+  if (!inFlight_ || flight != flights_) return;
+  // Nothing was typed over and the ending key is in the window: the person's contents
+  // go back now, and the text stays as typed.
+  if (readWait_) readWait_->cancel();
+  readWait_.reset();
+  auto* pasteboard = platform::services().pasteboard;
+  if (pasteboard && pendingOriginalSnapshot_ && pendingSnippetChangeCount_ == pasteboard->changeCount())
+    restorePasteboard(*pasteboard, *pendingOriginalSnapshot_);
+  clearPendingRestore();
+  holdingTyping_ = false;  // the taps go on holding the keys until they have passed
   finish();
 }
 

@@ -82,13 +82,19 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   void start();
   enum class Rebuild { now, later };
   void reload(const SnippetList* snippets, Rebuild rebuild);
+  // The snippet whose shortcut the word is (with stateLock_ held).
+  const Entry* lookUpWord() const;
   std::optional<PendingExpansion> makePendingExpansion(std::int64_t keyCode,
                                                        platform::EventFlags flags);
+  // The word is a shortcut: the key that comes next decides.
+  static void holdNextKey();
   bool performReplacement(const PendingExpansion& pending);
   // One expansion at a time: erases the word and pastes, then waits for the target to
   // read the paste before the ending key and the keys typed meanwhile follow it.
   bool begin(const PendingExpansion& pending);
   void pasteWasRead(std::uint64_t flight);
+  // The taps could not take back what reached the window: nothing was typed over.
+  void abandoned(std::uint64_t flight);
   void finish();
   void clearPendingRestore();
   // Puts the user's contents back after the delay, once the snippet has been read.

@@ -188,7 +188,7 @@ TEST_F(X11EventPosterTest, AnotherTypistsShiftNeitherRidesAlongNorStaysDown) {
   // Kept back by a typing hold, the paste goes out after the other client pressed
   // Shift: it is still Control+V alone, and Shift is down again after it.
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-  poster().beginTypingHold();
+  poster().beginTypingHold(true);
   press(key::v, flags::command);
   typeShift(true);
   poster().typingHoldReady(0);

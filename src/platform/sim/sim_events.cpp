@@ -193,12 +193,13 @@ void SimEventPipeline::drain() {
       heldTyping_.push_back(std::move(next));
       continue;
     }
+    if (next.fromPerson && next.event.type == EventType::keyDown) nextKeyAsked_ = false;
     pass(next.event, next.location);
   }
   delivering_ = false;
 }
 
-bool SimEventPipeline::holdTyping() {
+bool SimEventPipeline::holdTyping(std::function<void()>) {
   if (typingHoldRefused_) return false;
   holdingTyping_ = true;
   return true;

@@ -58,10 +58,16 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   Event makeKeyboardEvent(std::int64_t keyCode, bool keyDown) const override;
   void post(const Event& event, TapLocation location) override;
   void afterPasteRead(std::function<void()> whenRead) override;
-  // Held person's keys wait in the order typed, and pass the taps when let go.
-  bool holdTyping() override;
+  // Held person's keys wait in the order typed, and pass the taps when let go. The taps
+  // see every key before any window: nothing that reached one is ever to be taken back.
+  bool holdTyping(std::function<void()> whenAbandoned) override;
   void releaseTyping() override;
   bool isHoldingTyping() const { return holdingTyping_; }
+  // Asked for here as anywhere, though the taps see every key first: until the person's
+  // next key comes, or it is let go.
+  void holdNextKey() override { nextKeyAsked_ = true; }
+  void letNextKeyGo() override { nextKeyAsked_ = false; }
+  bool isNextKeyAsked() const { return nextKeyAsked_; }
   // As when another program has the keyboard: nothing can be held.
   void setTypingHoldRefused(bool refused) { typingHoldRefused_ = refused; }
 
@@ -165,6 +171,7 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   std::vector<std::function<void()>> afterPasteRead_;
   bool holdingTyping_ = false;
   bool typingHoldRefused_ = false;
+  bool nextKeyAsked_ = false;
   std::deque<Posted> heldTyping_;
 };
 

@@ -246,21 +246,24 @@ void X11EventPoster::send(std::vector<Step> steps) {
   all.insert(all.end(), std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
   if (all.empty()) return;
   ++sends_;
-  xcb_connection_t* c = connection_.xcb();
   // No other client's request comes between what is read of the keyboard and the keys
   // sent after it, and nothing is asked of the server while a typing hold has let the
   // keyboard go for them.
   grabServer();
   for (const Step& step : all) sendStep(step);
-  if (typing_ == Typing::released) {
-    // The person's keys are held again at once: nothing of theirs comes between.
-    xcb_discard_reply(c, xcb_grab_keyboard_unchecked(c, 0, connection_.root(), XCB_CURRENT_TIME,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
-                             .sequence);
-    typing_ = Typing::grabbed;
-  }
+  grabAgain();
   ungrabServer();
   connection_.flush();
+}
+
+void X11EventPoster::grabAgain() {
+  if (typing_ != Typing::released) return;
+  // The person's keys are held again at once: nothing of theirs comes between.
+  xcb_connection_t* c = connection_.xcb();
+  xcb_discard_reply(c, xcb_grab_keyboard_unchecked(c, 0, connection_.root(), XCB_CURRENT_TIME,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                           .sequence);
+  typing_ = Typing::grabbed;
 }
 
 void X11EventPoster::sendStep(const Step& step) {
@@ -325,25 +328,39 @@ void X11EventPoster::releaseChord(xcb_keycode_t key, std::int64_t marker) {
   releasedForKey_.clear();
 }
 
-void X11EventPoster::beginTypingHold() {
+void X11EventPoster::beginTypingHold(bool buffer) {
   if (!batch_.empty()) send({});
-  typing_ = Typing::buffering;
-  typingBuffer_.clear();
+  if (typing_ == Typing::off) {
+    typing_ = buffer ? Typing::buffering : Typing::grabbed;
+    typingBuffer_.clear();
+  }
+}
+
+void X11EventPoster::appendErase(std::vector<Step>& steps, int count, std::int64_t marker) {
+  auto backspace = xKeyCode(connection_.keySymbols(), 51);
+  if (!backspace) return;
+  for (int i = 0; i < count; ++i) {
+    steps.push_back(keyStep(*backspace, true, marker));
+    steps.push_back(keyStep(*backspace, false, marker));
+  }
 }
 
 void X11EventPoster::typingHoldReady(int erase) {
   if (typing_ != Typing::buffering) return;
   typing_ = Typing::grabbed;
   std::vector<Step> steps;
-  if (auto backspace = xKeyCode(connection_.keySymbols(), 51)) {
-    for (int i = 0; i < erase; ++i) {
-      steps.push_back(keyStep(*backspace, true, 0));
-      steps.push_back(keyStep(*backspace, false, 0));
-    }
-  }
+  appendErase(steps, erase, 0);
   for (Step& step : typingBuffer_) steps.push_back(std::move(step));
   typingBuffer_.clear();
   send(std::move(steps));
+}
+
+void X11EventPoster::dropTyped() {
+  if (typing_ == Typing::buffering) typing_ = Typing::grabbed;
+  typingBuffer_.clear();
+  heldBack_.clear();
+  pasteUnread_ = false;
+  afterPasteRead_.clear();
 }
 
 std::uint16_t X11EventPoster::endTypingHold(const std::vector<HeldKey>& keys) {
@@ -361,6 +378,7 @@ std::uint16_t X11EventPoster::endTypingHold(const std::vector<HeldKey>& keys) {
 }
 
 void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys) {
+  if (keys.empty()) return;
   typeHeldKeys(keys, [] {});
 }
 
@@ -394,14 +412,15 @@ void X11EventPoster::typeHeldKeys(const std::vector<HeldKey>& keys,
   for (const HeldKey& key : keys) {
     for (const auto& [mask, modifierKeys] : held) setModifier(mask, (key.modifiers & mask) != 0);
     if (down[key.key]) {
-      fake(key.key, false, 0);
+      fake(key.key, false, key.marker);
       down[key.key] = false;
     }
-    fake(key.key, true, 0);
-    fake(key.key, false, 0);
+    fake(key.key, true, key.marker);
+    fake(key.key, false, key.marker);
   }
   // The modifiers as the person holds them.
   for (const auto& [mask, modifierKeys] : held) setModifier(mask, !modifierKeys.empty());
+  grabAgain();
   ungrabServer();
   connection_.flush();
 }
@@ -419,17 +438,13 @@ void X11EventPoster::holdBack() {
   holdingBack_ = true;
 }
 
-bool X11EventPoster::sendHeldBack(std::optional<xcb_keycode_t> erase,
-                                  std::optional<xcb_keycode_t> letGo) {
+bool X11EventPoster::sendHeldBack(int erase, std::optional<xcb_keycode_t> letGo) {
   holdingBack_ = false;
   if (heldBack_.empty()) return false;
   const std::int64_t marker = heldBack_.front().marker();
   std::vector<Step> steps;
   if (letGo) steps.push_back(keyStep(*letGo, false, marker));
-  if (erase) {
-    steps.push_back(keyStep(*erase, true, marker));
-    steps.push_back(keyStep(*erase, false, marker));
-  }
+  appendErase(steps, erase, marker);
   for (Step& step : heldBack_) steps.push_back(std::move(step));
   heldBack_.clear();
   sendOrKeep(std::move(steps));

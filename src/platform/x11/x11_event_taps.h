@@ -25,6 +25,7 @@
 #include "platform/run_loop.h"
 #include "platform/x11/x11_chord_retry.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_typing_hold.h"
 
 struct xkb_context;
 struct xkb_keymap;
@@ -50,13 +51,16 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   void reserveChords(std::span<const Chord> chords) override;
   bool hold(Hold what) override;
   Hold holding() const { return hold_; }
-  // The keyboard is grabbed; keys that reached the window before the grab took hold are
-  // known once an event this client sends itself comes back after them.
-  bool holdTyping() override;
+  // The keyboard is grabbed (see X11TypingHold).
+  bool holdTyping(std::function<void()> whenAbandoned) override;
   void releaseTyping() override;
+  void holdNextKey() override;
+  void letNextKeyGo() override;
   // Lets go at once, not waiting for the keys the grab took that are still on their way.
   void releaseTypingNow();
-  bool isHoldingTyping() const { return typing_ != Typing::off; }
+  bool isHoldingTyping() const { return typing_ && typing_->isHoldingTyping(); }
+  // Whether the keyboard is held for typing, for an expansion or for the next key.
+  bool isHoldingKeys() const { return typing_ && typing_->isHolding(); }
   // A reserved chord that another program holds does nothing in this one: it is said
   // here (each time it is reserved) and asked for again until it is free.
   std::function<void(const Chord& chord)> onHeldElsewhere;
@@ -90,15 +94,15 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   bool grab(xcb_keycode_t key, std::uint16_t modifiers);
   bool isReservedPress(xcb_keycode_t key, std::uint16_t state) const;
   bool isHeldElsewherePress(xcb_keycode_t key) const;
-  // source: the input device a raw event came from (absent for a core event).
-  void handleKey(xcb_keycode_t key, bool press, bool repeat,
-                 std::optional<std::uint16_t> source = std::nullopt);
+  // A key event as the taps see it; own: the marker of a key the program posted itself,
+  // 0 for the person's.
+  void handleKey(xcb_keycode_t key, Event event, std::int64_t own);
   // The marker of a key the program posted itself; 0 for the person's.
   std::int64_t ownMarker(xcb_keycode_t key, bool press, std::optional<std::uint16_t> source);
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
-  void typingFenceCame();
-  void finishTypingRelease();
+  // A key press typed with the modifiers and layout group of a core event's state.
+  std::optional<Event> eventOf(xcb_keycode_t key, std::uint16_t state, bool repeat);
 
   X11Connection& connection_;
   Dispatch& dispatch_;
@@ -135,20 +139,7 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   bool closing_ = false;
   Subscription mappingSubscription_, stateSubscription_;
   std::unique_ptr<ChordRetry> retry_;
-  // A typing hold: counting the keys that still reached the window, then holding.
-  // Releasing: the server is held, so that no other client's key comes between, until
-  // every key the grab took has come.
-  enum class Typing { off, counting, holding, releasing };
-  Typing typing_ = Typing::off;
-  std::uint16_t grabSequence_ = 0;
-  std::uint64_t typingHolds_ = 0;
-  int leakedCharacters_ = 0;
-  std::vector<std::pair<xcb_keycode_t, std::uint16_t>> leaked_, held_;
-  // Keys the grab took that come after it ended: those before this request.
-  std::optional<std::uint16_t> ungrabSequence_;
-  xcb_window_t fenceWindow_ = XCB_NONE;
-  xcb_atom_t fenceAtom_ = XCB_NONE;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<X11TypingHold> typing_;  // absent without a poster
 };
 
 // Threads of the live X11 program: the main run loop is the main queue; no thread of
