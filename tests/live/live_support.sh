@@ -217,3 +217,76 @@ open_menu() {
   done
   return 1
 }
+
+# The snippets the typing tests expand: ";home" and ";sig".
+home_snippet='{"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"Home","shortcut":"home","text":"12 Rue de la Paix, Paris"}'
+sig_snippet='{"id":"7A2C3D4E-5F60-4B7C-9D8E-0F1A2B3C4D5E","title":"Signature","shortcut":"sig","text":"Best regards, the team"}'
+# Text as typed with both expanded, as sed turns it.
+expanded_form() { sed 's/;home/12 Rue de la Paix, Paris/g; s/;sig/Best regards, the team/g'; }
+
+# Types the keys of $2 with $1 ms between any two, all in one go: "\n" is Return, "\t"
+# Tab and "\r" Linefeed, each the keyboard's own key, as a person presses them.
+type_keys() {
+  local gap=$1 text=$2 names=() c i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case "$c" in
+      ' ') names+=(space) ;;
+      ';') names+=(semicolon) ;;
+      '.') names+=(period) ;;
+      ',') names+=(comma) ;;
+      $'\n') names+=(Return) ;;
+      $'\t') names+=(Tab) ;;
+      $'\r') names+=(Linefeed) ;;
+      *) names+=("$c") ;;
+    esac
+  done
+  xdotool key --delay "$gap" "${names[@]}"
+}
+
+# The GTK editor (mousepad) on $work/edited.txt, which Control+S writes: its window in
+# $editor, its process in $editor_pid (ended at exit).
+start_editor() {
+  : >"$work/edited.txt"
+  # A bus of its own that is not there: the editor runs as a single instance of its own,
+  # without starting a session bus.
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" mousepad "$work/edited.txt" >"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  ended_at_exit+=(editor_pid)
+  within 20 editor_shown || { echo "FAIL: the editor's window did not show"; cat "$work/editor.log"; finish; }
+  editor=$(editor_window)
+}
+editor_window() { xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null | head -n 1; }
+editor_shown() { [ -n "$(editor_window)" ]; }
+# Saves the editor's text and waits until the file holds what $1 holds.
+editor_saved_as() {
+  xdotool key ctrl+s
+  within 10 cmp -s "$work/edited.txt" "$1"
+}
+# xterm running cat, which writes what the terminal sends to $work/typed: its window in
+# $terminal, its process in $term_pid (ended at exit). cat says when it runs, so no key
+# is typed before the line discipline is set.
+start_cat_terminal() {
+  xterm -title Terminal -e sh -c 'echo ready >"$0/ready"; exec cat >"$0/typed"' "$work" &
+  term_pid=$!
+  ended_at_exit+=(term_pid)
+  within 15 test -e "$work/ready" || { echo "FAIL: xterm did not start"; finish; }
+  within 10 terminal_shown || { echo "FAIL: the terminal's window did not show"; finish; }
+  terminal=$(terminal_window)
+}
+terminal_window() { xdotool search --class '^XTerm$' 2>/dev/null | head -n 1; }
+terminal_shown() { [ -n "$(terminal_window)" ]; }
+# Brings the window $1 (named $2) in front and waits until the program expands there: a
+# word begun before the program learnt that the window came in front starts afresh, so
+# "ready ;sig." and Return is typed until its line arrives. $3 answers whether the line
+# "ready Best regards, the team." is there.
+front_and_ready() {
+  activate "$1" || { echo "FAIL: $2 could not be activated"; finish; }
+  local try
+  for try in 1 2 3 4 5; do
+    type_keys 30 $'ready ;sig.\n'
+    within 5 "$3" && return 0
+  done
+  echo "FAIL: no snippet expanded in $2"
+  finish
+}

@@ -101,6 +101,8 @@ class X11EventTaps final : public EventTaps, public QAbstractNativeEventFilter {
   std::int64_t ownMarker(xcb_keycode_t key, bool press, std::optional<std::uint16_t> source);
   void handleButton(std::uint32_t button, bool press);
   EventFlags currentFlags() const;
+  // The program's key code of an X key.
+  std::int64_t keyCodeOf(xcb_keycode_t key) const;
   // A key press typed with the modifiers and layout group of a core event's state.
   std::optional<Event> eventOf(xcb_keycode_t key, std::uint16_t state, bool repeat);
 

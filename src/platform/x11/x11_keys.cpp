@@ -130,6 +130,8 @@ std::optional<std::uint32_t> keySymbol(std::int64_t keyCode) {
 }
 
 std::optional<xcb_keycode_t> xKeyCode(xcb_key_symbols_t* symbols, std::int64_t keyCode) {
+  if (keyCode >= xOnlyKeyCodes + 8 && keyCode < xOnlyKeyCodes + 256)
+    return static_cast<xcb_keycode_t>(keyCode - xOnlyKeyCodes);
   auto symbol = keySymbol(keyCode);
   if (!symbols || !symbol) return std::nullopt;
   xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, *symbol);

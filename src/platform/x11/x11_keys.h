@@ -17,6 +17,10 @@ namespace orlune::platform::x11 {
 
 // The key symbol of a key code; absent for keys without one.
 std::optional<std::uint32_t> keySymbol(std::int64_t keyCode);
+// A key the program's own keyboard lacks (Linefeed, a key of another country's
+// keyboard) keeps its X key code above every key code of the program's, so that what
+// is posted with it types that key again.
+inline constexpr std::int64_t xOnlyKeyCodes = 0x10000;
 // The X key code that types the key symbol on the present keyboard.
 std::optional<xcb_keycode_t> xKeyCode(xcb_key_symbols_t* symbols, std::int64_t keyCode);
 
