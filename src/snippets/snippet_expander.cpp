@@ -172,13 +172,13 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
     return false;
   }
   if (keyCode == deleteKey) {
-    bool shortcut;
+    bool shortcutAhead;
     {
       std::lock_guard lock(stateLock_);
       if (wordLength_) --wordLength_;
-      shortcut = lookUpWord() != nullptr;
+      shortcutAhead = lookUpWord(Match::start) != nullptr;
     }
-    if (shortcut) holdNextKey();
+    if (shortcutAhead) holdNextKey();
     return false;
   }
   auto character = typedCharacter(event, keyCode);
@@ -188,7 +188,7 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
   }
 
   std::optional<PendingExpansion> pending;
-  bool shortcut = false;
+  bool shortcutAhead = false;
   {
     std::lock_guard lock(stateLock_);
     if (!trigger_) return false;
@@ -199,7 +199,7 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
           --wordLength_;
         }
         word_[wordLength_++] = *character;
-        shortcut = lookUpWord() != nullptr;
+        shortcutAhead = lookUpWord(Match::start) != nullptr;
       } else {
         pending = makePendingExpansion(keyCode, eventFlags);
         wordLength_ = 0;
@@ -210,14 +210,16 @@ bool SnippetExpander::record(const platform::Event& event, std::int64_t keyCode)
       if (!pending) word_[wordLength_++] = *character;
     }
   }
-  if (shortcut) holdNextKey();
+  if (shortcutAhead) holdNextKey();
   if (!pending) return false;
   return performReplacement(*pending);
 }
 
 void SnippetExpander::holdNextKey() {
-  // Where keys reach the window before the taps, the key that ends the shortcut must
-  // reach the taps first, or the window has it (a Return has acted) before the snippet.
+  // Where keys reach the window before the taps, the key that ends a shortcut must reach
+  // the taps first, or the window has it (a Return has acted) before the snippet. Asked
+  // from the shortcut's first letter on, a busy machine has the time the rest takes to
+  // type to hold the keys.
   if (auto* taps = platform::services().eventTaps) taps->holdNextKey();
 }
 
@@ -236,7 +238,7 @@ std::string SnippetExpander::currentWordText() const {
   return platform::text::toUtf8(text);
 }
 
-const SnippetExpander::Entry* SnippetExpander::lookUpWord() const {
+const SnippetExpander::Entry* SnippetExpander::lookUpWord(Match match) const {
   if (!trigger_ || wordLength_ < 2 || !isTrigger(word_[0])) return nullptr;
   // The key without allocating when it is plain ASCII, as shortcuts mostly are.
   char ascii[4 * maxWordLength];
@@ -253,20 +255,20 @@ const SnippetExpander::Entry* SnippetExpander::lookUpWord() const {
       ascii[asciiLength++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
   }
-  decltype(index_)::const_iterator found;
-  if (isAscii) {
-    found = index_.find(std::string_view(ascii, asciiLength));
-  } else {
-    std::u16string rest;
-    for (std::size_t i = 1; i < wordLength_; ++i) rest.append(word_[i].units.data(), word_[i].length);
-    found = index_.find(platform::text::nfc(platform::text::lowercased(platform::text::toUtf8(rest))));
-  }
-  return found == index_.end() ? nullptr : &found->second;
+  auto find = [&](std::string_view key) -> const Entry* {
+    auto found = match == Match::whole ? index_.find(key) : index_.lower_bound(key);
+    if (found == index_.end() || !std::string_view(found->first).starts_with(key)) return nullptr;
+    return &found->second;
+  };
+  if (isAscii) return find(std::string_view(ascii, asciiLength));
+  std::u16string rest;
+  for (std::size_t i = 1; i < wordLength_; ++i) rest.append(word_[i].units.data(), word_[i].length);
+  return find(platform::text::nfc(platform::text::lowercased(platform::text::toUtf8(rest))));
 }
 
 std::optional<SnippetExpander::PendingExpansion> SnippetExpander::makePendingExpansion(
     std::int64_t keyCode, platform::EventFlags eventFlags) {
-  const Entry* found = lookUpWord();
+  const Entry* found = lookUpWord(Match::whole);
   if (!found) return std::nullopt;
   return PendingExpansion{static_cast<int>(wordLength_), *found->snippet, keyCode, eventFlags, found->id};
 }

@@ -82,11 +82,13 @@ class SnippetExpander : public std::enable_shared_from_this<SnippetExpander> {
   void start();
   enum class Rebuild { now, later };
   void reload(const SnippetList* snippets, Rebuild rebuild);
-  // The snippet whose shortcut the word is (with stateLock_ held).
-  const Entry* lookUpWord() const;
+  // A snippet whose shortcut is the word without its trigger, or begins with it (with
+  // stateLock_ held); none when the word cannot expand.
+  enum class Match { whole, start };
+  const Entry* lookUpWord(Match match) const;
   std::optional<PendingExpansion> makePendingExpansion(std::int64_t keyCode,
                                                        platform::EventFlags flags);
-  // The word is a shortcut: the key that comes next decides.
+  // The word is a shortcut or its start: the keys that come next decide.
   static void holdNextKey();
   bool performReplacement(const PendingExpansion& pending);
   // One expansion at a time: erases the word and pastes, then waits for the target to

@@ -3,8 +3,8 @@
 # busy: lines with snippets, each ended by Return, typed with 0 to 10 ms between keys (as
 # typing tools and key rollover send them) into a GTK editor and into a terminal running
 # cat. Nothing typed is lost, doubled, reordered or half replaced: with 5 ms or more
-# between keys every line is expanded; faster, a line may stay exactly as typed where
-# its keys reached the window before the program could hold them. Each check reads the
+# between keys every line is expanded; faster, a shortcut may stay exactly as typed where
+# the keys after it reached the window before the program could hold them. Each check reads the
 # editor's saved file or the file cat wrote. Every wait is bounded.
 # Usage (under with_window_manager.sh): x11_expand_under_load_test.sh ORLUNE
 set -uo pipefail
@@ -35,16 +35,37 @@ type_all() {
   kill $busy 2>/dev/null
   busy=
 }
-# Checks the lines of file $2 (named $1) against what was typed.
+# Every form of the line $1 with any of its shortcuts expanded, one per line.
+forms() {
+  local line=$1 first=-1 which= shortcut before rest
+  for shortcut in ';home' ';sig'; do
+    before=${line%%"$shortcut"*}
+    if [ "$before" != "$line" ] && ((first < 0 || ${#before} < first)); then
+      first=${#before}
+      which=$shortcut
+    fi
+  done
+  if ((first < 0)); then
+    printf '%s\n' "$line"
+    return
+  fi
+  while IFS= read -r rest; do
+    printf '%s\n' "${line:0:first}$which$rest" "${line:0:first}$(expanded_form <<<"$which")$rest"
+  done < <(forms "${line:first+${#which}}")
+}
+# Checks the lines of file $2 (named $1) against what was typed: with 5 ms or more between
+# keys each line is expanded whole; faster, each shortcut in it is expanded or left as typed.
 check_lines() {
-  local got=() gap line i=0 typed expanded
+  local got=() gap line i=0
   mapfile -t got <"$2"
   for gap in "${gaps[@]}"; do
     for line in "${lines[@]}"; do
-      typed=$line
-      expanded=$(expanded_form <<<"$line")
-      if [ "${got[i]-(none)}" != "$expanded" ] && { ((gap >= 5)) || [ "${got[i]-}" != "$typed" ]; }; then
-        fail "$1, $gap ms between keys: '${got[i]-(none)}' for '$typed'"
+      if ((gap >= 5)); then
+        [ "${got[i]-(none)}" = "$(expanded_form <<<"$line")" ] ||
+          fail "$1, $gap ms between keys: '${got[i]-(none)}' for '$line'"
+      else
+        [[ $'\n'$(forms "$line")$'\n' == *$'\n'"${got[i]-(none)}"$'\n'* ]] ||
+          fail "$1, $gap ms between keys: '${got[i]-(none)}' for '$line'"
       fi
       i=$((i + 1))
     done
