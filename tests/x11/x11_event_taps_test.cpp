@@ -33,6 +33,12 @@ class X11EventTapsTest : public X11Test {
                           ~platform::EventMask{0}, &collect, this);
     tap->schedule(threads.mainRunLoop());
     tap->setEnabled(true);
+    ASSERT_TRUE(settleKeyboard());
+    seen.clear();
+  }
+  void TearDown() override {
+    if (desktop && other) settleKeyboard();
+    X11Test::TearDown();
   }
   static platform::TapVerdict collect(EventType, Event& event, void* self) {
     auto* test = static_cast<X11EventTapsTest*>(self);

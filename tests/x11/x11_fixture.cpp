@@ -1,5 +1,8 @@
 #include "x11_fixture.h"
 
+#include <xcb/xtest.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -58,6 +61,59 @@ void X11Test::TearDown() {
   if (other) xcb_disconnect(other);
   desktop.reset();
   platform::install(previous_);
+}
+
+namespace {
+
+// A message this client sends itself: the server puts it after every event it sent
+// before, so once the event loop has it, they have all passed the filters.
+class EventFence final : public QAbstractNativeEventFilter {
+ public:
+  explicit EventFence(platform::x11::X11Connection& x) : x_(x) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    window_ = xcb_generate_id(x.xcb());
+    xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, window_, x.root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window_;
+    message.type = x.atom("_ORLUNE_TEST_FENCE");
+    xcb_send_event(x.xcb(), 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    x.flush();
+  }
+  ~EventFence() override {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    xcb_destroy_window(x_.xcb(), window_);
+    x_.flush();
+  }
+  bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    if (reinterpret_cast<xcb_client_message_event_t*>(event)->window != window_) return false;
+    came = true;
+    return true;
+  }
+  bool came = false;
+
+ private:
+  platform::x11::X11Connection& x_;
+  xcb_window_t window_;
+};
+
+}  // namespace
+
+bool X11Test::settleKeyboard() {
+  xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(other, xcb_query_keymap(other), nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  for (int k = 8; keymap && k < 256; ++k)
+    if (keymap->keys[k / 8] & (1 << (k % 8)))
+      xcb_test_fake_input(other, XCB_KEY_RELEASE, static_cast<std::uint8_t>(k), XCB_CURRENT_TIME, root, 0, 0, 0);
+  std::free(keymap);
+  // The server has handled the other client's keys before the fence is asked for.
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  EventFence fence(desktop->connection());
+  return waitFor([&] { return fence.came; });
 }
 
 std::unique_ptr<TestWindow> X11Test::startWindow(const QString& name,

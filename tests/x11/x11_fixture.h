@@ -75,6 +75,10 @@ class X11Test : public ::testing::Test {
   bool activate(xcb_window_t window);
   xcb_window_t activeWindow();
   bool listed(xcb_window_t window);
+  // Lets go of every key held down on the server and waits until every event the server
+  // sent this program so far has passed its event filters: what another test typed or
+  // posted cannot spill into this one.
+  bool settleKeyboard();
   // Runs a program (xdotool, xwininfo) and answers its standard output.
   static QString run(const QString& program, const QStringList& arguments);
   // The client area of a window as xwininfo reports it: x, y, width, height.
