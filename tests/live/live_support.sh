@@ -290,3 +290,22 @@ front_and_ready() {
   echo "FAIL: no snippet expanded in $2"
   finish
 }
+ready_line='ready Best regards, the team.'
+# The editor in front, ready, and emptied.
+editor_ready_and_empty() {
+  front_and_ready "$editor" "the editor" editor_has_ready_line
+  xdotool key ctrl+a BackSpace
+  : >"$work/empty"
+  editor_saved_as "$work/empty" || { echo "FAIL: the editor could not be emptied"; finish; }
+}
+editor_has_ready_line() {
+  xdotool key ctrl+s
+  grep -qxF "$ready_line" "$work/edited.txt"
+}
+# The terminal in front and ready: terminal_sent writes what cat wrote from then on.
+terminal_ready() {
+  front_and_ready "$terminal" "the terminal" terminal_has_ready_line
+  sent_from=$(stat -c %s "$work/typed")
+}
+terminal_has_ready_line() { grep -qxF "$ready_line" "$work/typed"; }
+terminal_sent() { tail -c +$((sent_from + 1)) "$work/typed"; }

@@ -26,14 +26,7 @@ printf '%s%s' "$lines" "$lines" | expanded_form >"$work/expected.txt"
 
 start_editor
 show_on_failure "the editor's text (od -c)" "$work/edited.od"
-editor_ready() {
-  xdotool key ctrl+s
-  grep -qx 'ready Best regards, the team\.' "$work/edited.txt"
-}
-front_and_ready "$editor" "the editor" editor_ready
-xdotool key ctrl+a BackSpace
-: >"$work/empty"
-editor_saved_as "$work/empty" || fail "the editor could not be emptied"
+editor_ready_and_empty
 type_all
 if ! editor_saved_as "$work/expected.txt"; then
   fail "the editor's text is not what was expected:"
@@ -42,15 +35,12 @@ if ! editor_saved_as "$work/expected.txt"; then
 fi
 
 start_cat_terminal
-terminal_ready() { grep -qx 'ready Best regards, the team\.' "$work/typed"; }
-front_and_ready "$terminal" "the terminal" terminal_ready
-start=$(stat -c %s "$work/typed")
+terminal_ready
 type_all
-since_ready() { tail -c +$((start + 1)) "$work/typed"; }
-terminal_typed() { cmp -s <(since_ready) "$work/expected.txt"; }
+terminal_typed() { cmp -s <(terminal_sent) "$work/expected.txt"; }
 if ! within 15 terminal_typed; then
   fail "the terminal sent other lines than expected:"
-  diff "$work/expected.txt" <(since_ready)
+  diff "$work/expected.txt" <(terminal_sent)
 fi
 
 # The keyboard is free afterwards: keys reach the terminal as typed.

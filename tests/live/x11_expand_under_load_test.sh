@@ -76,14 +76,7 @@ lines_typed=$((${#lines[@]} * ${#gaps[@]}))
 lines_in() { [ "$(wc -l <"$1")" -ge "$2" ]; }
 
 start_editor
-editor_ready() {
-  xdotool key ctrl+s
-  grep -qx 'ready Best regards, the team\.' "$work/edited.txt"
-}
-front_and_ready "$editor" "the editor" editor_ready
-xdotool key ctrl+a BackSpace
-: >"$work/empty"
-editor_saved_as "$work/empty" || fail "the editor could not be emptied"
+editor_ready_and_empty
 type_all
 saved_lines() {
   xdotool key ctrl+s
@@ -94,13 +87,10 @@ show_on_failure "the editor's text" "$work/edited.txt"
 check_lines "the editor" "$work/edited.txt"
 
 start_cat_terminal
-terminal_ready() { grep -qx 'ready Best regards, the team\.' "$work/typed"; }
-front_and_ready "$terminal" "the terminal" terminal_ready
-start=$(stat -c %s "$work/typed")
+terminal_ready
 type_all
-tail -c +$((start + 1)) "$work/typed" >"$work/sent"
 terminal_lines() {
-  tail -c +$((start + 1)) "$work/typed" >"$work/sent"
+  terminal_sent >"$work/sent"
   lines_in "$work/sent" "$lines_typed"
 }
 within 15 terminal_lines

@@ -556,5 +556,56 @@ TEST_F(ExpanderThroughTapTest, ASecondExpansionWaitsForTheFirst) {
   EXPECT_EQ(programKeys().back(), space);
 }
 
+// Where keys reach the window before the taps, the keys after a shortcut's first letter
+// must reach the taps first: they are asked for while the word can still become a
+// shortcut, and let go with the word.
+TEST_F(ExpanderThroughTapTest, TheNextKeyIsAskedForWhileTheWordCanStillExpand) {
+  struct Case {
+    std::u16string typed;
+    bool deleteAfter;
+    bool asked;
+  };
+  const std::vector<Case> cases = {
+      {u";", false, false},  {u";s", false, true},   {u";SI", false, true}, {u";sig", false, true},
+      {u";sigx", false, false}, {u";sigx", true, true}, {u";x", false, false}, {u"sig", false, false},
+      {u";sig ", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::text::toUtf8(c.typed) + (c.deleteAfter ? " and Delete" : ""));
+    expander->resetBuffer();
+    typeOnKeyboard(c.typed);
+    if (c.deleteAfter) desktop.events.typeKey(deleteKey);
+    EXPECT_EQ(desktop.events.isNextKeyAsked(), c.asked);
+    desktop.dispatch.advance(1);
+  }
+  // Wired as at start-up.
+  tap->onMouseDown = [this] { expander->resetBuffer(); };
+  typeOnKeyboard(u";si");
+  desktop.events.click();
+  EXPECT_FALSE(desktop.events.isNextKeyAsked()) << "a click ends the word";
+}
+
+// A key that reached the window after the ending key and cannot be taken back: nothing is
+// typed over, so the clipboard comes back at once and the ending key, already in the
+// window, is not typed again; the next shortcut expands as ever.
+TEST_F(ExpanderThroughTapTest, AnExpansionGivenUpLeavesTheClipboardAndTheEndingKeyAlone) {
+  desktop.pasteboard.copyText(*notes, "copied before");
+  desktop.events.setPasteReadDelay(0.1);
+  typeOnKeyboard(u";sig ");
+  ASSERT_TRUE(desktop.events.isHoldingTyping());
+  desktop.events.giveUpTyping();
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "copied before");
+  desktop.dispatch.advance(1);
+  EXPECT_EQ(programKeys(), (std::vector<std::int64_t>{deleteKey, deleteKey, deleteKey, deleteKey, vKey}));
+  EXPECT_FALSE(desktop.events.isHoldingTyping());
+
+  notes->text.clear();
+  desktop.events.clearDelivered();
+  typeOnKeyboard(u";sig ");
+  desktop.dispatch.advance(1);
+  EXPECT_EQ(notes->text, u"Best, Me ");
+  EXPECT_EQ(desktop.pasteboard.string(platform::pasteboard_type::string), "copied before");
+}
+
 }  // namespace
 }  // namespace orlune::snippets

@@ -199,15 +199,23 @@ void SimEventPipeline::drain() {
   delivering_ = false;
 }
 
-bool SimEventPipeline::holdTyping(std::function<void()>) {
+bool SimEventPipeline::holdTyping(std::function<void()> whenAbandoned) {
   if (typingHoldRefused_) return false;
   holdingTyping_ = true;
+  whenAbandoned_ = std::move(whenAbandoned);
   return true;
+}
+
+void SimEventPipeline::giveUpTyping() {
+  if (auto told = std::move(whenAbandoned_)) told();
+  whenAbandoned_ = nullptr;
+  releaseTyping();
 }
 
 void SimEventPipeline::releaseTyping() {
   if (!holdingTyping_) return;
   holdingTyping_ = false;
+  whenAbandoned_ = nullptr;
   // Each passes the taps again, which may hold the rest once more.
   auto held = std::move(heldTyping_);
   heldTyping_.clear();

@@ -68,6 +68,9 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   void holdNextKey() override { nextKeyAsked_ = true; }
   void letNextKeyGo() override { nextKeyAsked_ = false; }
   bool isNextKeyAsked() const { return nextKeyAsked_; }
+  // As where keys reach a window before the taps and one cannot be taken back: the
+  // expansion that holds the keys is given up, and the hold ends.
+  void giveUpTyping();
   // As when another program has the keyboard: nothing can be held.
   void setTypingHoldRefused(bool refused) { typingHoldRefused_ = refused; }
 
@@ -172,6 +175,7 @@ class SimEventPipeline final : public EventTaps, public EventPoster {
   bool holdingTyping_ = false;
   bool typingHoldRefused_ = false;
   bool nextKeyAsked_ = false;
+  std::function<void()> whenAbandoned_;
   std::deque<Posted> heldTyping_;
 };
 
