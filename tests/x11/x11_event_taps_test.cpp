@@ -46,17 +46,9 @@ class X11EventTapsTest : public X11Test {
     if (test->onEvent) test->onEvent(event);
     return platform::TapVerdict::pass;
   }
-  xcb_keycode_t code(xcb_keysym_t symbol) {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
-    xcb_keycode_t c = codes ? codes[0] : 0;
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    return c;
-  }
   // Another client types: the keys go to whatever has the focus.
   void type(std::initializer_list<std::pair<xcb_keysym_t, bool>> keys) {
-    for (auto [symbol, press] : keys) typeCode(code(symbol), press);
+    for (auto [symbol, press] : keys) typeCode(keyCodeOf(symbol), press);
   }
   void typeCode(xcb_keycode_t key, bool press) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
@@ -183,7 +175,7 @@ TEST_F(X11EventTapsTest, AModifierLetGoDuringAPostedKeyStaysUp) {
   auto& poster = *desktop->eventPoster();
   auto alpha = startWindow("Alpha");
   ASSERT_TRUE(activate(alpha->window()));
-  const xcb_keycode_t shift = code(XK_Shift_L);
+  const xcb_keycode_t shift = keyCodeOf(XK_Shift_L);
   auto shiftDown = [&] {
     auto* c = desktop->connection().xcb();
     xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
@@ -240,7 +232,7 @@ TEST_F(X11EventTapsTest, ReservedChordsAndHeldInputNeverReachTheWindow) {
   xcb_key_press_event_t late{};
   late.response_type = XCB_KEY_PRESS;
   late.sequence = static_cast<std::uint16_t>(before.sequence);
-  late.detail = code(XK_Tab);
+  late.detail = keyCodeOf(XK_Tab);
   late.root = late.event = desktop->connection().root();
   late.state = XCB_MOD_MASK_4;
   EXPECT_TRUE(taps->nativeEventFilter("xcb_generic_event_t", &late, nullptr));
@@ -353,7 +345,7 @@ TEST_F(X11EventTapsTest, AHoldTellsTheModifiersHeldAsItBegins) {
 // Keys type what the server's layout and group give: a new keymap, and a second layout
 // locked by another program as a layout switcher does.
 TEST_F(X11EventTapsTest, KeysTypeTheLettersOfTheLayoutTheServerHas) {
-  const xcb_keycode_t y = code(XK_y);
+  const xcb_keycode_t y = keyCodeOf(XK_y);
   struct Case {
     QStringList layout;
     std::uint8_t lockedGroup;
@@ -389,7 +381,7 @@ TEST_F(X11EventTapsTest, AReservedChordAnotherProgramHoldsIsTakenOnceItIsFree) {
   auto alpha = startWindow("Alpha");
   auto beta = startWindow("Beta");
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-  std::free(xcb_request_check(other, xcb_grab_key_checked(other, 0, root, XCB_MOD_MASK_4, code(XK_Tab),
+  std::free(xcb_request_check(other, xcb_grab_key_checked(other, 0, root, XCB_MOD_MASK_4, keyCodeOf(XK_Tab),
                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
   std::vector<platform::EventTaps::Chord> told;
   taps->onHeldElsewhere = [&](const platform::EventTaps::Chord& chord) { told.push_back(chord); };

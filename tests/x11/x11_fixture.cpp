@@ -1,5 +1,6 @@
 #include "x11_fixture.h"
 
+#include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 #include <QAbstractNativeEventFilter>
@@ -114,6 +115,15 @@ bool X11Test::settleKeyboard() {
   std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
   EventFence fence(desktop->connection());
   return waitFor([&] { return fence.came; });
+}
+
+xcb_keycode_t X11Test::keyCodeOf(xcb_keysym_t symbol) {
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
+  xcb_keycode_t code = codes ? codes[0] : 0;
+  std::free(codes);
+  xcb_key_symbols_free(symbols);
+  return code;
 }
 
 std::unique_ptr<TestWindow> X11Test::startWindow(const QString& name,

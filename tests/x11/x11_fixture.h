@@ -79,6 +79,8 @@ class X11Test : public ::testing::Test {
   // sent this program so far has passed its event filters: what another test typed or
   // posted cannot spill into this one.
   bool settleKeyboard();
+  // The key the other client types a key symbol with; 0 where its keyboard has none.
+  xcb_keycode_t keyCodeOf(xcb_keysym_t symbol);
   // Runs a program (xdotool, xwininfo) and answers its standard output.
   static QString run(const QString& program, const QStringList& arguments);
   // The client area of a window as xwininfo reports it: x, y, width, height.

@@ -175,22 +175,14 @@ TEST_F(X11HotKeysTest, TheRecorderShowsAShortcutAnotherProgramHolds) {
 TEST_F(X11HotKeysTest, ARemapMovesTheGrabsToTheKeysThatNowTypeTheirSymbols) {
   ASSERT_TRUE(hotKeys->registerHotKey(key::leftArrow, mod::control | mod::option, leftHalfId));
   ASSERT_TRUE(hotKeys->registerHotKey(key::rightArrow, mod::control | mod::option, launcherId));
-  auto codeOf = [&](xcb_keysym_t symbol) {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
-    xcb_keycode_t code = codes ? codes[0] : 0;
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    return code;
-  };
-  const int left = codeOf(XK_Left), right = codeOf(XK_Right);
+  const int left = keyCodeOf(XK_Left), right = keyCodeOf(XK_Right);
   ASSERT_NE(left, 0);
   auto swap = [&](int a, int b) {
     run(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode %1 = Right").arg(a),
                                     QStringLiteral("-e"), QStringLiteral("keycode %1 = Left").arg(b)});
   };
   swap(left, right);
-  ASSERT_TRUE(waitFor([&] { return codeOf(XK_Left) == right; }));
+  ASSERT_TRUE(waitFor([&] { return keyCodeOf(XK_Left) == right; }));
   // The key that types Right now runs what Control-Option-Right is for, once moved.
   EXPECT_TRUE(waitFor([&] {
     pressed.clear();

@@ -48,14 +48,6 @@ class X11TypingHoldTest : public X11Test {
     test->seen += platform::text::toUtf8(event.unicodeString());
     return test->decide ? test->decide(event) : TapVerdict::pass;
   }
-  xcb_keycode_t code(xcb_keysym_t symbol) {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
-    xcb_keycode_t c = codes ? codes[0] : 0;
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
-    return c;
-  }
   // Another client types the keys, and the server has handled them before this returns:
   // they have reached the window, whatever this program has seen of them yet.
   void type(std::initializer_list<xcb_keysym_t> symbols, bool shifted = false) {
@@ -63,12 +55,12 @@ class X11TypingHoldTest : public X11Test {
     auto fake = [&](xcb_keycode_t k, bool press) {
       xcb_test_fake_input(other, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, root, 0, 0, 0);
     };
-    if (shifted) fake(code(XK_Shift_L), true);
+    if (shifted) fake(keyCodeOf(XK_Shift_L), true);
     for (xcb_keysym_t symbol : symbols) {
-      fake(code(symbol), true);
-      fake(code(symbol), false);
+      fake(keyCodeOf(symbol), true);
+      fake(keyCodeOf(symbol), false);
     }
-    if (shifted) fake(code(XK_Shift_L), false);
+    if (shifted) fake(keyCodeOf(XK_Shift_L), false);
     std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
   }
   void post(std::int64_t keyCode) {
@@ -156,7 +148,7 @@ TEST_F(X11TypingHoldTest, KeysThatReachedTheWindowFirstAreTakenBackOrTheExpansio
 // A key the program's own keyboard lacks keeps its X key code, so that what the program
 // posts with that code (an ending key typed again) is that key.
 TEST_F(X11TypingHoldTest, AKeyTheProgramsKeyboardLacksKeepsItsXKeyCode) {
-  const xcb_keycode_t linefeed = code(XK_Linefeed);
+  const xcb_keycode_t linefeed = keyCodeOf(XK_Linefeed);
   if (linefeed == 0) GTEST_SKIP() << "the server's keymap has no Linefeed";
   std::vector<std::int64_t> codes;
   decide = [&](const Event& event) {
