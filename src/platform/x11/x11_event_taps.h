@@ -6,9 +6,9 @@
 // events of a key the program itself has grabbed do not all come, so its own idea of
 // what is held would drift). Modifier changes come from those reports too. Keys are
 // only taken where the program grabs them: its reserved chords, and all input while it
-// holds it. The server cannot take back a key that has reached the focused window, so
-// where a handler takes back a typed character and posts keys in its place, one
-// BackSpace goes first to erase it.
+// holds it. The server cannot take back a key that has reached the focused window: the
+// typing hold takes the keyboard ahead of the keys that decide an expansion, and erases
+// what reached the window before it could (X11TypingHold).
 
 #include <xcb/xcb.h>
 
