@@ -94,12 +94,14 @@ X11SelectionReader::X11SelectionReader(xcb_connection_t* own, int screenNumber,
         &std::free);
     if (version) {
       fixesEvent_ = fixes->first_event;
+      // Waited for, so that every owner from now on is told.
       for (xcb_atom_t selection : {clipboard_, primary_})
-        xcb_xfixes_select_selection_input(
-            c_, root_, selection,
-            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        std::free(xcb_request_check(
+            c_, xcb_xfixes_select_selection_input_checked(
+                    c_, root_, selection,
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE)));
     }
   }
   xcb_flush(c_);
