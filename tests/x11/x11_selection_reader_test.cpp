@@ -355,6 +355,10 @@ TEST_F(X11SelectionReaderTest, AnAnswerCountsOnlyForTheRequestItAnswers) {
          r.time -= 1;
          return r;
        }},
+      {"another property", [](Request r, const Request& list) {
+         r.property = list.property;
+         return r;
+       }},
   };
   for (const Case& c : cases) {
     auto list = readOffering({"TARGETS", "UTF8_STRING"});
@@ -459,12 +463,13 @@ TEST_F(X11SelectionReaderTest, TellsOfOtherProgramsOwnersOnlyAndReadsThePrimaryW
   ASSERT_TRUE(gotAnswer());
   EXPECT_EQ(answered, (Formats{{"UTF8_STRING", "selected"}}));
 
-  // The program's own connection taking the clipboard is no other program's copy.
+  // The program's own connection taking the clipboard is no other program's copy: the
+  // first notice after it is of the next other program's.
   Owner programs(program);
   programs.take("CLIPBOARD");
-  owner->take("CLIPBOARD");
+  owner->take("PRIMARY");
   ASSERT_TRUE(until([&] { return !newOwners.empty(); }));
-  EXPECT_EQ(newOwners, std::vector<Selection>{Selection::clipboard});
+  EXPECT_EQ(newOwners, std::vector<Selection>{Selection::primary});
 }
 
 // The pasteboard over the reader: reading another program's copy, as a snapshot before
