@@ -62,6 +62,8 @@ void LiveDesktop::lendPrimarySelection() {
 
 LiveDesktop::~LiveDesktop() {
   if (installed_) platform::install(previous_);
+  // The reader goes with the X11 services, before the pasteboard.
+  pasteboard.setSelectionReader(nullptr);
 }
 
 Services LiveDesktop::services() {
