@@ -52,6 +52,13 @@ start_orlune
 activate "$alpha" || fail "Alpha could not be activated"
 activate "$beta" || fail "Beta could not be activated"
 
+# The launcher's panel is made the first time it is asked for; that is done before the
+# owner freezes, so that the times below are those of showing it.
+xdotool key alt+space
+within 10 panel_shown || fail "the launcher did not open before the owner froze"
+xdotool key Escape
+within 5 panel_hidden || fail "the launcher stayed open before the owner froze"
+
 printf 'earlier words' | xclip -selection clipboard
 within 10 kept 'earlier words' || fail "the copy before the frozen owner was not kept"
 
