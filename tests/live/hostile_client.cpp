@@ -22,6 +22,8 @@
 #include <xcb/xtest.h>
 #include <X11/keysym.h>
 
+#include "selection_notify.h"
+
 #include <chrono>
 #include <poll.h>
 
@@ -125,29 +127,21 @@ int ownClipboard(xcb_connection_t* c, xcb_window_t root, const std::string& text
 
   auto answer = [&](const Request& r) {
     const xcb_selection_request_event_t& request = r.event;
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = XCB_NONE;
     const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    xcb_atom_t answered = XCB_NONE;
     if (request.target == targets) {
       std::vector<xcb_atom_t> offered{targets, utf8};
       if (hint) offered.push_back(hintTarget);
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,
                           32, static_cast<std::uint32_t>(offered.size()), offered.data());
-      notify.property = property;
+      answered = property;
     } else if (request.target == utf8 || (hint && request.target == hintTarget)) {
       const std::string& bytes = request.target == utf8 ? text : *hint;
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
                           static_cast<std::uint32_t>(bytes.size()), bytes.data());
-      notify.property = property;
+      answered = property;
     }
-    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&notify));
-    xcb_flush(c);
+    orlune::testing::tellRequestor(c, request, answered);
     std::printf("answered: %s\n", r.target.c_str());
     std::fflush(stdout);
   };

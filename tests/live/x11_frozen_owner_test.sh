@@ -70,14 +70,7 @@ within 10 grep -q '^asked: TARGETS' "$work/frozen" || fail "orlune did not ask t
 
 # Meanwhile the program answers the person at once, with the keyboard.
 for try in 1 2 3; do
-  took=$("$hostile" time-keys alt space | sed -n 's/^mapped //p')
-  xdotool keyup alt
-  if [ -z "$took" ] || ! within 5 panel_shown; then
-    fail "Option-Space did not open the launcher (try $try) while the owner was frozen"
-  else
-    echo "the launcher opened after $took ms (try $try)"
-    ((took <= 300)) || fail "the launcher took $took ms to open (try $try) while the owner was frozen"
-  fi
+  launcher_opens_within 300 "(try $try) while the owner was frozen"
   within 2 focus_in_orlune || fail "the launcher opened without the keyboard (try $try)"
   xdotool key Escape
   within 5 panel_hidden || fail "the launcher stayed open after Escape (try $try)"

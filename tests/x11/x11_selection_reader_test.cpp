@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "live/selection_notify.h"
 #include "platform/linux/qt_pasteboard.h"
 #include "platform/sim/sim_dispatch.h"
 
@@ -108,17 +109,7 @@ class Owner {
            XCB_ATOM_ATOM, 32);
   }
   void refuse(const Request& r) { notify(r, XCB_NONE); }
-  void notify(const Request& r, xcb_atom_t property) {
-    xcb_selection_notify_event_t n{};
-    n.response_type = XCB_SELECTION_NOTIFY;
-    n.time = r.time;
-    n.requestor = r.requestor;
-    n.selection = r.selection;
-    n.target = r.target;
-    n.property = property;
-    xcb_send_event(c_, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
-    xcb_flush(c_);
-  }
+  void notify(const Request& r, xcb_atom_t property) { orlune::testing::tellRequestor(c_, r, property); }
   // Starts an answer in steps: the requestor's property changes are watched from here.
   void startPieces(const Request& r, std::size_t total) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;

@@ -22,6 +22,23 @@ std::string requestProperty(int request) {
 template <class Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 
+// Takes a property off the window: read and deleted, which also asks an owner that
+// answers in steps for its next piece.
+Owned<xcb_get_property_reply_t> takeProperty(xcb_connection_t* c, xcb_window_t window,
+                                             xcb_atom_t property, std::size_t maxBytes) {
+  return Owned<xcb_get_property_reply_t>(
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                              static_cast<std::uint32_t>(maxBytes / 4)),
+                             nullptr),
+      &std::free);
+}
+
+std::string_view valueOf(const xcb_get_property_reply_t& reply) {
+  return {static_cast<const char*>(xcb_get_property_value(&reply)),
+          static_cast<std::size_t>(xcb_get_property_value_length(&reply))};
+}
+
 }  // namespace
 
 struct X11SelectionReader::Transfer {
@@ -163,13 +180,18 @@ bool X11SelectionReader::isProgramsOwn(xcb_window_t window) const {
   return programIdBase_ != 0 && (window & ~programIdMask_) == programIdBase_;
 }
 
+void X11SelectionReader::drop(Selection selection) {
+  auto it = transfers_.find(selection);
+  if (it == transfers_.end()) return;
+  it->second->deadline->cancel();
+  xcb_destroy_window(c_, it->second->window);
+  xcb_flush(c_);
+  transfers_.erase(it);
+}
+
 void X11SelectionReader::read(Selection selection, bool images, Answer answer) {
-  if (auto it = transfers_.find(selection); it != transfers_.end()) {
-    // Ended without an answer: a newer read of the same selection replaces it.
-    it->second->deadline->cancel();
-    xcb_destroy_window(c_, it->second->window);
-    transfers_.erase(it);
-  }
+  // A newer read of the same selection replaces one under way.
+  drop(selection);
   if (xcb_connection_has_error(c_)) {
     dispatch_.async([answer = std::move(answer)] { answer(std::nullopt); });
     return;
@@ -247,24 +269,24 @@ void X11SelectionReader::ownerChanged(xcb_atom_t selectionAtom, xcb_window_t own
   const Selection selection =
       selectionAtom == clipboard_ ? Selection::clipboard : Selection::primary;
   ownerTimes_[selection] = time;
-  if (auto it = transfers_.find(selection); it != transfers_.end()) {
-    // What it was reading is gone.
-    it->second->deadline->cancel();
-    xcb_destroy_window(c_, it->second->window);
-    transfers_.erase(it);
-    xcb_flush(c_);
-  }
+  // What a read under way was reading is gone.
+  drop(selection);
   if (isProgramsOwn(owner)) return;
   dispatch_.async([this, alive = std::weak_ptr(alive_), selection] {
     if (!alive.expired() && onNewOwner) onNewOwner(selection);
   });
 }
 
+X11SelectionReader::Transfer* X11SelectionReader::transferOf(xcb_window_t window) {
+  for (auto& [selection, t] : transfers_)
+    if (t->window == window) return t.get();
+  return nullptr;
+}
+
 void X11SelectionReader::selectionNotify(const xcb_selection_notify_event_t& notify) {
-  auto it = std::find_if(transfers_.begin(), transfers_.end(),
-                         [&](const auto& entry) { return entry.second->window == notify.requestor; });
-  if (it == transfers_.end()) return;
-  Transfer& t = *it->second;
+  Transfer* transfer = transferOf(notify.requestor);
+  if (!transfer) return;
+  Transfer& t = *transfer;
   // Only the answer to the request under way counts.
   if (t.inPieces || notify.selection != selectionAtom(t.selection) || notify.target != t.target ||
       notify.time != t.time || (notify.property != XCB_NONE && notify.property != t.property))
@@ -273,12 +295,7 @@ void X11SelectionReader::selectionNotify(const xcb_selection_notify_event_t& not
     failed(t, true);
     return;
   }
-  Owned<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(c_,
-                             xcb_get_property(c_, 1, t.window, t.property, XCB_GET_PROPERTY_TYPE_ANY,
-                                              0, static_cast<std::uint32_t>(maxBytes / 4)),
-                             nullptr),
-      &std::free);
+  auto reply = takeProperty(c_, t.window, t.property, maxBytes);
   if (!reply || reply->type == XCB_NONE || reply->bytes_after > 0) {
     failed(t, true);
     return;
@@ -290,42 +307,33 @@ void X11SelectionReader::selectionNotify(const xcb_selection_notify_event_t& not
     armDeadline(t);
     return;
   }
-  const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-  received(t, std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), length),
-           reply->format);
+  received(t, std::string(valueOf(*reply)), reply->format);
 }
 
 void X11SelectionReader::propertyNotify(const xcb_property_notify_event_t& notify) {
-  auto it = std::find_if(transfers_.begin(), transfers_.end(),
-                         [&](const auto& entry) { return entry.second->window == notify.window; });
-  if (it == transfers_.end()) return;
-  Transfer& t = *it->second;
-  if (t.inPieces && notify.atom == t.property && notify.state == XCB_PROPERTY_NEW_VALUE) readPiece(t);
+  Transfer* t = transferOf(notify.window);
+  if (t && t->inPieces && notify.atom == t->property && notify.state == XCB_PROPERTY_NEW_VALUE)
+    readPiece(*t);
 }
 
 void X11SelectionReader::readPiece(Transfer& t) {
-  Owned<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(c_,
-                             xcb_get_property(c_, 1, t.window, t.property, XCB_GET_PROPERTY_TYPE_ANY,
-                                              0, static_cast<std::uint32_t>(maxBytes / 4)),
-                             nullptr),
-      &std::free);
+  auto reply = takeProperty(c_, t.window, t.property, maxBytes);
   if (!reply || reply->bytes_after > 0) {
     failed(t, true);
     return;
   }
-  const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-  if (length == 0) {
+  const std::string_view piece = valueOf(*reply);
+  if (piece.empty()) {
     // An empty piece ends the answer.
     t.inPieces = false;
     received(t, std::move(t.pieces), reply->format);
     return;
   }
-  if (t.pieces.size() + length > maxBytes) {
+  if (t.pieces.size() + piece.size() > maxBytes) {
     failed(t, true);
     return;
   }
-  t.pieces.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+  t.pieces.append(piece);
   xcb_flush(c_);
   armDeadline(t);
 }
@@ -393,12 +401,9 @@ void X11SelectionReader::next(Transfer& t) {
 void X11SelectionReader::finish(Selection selection, std::optional<Formats> formats) {
   auto it = transfers_.find(selection);
   if (it == transfers_.end()) return;
-  std::unique_ptr<Transfer> t = std::move(it->second);
-  transfers_.erase(it);
-  t->deadline->cancel();
-  xcb_destroy_window(c_, t->window);
-  xcb_flush(c_);
-  dispatch_.async([alive = std::weak_ptr(alive_), answer = std::move(t->answer),
+  Answer answer = std::move(it->second->answer);
+  drop(selection);
+  dispatch_.async([alive = std::weak_ptr(alive_), answer = std::move(answer),
                    formats = std::move(formats)]() mutable {
     if (!alive.expired()) answer(std::move(formats));
   });

@@ -48,6 +48,9 @@ class X11SelectionReader final : public SelectionReader {
  private:
   struct Transfer;
   void handle(const xcb_generic_event_t& event);
+  Transfer* transferOf(xcb_window_t window);
+  // Ends the selection's read under way, if any, without an answer.
+  void drop(Selection selection);
   void ownerChanged(xcb_atom_t selection, xcb_window_t owner, xcb_timestamp_t time);
   void selectionNotify(const xcb_selection_notify_event_t& notify);
   void propertyNotify(const xcb_property_notify_event_t& notify);
