@@ -166,7 +166,6 @@ void QtPasteboard::foreignOwner(SelectionReader::Selection selection) {
 void QtPasteboard::startReading(SelectionReader::Selection selection) {
   ForeignRead& state = foreign(selection);
   const std::uint64_t read = ++state.read;
-  state.known = false;
   state.item = {};
   const bool clipboard = selection == SelectionReader::Selection::clipboard;
   reader_->read(selection, clipboard,
@@ -175,7 +174,6 @@ void QtPasteboard::startReading(SelectionReader::Selection selection) {
                   if (alive.expired()) return;
                   ForeignRead& answered = foreign(selection);
                   if (answered.read != read) return;  // a newer copy, or ours, came since
-                  answered.known = true;
                   if (formats) answered.item = clipboard_formats::itemFrom(*formats);
                   if (selection == SelectionReader::Selection::clipboard) ++changeCount_;
                 });
@@ -199,7 +197,6 @@ void QtPasteboard::changed() {
   ++changeCount_;
   // A read of another program's copy under way is of contents no longer there.
   ++clipboardRead_.read;
-  clipboardRead_.known = false;
   clipboardRead_.item = {};
   if (openWrites_ > 0 || publishQueued_) return;
   // A writer that does not say where its write ends: the end of this turn.
@@ -338,7 +335,7 @@ std::unique_ptr<QMimeData> QtPasteboard::copyWithoutWaiting(QClipboard::Mode mod
   const ForeignRead& read =
       mode == QClipboard::Selection ? primaryRead_ : clipboardRead_;
   auto copy = std::make_unique<QMimeData>();
-  if (read.known && !read.item.empty()) fill(*copy, {read.item});
+  if (!read.item.empty()) fill(*copy, {read.item});
   return copy;
 }
 

@@ -69,9 +69,9 @@ class QtPasteboard final : public Pasteboard {
   void setSelectionReader(SelectionReader* reader);
 
  private:
-  // Another program's selection as the reader has read it.
+  // Another program's selection as the reader has read it: empty until read, and when
+  // nothing of it could be read in time.
   struct ForeignRead {
-    bool known = false;
     PasteboardItem item;
     std::uint64_t read = 0;  // the number of the read under way, or last answered
   };
