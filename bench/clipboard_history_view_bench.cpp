@@ -45,7 +45,8 @@ struct Setup : bench::LauncherSetup {
     clipboard->pollPasteboard();
     desktop.dispatch.runUntilIdle();
     frame.setDevicePixelRatio(2);
-    view = std::make_unique<launcher::ui::LauncherView>(*engine, [] {}, [] {});
+    view = std::make_unique<launcher::ui::LauncherView>(
+        *engine, [] {}, [] {});
     engine->prepareForShow();
     view->show();
     desktop.dispatch.runUntilIdle();
@@ -65,8 +66,8 @@ struct Setup : bench::LauncherSetup {
     static const std::string typed = "served";
     const bool typing = k < typed.size();
     const QString text = typing ? QString(QChar(typed[k])) : QString();
-    QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_unknown : Qt::Key_Backspace,
-                    Qt::NoModifier, typing ? text : QString());
+    QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_unknown : Qt::Key_Backspace, Qt::NoModifier,
+                    typing ? text : QString());
     QCoreApplication::sendEvent(view->field(), &press);
     drawn();
   }

@@ -56,7 +56,8 @@ std::string ClipboardEntry::previewStart(std::size_t maxBytes) const {
   // Whole characters only. A window a little longer than the limit holds every
   // character that fits; its last one may go on past it.
   constexpr std::size_t slack = 64;
-  auto characters = platform::text::graphemes(std::string_view(content).substr(start, maxBytes + slack));
+  auto characters =
+      platform::text::graphemes(std::string_view(content).substr(start, maxBytes + slack));
   characters.pop_back();
   std::string whole;
   for (const auto& character : characters) {

@@ -161,7 +161,8 @@ void ClipboardHistoryStore::prepareSearchTexts(const std::vector<ClipboardEntry>
         searchTextsUnderWay_.erase(id);
         const auto& list = entries.get();
         // Kept only while the entry is listed; a search may have made it meanwhile.
-        if (std::any_of(list.begin(), list.end(), [&](const ClipboardEntry& e) { return e.id == id; }))
+        if (std::any_of(list.begin(), list.end(),
+                        [&](const ClipboardEntry& e) { return e.id == id; }))
           searchTexts_.try_emplace(id, std::move(prepared));
       });
     });

@@ -50,8 +50,7 @@ TEST(ClipboardEntry, ThePreviewsStartIsBoundedWholeCharactersOfTheSameLine) {
       {"the line breaks of the start", "ab\r\ncd\nefghij", "ab cd e" + ellipsis},
       {"no half accent", "abcdef" + e_acute + "xyz", "abcdef" + ellipsis},
       {"no half letter", "abcdefg\xC3\xA9xyz", "abcdefg" + ellipsis},
-      {"white space before it, however long", std::string(100000, ' ') + "\n\r\nwords",
-       "words"},
+      {"white space before it, however long", std::string(100000, ' ') + "\n\r\nwords", "words"},
       {"white space at the cut", "abc     defghij", "abc" + ellipsis},
   };
   for (const Case& c : cases) EXPECT_EQ(text(c.content).previewStart(8), c.start) << c.what;

@@ -17,24 +17,23 @@
 // Usage: orlune-test-hostile-client bogus-clients COUNT | mute-secret TEXT | frozen TEXT |
 //        slow MS TEXT | time-keys KEY...
 
+#include <X11/keysym.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
-#include <X11/keysym.h>
 
-#include "selection_notify.h"
-
+#include <algorithm>
 #include <chrono>
-#include <poll.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "selection_notify.h"
 
 namespace {
 
@@ -132,8 +131,8 @@ int ownClipboard(xcb_connection_t* c, xcb_window_t root, const std::string& text
     if (request.target == targets) {
       std::vector<xcb_atom_t> offered{targets, utf8};
       if (hint) offered.push_back(hintTarget);
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,
-                          32, static_cast<std::uint32_t>(offered.size()), offered.data());
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                          static_cast<std::uint32_t>(offered.size()), offered.data());
       answered = property;
     } else if (request.target == utf8 || (hint && request.target == hintTarget)) {
       const std::string& bytes = request.target == utf8 ? text : *hint;

@@ -53,15 +53,19 @@ class Owner {
     window_ = xcb_generate_id(c_);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &mask);
     xcb_flush(c_);
   }
-  ~Owner() { xcb_destroy_window(c_, window_); xcb_flush(c_); }
+  ~Owner() {
+    xcb_destroy_window(c_, window_);
+    xcb_flush(c_);
+  }
 
   // Owns the selection from a real server time, as a well-behaved owner does.
   void take(const char* selection) {
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        1, "o");
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1,
+                        "o");
     xcb_flush(c_);
     xcb_timestamp_t time = XCB_CURRENT_TIME;
     while (time == XCB_CURRENT_TIME) {
@@ -87,8 +91,8 @@ class Owner {
   }
 
   std::string name(xcb_atom_t atom) {
-    Owned<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr),
-                                           &std::free);
+    Owned<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr), &std::free);
     return reply ? std::string(xcb_get_atom_name_name(reply.get()),
                                static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())))
                  : std::string();
@@ -109,7 +113,9 @@ class Owner {
            XCB_ATOM_ATOM, 32);
   }
   void refuse(const Request& r) { notify(r, XCB_NONE); }
-  void notify(const Request& r, xcb_atom_t property) { orlune::testing::tellRequestor(c_, r, property); }
+  void notify(const Request& r, xcb_atom_t property) {
+    orlune::testing::tellRequestor(c_, r, property);
+  }
   // Starts an answer in steps: the requestor's property changes are watched from here.
   void startPieces(const Request& r, std::size_t total) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -338,15 +344,18 @@ TEST_F(X11SelectionReaderTest, AnAnswerCountsOnlyForTheRequestItAnswers) {
   };
   const Case cases[] = {
       {"the list's answer again", [](Request, const Request& list) { return list; }},
-      {"another target", [](Request r, const Request&) {
+      {"another target",
+       [](Request r, const Request&) {
          r.target = XCB_ATOM_STRING;
          return r;
        }},
-      {"another time", [](Request r, const Request&) {
+      {"another time",
+       [](Request r, const Request&) {
          r.time -= 1;
          return r;
        }},
-      {"another property", [](Request r, const Request& list) {
+      {"another property",
+       [](Request r, const Request& list) {
          r.property = list.property;
          return r;
        }},

@@ -16,9 +16,9 @@ struct MimeMapping {
 // with pictures is HTML with the images embedded, the one rich form that applications
 // on this desktop paste.
 constexpr MimeMapping kMimeTypes[] = {
-    {pasteboard_type::rtf, "text/rtf"},    {pasteboard_type::rtfd, "text/html"},
-    {pasteboard_type::png, "image/png"},   {pasteboard_type::tiff, "image/tiff"},
-    {pasteboard_type::gif, "image/gif"},   {pasteboard_type::jpeg, "image/jpeg"},
+    {pasteboard_type::rtf, "text/rtf"},  {pasteboard_type::rtfd, "text/html"},
+    {pasteboard_type::png, "image/png"}, {pasteboard_type::tiff, "image/tiff"},
+    {pasteboard_type::gif, "image/gif"}, {pasteboard_type::jpeg, "image/jpeg"},
     {pasteboard_type::concealed, hint},
 };
 
@@ -46,7 +46,8 @@ std::string htmlText(std::string_view bytes) {
   if (!little && !big) return text::sanitizedUtf8(bytes);
   std::u16string units;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
     units.push_back(static_cast<char16_t>(little ? a | b << 8 : a << 8 | b));
   }
   return text::toUtf8(units);

@@ -169,8 +169,8 @@ void QtPasteboard::startReading(SelectionReader::Selection selection) {
   state.item = {};
   const bool clipboard = selection == SelectionReader::Selection::clipboard;
   reader_->read(selection, clipboard,
-                [this, selection, read, alive = std::weak_ptr(alive_)](
-                    std::optional<SelectionReader::Formats> formats) {
+                [this, selection, read,
+                 alive = std::weak_ptr(alive_)](std::optional<SelectionReader::Formats> formats) {
                   if (alive.expired()) return;
                   ForeignRead& answered = foreign(selection);
                   if (answered.read != read) return;  // a newer copy, or ours, came since
@@ -332,8 +332,7 @@ std::unique_ptr<QMimeData> QtPasteboard::copyWithoutWaiting(QClipboard::Mode mod
   const QMimeData* mime = clipboard_->mimeData(mode);
   if (!reader_ || !isOthers(mime)) return copyOf(mime);
   // Another program's: as far as it has been read.
-  const ForeignRead& read =
-      mode == QClipboard::Selection ? primaryRead_ : clipboardRead_;
+  const ForeignRead& read = mode == QClipboard::Selection ? primaryRead_ : clipboardRead_;
   auto copy = std::make_unique<QMimeData>();
   if (!read.item.empty()) fill(*copy, {read.item});
   return copy;

@@ -92,7 +92,8 @@ X11SelectionReader::X11SelectionReader(xcb_connection_t* own, int screenNumber,
   for (const auto& name : names)
     cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()));
   for (std::size_t i = 0; i < names.size(); ++i) {
-    Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookies[i], nullptr), &std::free);
+    Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookies[i], nullptr),
+                                         &std::free);
     if (!reply) continue;
     atoms_[names[i]] = reply->atom;
     names_[reply->atom] = names[i];
@@ -113,17 +114,18 @@ X11SelectionReader::X11SelectionReader(xcb_connection_t* own, int screenNumber,
       fixesEvent_ = fixes->first_event;
       // Waited for, so that every owner from now on is told.
       for (xcb_atom_t selection : {clipboard_, primary_})
-        std::free(xcb_request_check(
-            c_, xcb_xfixes_select_selection_input_checked(
-                    c_, root_, selection,
-                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE)));
+        std::free(
+            xcb_request_check(c_, xcb_xfixes_select_selection_input_checked(
+                                      c_, root_, selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE)));
     }
   }
   xcb_flush(c_);
   if (QCoreApplication::instance()) {
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
+    notifier_ =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { processEvents(); });
   }
 }
@@ -143,7 +145,8 @@ xcb_atom_t X11SelectionReader::atom(const std::string& name) {
   if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
   Owned<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(
-          c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr),
+          c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+          nullptr),
       &std::free);
   const xcb_atom_t a = reply ? reply->atom : XCB_NONE;
   if (a != XCB_NONE) {
@@ -159,7 +162,8 @@ std::vector<std::string> X11SelectionReader::atomNames(const xcb_atom_t* atoms, 
     if (atoms[i] != XCB_NONE && !names_.count(atoms[i]))
       asked.emplace_back(atoms[i], xcb_get_atom_name(c_, atoms[i]));
   for (const auto& [a, cookie] : asked) {
-    Owned<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, cookie, nullptr), &std::free);
+    Owned<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, cookie, nullptr),
+                                           &std::free);
     if (!reply) continue;
     std::string name(xcb_get_atom_name_name(reply.get()),
                      static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
@@ -230,17 +234,16 @@ void X11SelectionReader::ask(Transfer& t, const std::string& format) {
 
 void X11SelectionReader::armDeadline(Transfer& t) {
   if (t.deadline) t.deadline->cancel();
-  t.deadline = dispatch_.asyncAfter(
-      bound, [this, alive = std::weak_ptr(alive_), selection = t.selection, serial = t.serial,
-              request = t.requests] {
-        if (alive.expired()) return;
-        auto it = transfers_.find(selection);
-        if (it == transfers_.end() || it->second->serial != serial ||
-            it->second->requests != request)
-          return;
-        failed(*it->second, false);
-        processEvents();
-      });
+  t.deadline = dispatch_.asyncAfter(bound, [this, alive = std::weak_ptr(alive_),
+                                            selection = t.selection, serial = t.serial,
+                                            request = t.requests] {
+    if (alive.expired()) return;
+    auto it = transfers_.find(selection);
+    if (it == transfers_.end() || it->second->serial != serial || it->second->requests != request)
+      return;
+    failed(*it->second, false);
+    processEvents();
+  });
 }
 
 void X11SelectionReader::processEvents() {
@@ -349,7 +352,8 @@ void X11SelectionReader::received(Transfer& t, std::string bytes, std::uint8_t f
       std::vector<xcb_atom_t> offered(count);
       std::copy_n(bytes.data(), count * 4, reinterpret_cast<char*>(offered.data()));
       t.offered = atomNames(offered.data(), offered.size());
-      if (std::find(t.offered.begin(), t.offered.end(), clipboard_formats::hint) != t.offered.end()) {
+      if (std::find(t.offered.begin(), t.offered.end(), clipboard_formats::hint) !=
+          t.offered.end()) {
         t.step = Transfer::Step::hint;
         ask(t, clipboard_formats::hint);
         return;

@@ -12,10 +12,10 @@ TEST(ClipboardFormatsTest, AHintMarksASecretInAnyCaseWithWhiteSpaceAround) {
     const char* hint;
     bool secret;
   };
-  for (const Case& c : {Case{"secret", true}, Case{"Secret", true}, Case{"SECRET", true},
-                        Case{" secret\n", true}, Case{"\tSecret ", true}, Case{"", false},
-                        Case{"public", false}, Case{"secrets", false}, Case{"not secret", false},
-                        Case{"sec ret", false}})
+  for (const Case& c :
+       {Case{"secret", true}, Case{"Secret", true}, Case{"SECRET", true}, Case{" secret\n", true},
+        Case{"\tSecret ", true}, Case{"", false}, Case{"public", false}, Case{"secrets", false},
+        Case{"not secret", false}, Case{"sec ret", false}})
     EXPECT_EQ(marksASecret(c.hint), c.secret) << '"' << c.hint << '"';
 }
 
@@ -61,14 +61,15 @@ TEST(ClipboardFormatsTest, ReadsOneImageTheBestTextAndTheKnownFormatsButNeverThe
 
 TEST(ClipboardFormatsTest, TheCopyBecomesOneItemOfThePasteboardsTypes) {
   const std::string utf16Html("\xFF\xFE<\0b\0>\0\xE9\0", 10);
-  PasteboardItem item = itemFrom({{"image/png", "PNG"},
-                                  {"STRING", "caf\xE9"},
-                                  {"UTF8_STRING", "ignored: the first text read wins"},
-                                  {"text/html", utf16Html},
-                                  {"text/uri-list", "# a comment\r\nfile:///a.png\r\nfile:///b.png\r\n"},
-                                  {std::string(customMimePrefix) + "com.example.mark", ""},
-                                  {"x-kde-passwordManagerHint", "public"},
-                                  {"application/x-unknown", "z"}});
+  PasteboardItem item =
+      itemFrom({{"image/png", "PNG"},
+                {"STRING", "caf\xE9"},
+                {"UTF8_STRING", "ignored: the first text read wins"},
+                {"text/html", utf16Html},
+                {"text/uri-list", "# a comment\r\nfile:///a.png\r\nfile:///b.png\r\n"},
+                {std::string(customMimePrefix) + "com.example.mark", ""},
+                {"x-kde-passwordManagerHint", "public"},
+                {"application/x-unknown", "z"}});
   EXPECT_EQ(item.types(), (std::vector<std::string>{pt::png, pt::string, pt::rtfd, pt::fileURL,
                                                     "com.example.mark"}));
   EXPECT_EQ(item.data(pt::png), (Data{'P', 'N', 'G'}));
