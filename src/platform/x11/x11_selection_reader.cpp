@@ -60,6 +60,7 @@ struct X11SelectionReader::Transfer {
   // An answer in steps: the pieces so far.
   bool inPieces = false;
   std::string pieces;
+  std::uint8_t piecesFormat = 8;
   Formats got;
   std::shared_ptr<WorkItem> deadline;
 };
@@ -227,6 +228,7 @@ void X11SelectionReader::ask(Transfer& t, const std::string& format) {
   t.property = atom(requestProperty(t.requests++));
   t.inPieces = false;
   t.pieces.clear();
+  t.piecesFormat = 8;
   xcb_convert_selection(c_, t.window, selectionAtom(t.selection), t.target, t.property, t.time);
   xcb_flush(c_);
   armDeadline(t);
@@ -329,7 +331,7 @@ void X11SelectionReader::readPiece(Transfer& t) {
   if (piece.empty()) {
     // An empty piece ends the answer.
     t.inPieces = false;
-    received(t, std::move(t.pieces), reply->format);
+    received(t, std::move(t.pieces), t.piecesFormat);
     return;
   }
   if (t.pieces.size() + piece.size() > maxBytes) {
@@ -337,6 +339,7 @@ void X11SelectionReader::readPiece(Transfer& t) {
     return;
   }
   t.pieces.append(piece);
+  t.piecesFormat = reply->format;
   xcb_flush(c_);
   armDeadline(t);
 }
