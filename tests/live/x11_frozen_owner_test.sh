@@ -82,6 +82,13 @@ within 2 is_active "$alpha" || fail "Super+Tab did not switch to Alpha while the
 activate "$alpha" || fail "Alpha could not be activated for typing"
 xdotool type --delay 30 ';sig '
 within 3 text_is Alpha "Best regards " || fail "typing ;sig left '$(last_text Alpha)' while the owner was frozen"
+# Then the clipboard is left empty: neither the snippet nor the unread copy. (The next
+# copy comes after that, not to race with it.)
+clipboard_empty() {
+  local held
+  held=$(timeout 2 xclip -selection clipboard -o 2>/dev/null) && [ -z "$held" ]
+}
+within 5 clipboard_empty || fail "the clipboard holds '$(timeout 2 xclip -selection clipboard -o 2>/dev/null)' after the expansion"
 
 # A password manager's copy, then an ordinary one: only the second is kept. The secret's
 # hint is read; its text never is.
