@@ -5,8 +5,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
   libicu-dev nlohmann-json3-dev libsimdjson-dev libssl-dev uuid-dev libglib2.0-dev qt6-base-dev
   qt6-image-formats-plugins qt6-qpa-plugins fonts-dejavu-core clang-format python3 xvfb xauth
   unicode-data desktop-file-utils clang libclang-rt-14-dev trayer libxcb1-dev libxcb-ewmh-dev
-  libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xinput-dev libxkbcommon-x11-dev libxcb-xkb-dev
-  openbox xdotool x11-utils xclip xterm libxcb-xinerama0-dev xserver-xephyr plocate
+  libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-xinput-dev
+  libxkbcommon-x11-dev libxcb-xkb-dev openbox xdotool x11-utils xclip xterm libxcb-xinerama0-dev xserver-xephyr plocate
   x11-xkb-utils x11-xserver-utils libpng-dev dbus-daemon mousepad)
 missing=()
 for p in "${packages[@]}"; do

@@ -33,6 +33,12 @@ struct ClipboardEntry {
   // One line to show: CR LF, then LF, then tab become spaces, then white space (not
   // line breaks) is trimmed; a lone CR stays. Images show "Image" unless named.
   std::string preview() const;
+  // The preview's start, for a row that shows one line whatever the text's length: at
+  // most maxBytes of it, whole characters, followed by "…" when it goes on. Reads only
+  // the start of the text (past any white space it begins with).
+  std::string previewStart(std::size_t maxBytes) const;
+  // The preview as a search compares it: lower-cased, NFC. Safe from any thread.
+  std::string searchText() const;
 
   friend bool operator==(const ClipboardEntry&, const ClipboardEntry&) = default;
 };

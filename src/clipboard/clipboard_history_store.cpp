@@ -139,10 +139,34 @@ void ClipboardHistoryStore::publish(std::vector<ClipboardEntry> list) {
   for (const auto& e : entries.get()) {
     bool stays = std::any_of(list.begin(), list.end(),
                              [&](const ClipboardEntry& n) { return n.id == e.id; });
-    if (e.isImage() && !stays) work_->forget(e.id);
+    if (stays) continue;
+    if (e.isImage()) work_->forget(e.id);
+    searchTexts_.erase(e.id);
   }
   canonicalTexts_ = std::move(canonical);
+  prepareSearchTexts(list);
   entries.set(std::move(list));
+}
+
+void ClipboardHistoryStore::prepareSearchTexts(const std::vector<ClipboardEntry>& list) {
+  for (const auto& e : list) {
+    if (e.isImage() || e.content.size() < preparedAsideBytes || searchTexts_.contains(e.id) ||
+        !searchTextsUnderWay_.insert(e.id).second)
+      continue;
+    std::weak_ptr<bool> alive = alive_;
+    work_->queue->async([this, alive, work = work_, entry = e] {
+      if (alive.expired()) return;
+      work->dispatch->async([this, alive, id = entry.id, prepared = entry.searchText()]() mutable {
+        if (alive.expired()) return;
+        searchTextsUnderWay_.erase(id);
+        const auto& list = entries.get();
+        // Kept only while the entry is listed; a search may have made it meanwhile.
+        if (std::any_of(list.begin(), list.end(),
+                        [&](const ClipboardEntry& e) { return e.id == id; }))
+          searchTexts_.try_emplace(id, std::move(prepared));
+      });
+    });
+  }
 }
 
 void ClipboardHistoryStore::moveToFront(const ClipboardEntry& entry) {
@@ -217,9 +241,14 @@ std::vector<ClipboardEntry> ClipboardHistoryStore::search(std::string_view query
   if (needle.empty()) return entries.get();
   std::vector<ClipboardEntry> found;
   for (const auto& e : entries.get())
-    if (text::nfc(text::lowercased(e.preview())).find(needle) != std::string::npos)
-      found.push_back(e);
+    if (searchText(e).find(needle) != std::string::npos) found.push_back(e);
   return found;
+}
+
+const std::string& ClipboardHistoryStore::searchText(const ClipboardEntry& entry) const {
+  auto it = searchTexts_.find(entry.id);
+  if (it == searchTexts_.end()) it = searchTexts_.emplace(entry.id, entry.searchText()).first;
+  return it->second;
 }
 
 bool ClipboardHistoryStore::writeForPaste(const ClipboardEntry& entry) {

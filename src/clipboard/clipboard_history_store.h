@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "clipboard/clipboard_entry.h"
@@ -32,6 +33,8 @@ class ClipboardHistoryStore {
   static constexpr std::size_t maxEntries = 100;
   static constexpr double pollInterval = 0.5;
   static constexpr int thumbnailMaxPixels = 96;
+  // Texts from this length on are prepared for searching on the work queue.
+  static constexpr std::size_t preparedAsideBytes = std::size_t{64} << 10;
   // Written with empty data beside everything the program puts on the pasteboard for
   // pasting; the poll does not record contents that carry it.
   static constexpr const char* internalMarker = platform::pasteboard_type::internalMarker;
@@ -105,6 +108,11 @@ class ClipboardHistoryStore {
   bool imageFileIsReadable(const ClipboardEntry& entry) const;
   std::optional<platform::Data> imagePNGData(const ClipboardEntry& entry) const;
   bool textsEqual(const ClipboardEntry& entry, const std::string& canonicalText) const;
+  // The entry's preview as a search compares it, made once and kept while the entry is
+  // listed: for a long text on the work queue as soon as it is listed, so that the first
+  // key typed in the history does not wait for it; else on its first search.
+  const std::string& searchText(const ClipboardEntry& entry) const;
+  void prepareSearchTexts(const std::vector<ClipboardEntry>& list);
   bool writeToPasteboard(const ClipboardEntry& entry, const platform::Data* png);
 
   platform::Pasteboard* pasteboard_ = nullptr;
@@ -121,6 +129,8 @@ class ClipboardHistoryStore {
   // The canonical (NFC) form of each text entry's content, absent when the content
   // already is canonical; made once per entry.
   std::unordered_map<platform::Uuid, std::optional<std::string>> canonicalTexts_;
+  mutable std::unordered_map<platform::Uuid, std::string> searchTexts_;
+  std::unordered_set<platform::Uuid> searchTextsUnderWay_;
   // Shared with the work queue, which may outlive the store.
   std::shared_ptr<ImageWork> work_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

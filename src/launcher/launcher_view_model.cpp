@@ -118,7 +118,7 @@ RowText rowText(const LauncherItem& item) {
       return {file.name(), file.parentPath(), false, true};
     }
     case Kind::clipboardEntry: {
-      std::string preview = item.clipboardEntryValue()->preview();
+      std::string preview = item.clipboardEntryValue()->previewStart(clipboardTitleBytes);
       return {preview.empty() ? "(blank)" : std::move(preview), "", false, false};
     }
     default:

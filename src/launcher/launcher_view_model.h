@@ -101,6 +101,9 @@ struct RowText {
   bool elideMiddle = false;   // file names and folders keep both ends
   friend bool operator==(const RowText&, const RowText&) = default;
 };
+// A clipboard entry's row shows the start of its text, one line: more than the widest row
+// holds, and never more, however long the text.
+inline constexpr std::size_t clipboardTitleBytes = 512;
 RowText rowText(const LauncherItem& item);
 
 // Empty when the row has none.

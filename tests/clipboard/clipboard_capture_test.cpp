@@ -296,6 +296,26 @@ TEST_F(ClipboardStoreTest, SearchMatchesPreviewsIgnoringCaseAndSurroundingSpace)
   EXPECT_TRUE(found("\n").empty());  // a line break is not trimmed from the query
 }
 
+// A long text is searched whole, though its row shows only its start; it is prepared
+// for searching on the image queue as soon as it is kept, and pasted back whole.
+TEST_F(ClipboardStoreTest, ALongTextIsSearchedAndPastedWhole) {
+  auto store = openStore();
+  std::string log;
+  for (int i = 0; log.size() < 3 * ClipboardHistoryStore::preparedAsideBytes; ++i)
+    log += "request " + std::to_string(i) + " served\n";
+  log += "The End";
+  copyText(log);
+  copyText("short");
+  auto found = [&](std::string_view q) { return store->search(q).size(); };
+  EXPECT_EQ(found("the end"), 1u);
+  EXPECT_EQ(found("served request 42 "), 1u);
+  EXPECT_EQ(found("short"), 1u);
+  EXPECT_EQ(found("served\nrequest"), 0u);
+  ASSERT_TRUE(store->writeForPaste(store->entries->at(1)));
+  EXPECT_EQ(desktop.pasteboard.string(pt::string), log);
+  EXPECT_EQ(found("the end"), 1u);
+}
+
 TEST_F(ClipboardStoreTest, WithoutAFolderTheHistoryLivesInMemory) {
   ClipboardHistoryStore store{fs::path()};
   desktop.dispatch.runUntilIdle();

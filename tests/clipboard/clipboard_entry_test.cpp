@@ -33,6 +33,40 @@ TEST(ClipboardEntry, PreviewIsOneTrimmedLine) {
     EXPECT_EQ(text(content).preview(), preview) << content;
 }
 
+// A row shows the start of a text whatever its length: whole characters, and "…" where
+// the text goes on.
+TEST(ClipboardEntry, ThePreviewsStartIsBoundedWholeCharactersOfTheSameLine) {
+  const std::string e_acute = "e\xCC\x81";  // e and a combining acute accent
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"short texts whole", " a\r\nb\tc ", "a b c"},
+      {"exactly the limit", std::string(8, 'x'), std::string(8, 'x')},
+      {"cut after the limit", "abcdefghij", "abcdefgh" + ellipsis},
+      {"the line breaks of the start", "ab\r\ncd\nefghij", "ab cd e" + ellipsis},
+      {"no half accent", "abcdef" + e_acute + "xyz", "abcdef" + ellipsis},
+      {"no half letter", "abcdefg\xC3\xA9xyz", "abcdefg" + ellipsis},
+      {"white space before it, however long", std::string(100000, ' ') + "\n\r\nwords", "words"},
+      {"white space at the cut", "abc     defghij", "abc" + ellipsis},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.content).previewStart(8), c.start) << c.what;
+
+  const std::string log(5 << 20, 'x');
+  const std::string start = text(log).previewStart(512);
+  EXPECT_EQ(start, std::string(512, 'x') + ellipsis);
+  EXPECT_EQ(image().previewStart(8), "Image");
+}
+
+TEST(ClipboardEntry, ASearchComparesThePreviewLowerCasedAndComposed) {
+  EXPECT_EQ(text(" Caf\xC3\x89\nAU LAIT\t").searchText(), "caf\xC3\xA9 au lait");
+  EXPECT_EQ(text("Cafe\xCC\x81").searchText(), "caf\xC3\xA9");
+  EXPECT_EQ(image("").searchText(), "image");
+}
+
 TEST(ClipboardEntry, ImagesPreviewTheirContentOrImage) {
   EXPECT_EQ(image().preview(), "Image");
   EXPECT_EQ(image("").preview(), "Image");

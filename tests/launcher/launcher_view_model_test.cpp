@@ -131,6 +131,18 @@ TEST_F(LauncherViewModelRows, IconsTextsAndLabelsOfEveryKind) {
   }
 }
 
+// Drawing a row lays out its whole title: a clipboard entry's is the start of its text
+// alone, however long the text.
+TEST_F(LauncherViewModelRows, AClipboardRowsTitleIsTheStartOfItsTextWhateverItsLength) {
+  std::string log;
+  while (log.size() < (5 << 20)) log += "INFO request served\n";
+  const RowText row = rowText(LauncherItem::clipboardEntry(textEntry(log)));
+  EXPECT_LE(row.title.size(), clipboardTitleBytes + 3);
+  EXPECT_TRUE(row.title.starts_with("INFO request served INFO")) << row.title.substr(0, 40);
+  EXPECT_TRUE(row.title.ends_with("\xE2\x80\xA6"));
+  EXPECT_EQ(trailingLabel(LauncherItem::clipboardEntry(textEntry(log))), "Multi-line");
+}
+
 TEST_F(LauncherViewModelRows, TheStatusRowShowsAnHourglassOnlyWhileSearching) {
   const auto row = LauncherItem::fileSearchStatus("Searching files...");
   EXPECT_EQ(rowIcon(row, true), (RowIcon{IconKind::symbol, "hourglass", true}));

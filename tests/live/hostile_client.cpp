@@ -2,29 +2,38 @@
 //   bogus-clients COUNT   appends COUNT made-up window ids to the root's _NET_CLIENT_LIST
 //                         (after the window manager's own), says "done LENGTH" and exits.
 //   mute-secret TEXT      owns the clipboard, offering TEXT with the password-manager
-//                         hint, and never answers a request for the hint; it says "owning"
-//                         once it owns the clipboard and "asked: TARGET" for each request.
+//                         hint, and never answers a request for the hint.
+//   frozen TEXT           owns the clipboard, offering TEXT, and never answers anything,
+//                         as a hung application.
+//   slow MS TEXT          owns the clipboard, offering TEXT, and answers each request
+//                         correctly but MS milliseconds late.
+//                         The owners say "owning" once they own the clipboard, "asked:
+//                         TARGET" for each request, "answered: TARGET" for each answer
+//                         sent and "cleared" once another client took the clipboard.
 //   time-keys KEY...      presses the keys (key symbol names) in order through the test
 //                         extension and lets go of all but the first; says "mapped MS"
 //                         once a top-level window is mapped, MS milliseconds after the
 //                         press, or "none" after ten seconds.
-// Usage: orlune-test-hostile-client bogus-clients COUNT | mute-secret TEXT | time-keys KEY...
+// Usage: orlune-test-hostile-client bogus-clients COUNT | mute-secret TEXT | frozen TEXT |
+//        slow MS TEXT | time-keys KEY...
 
+#include <X11/keysym.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
-#include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
-#include <poll.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "selection_notify.h"
 
 namespace {
 
@@ -63,16 +72,41 @@ int bogusClients(xcb_connection_t* c, xcb_window_t root, std::uint32_t count) {
   return 0;
 }
 
-int muteSecret(xcb_connection_t* c, xcb_window_t root, const std::string& text) {
+// How an owner of the clipboard answers a request for a target: after so many
+// milliseconds, or never.
+struct Answering {
+  std::optional<int> delayMs = 0;
+  bool answersHint = true;
+};
+
+struct Request {
+  xcb_selection_request_event_t event;
+  std::chrono::steady_clock::time_point due;
+  std::string target;
+};
+
+std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
+  std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
+      xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr), &std::free);
+  if (!name) return {};
+  return std::string(xcb_get_atom_name_name(name.get()),
+                     static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+}
+
+// Owns the clipboard, offering TEXT (with the password managers' hint when hint is set),
+// and answers each request as answering says: the request's own time, target and
+// property, as a well-behaved owner does, only late or never.
+int ownClipboard(xcb_connection_t* c, xcb_window_t root, const std::string& text,
+                 const std::optional<std::string>& hint, Answering answering) {
   const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), targets = atom(c, "TARGETS"),
-                   utf8 = atom(c, "UTF8_STRING"), hint = atom(c, "x-kde-passwordManagerHint");
+                   utf8 = atom(c, "UTF8_STRING"), hintTarget = atom(c, "x-kde-passwordManagerHint");
   const xcb_window_t window = xcb_generate_id(c);
   const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
   // A real server time, from a property change, to own the selection with.
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4,
-                      "mute");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5,
+                      "owner");
   xcb_flush(c);
   xcb_timestamp_t time = XCB_CURRENT_TIME;
   while (time == XCB_CURRENT_TIME) {
@@ -89,44 +123,68 @@ int muteSecret(xcb_connection_t* c, xcb_window_t root, const std::string& text) 
   if (!owner || owner->owner != window) return 1;
   std::printf("owning\n");
   std::fflush(stdout);
-  while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
-    if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
-      const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(e);
-      std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
-          xcb_get_atom_name_reply(c, xcb_get_atom_name(c, request->target), nullptr), &std::free);
-      if (name)
-        std::printf("asked: %.*s\n", xcb_get_atom_name_name_length(name.get()),
-                    xcb_get_atom_name_name(name.get()));
-      std::fflush(stdout);
-      if (request->target != hint) {
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = XCB_NONE;
-        const xcb_atom_t property =
-            request->property == XCB_NONE ? request->target : request->property;
-        if (request->target == targets) {
-          const xcb_atom_t offered[] = {targets, utf8, hint};
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
-                              XCB_ATOM_ATOM, 32, 3, offered);
-          notify.property = property;
-        } else if (request->target == utf8) {
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, utf8, 8,
-                              static_cast<std::uint32_t>(text.size()), text.data());
-          notify.property = property;
-        }
-        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(c);
-      }
-      // A request for the hint is never answered.
+
+  auto answer = [&](const Request& r) {
+    const xcb_selection_request_event_t& request = r.event;
+    const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    xcb_atom_t answered = XCB_NONE;
+    if (request.target == targets) {
+      std::vector<xcb_atom_t> offered{targets, utf8};
+      if (hint) offered.push_back(hintTarget);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                          static_cast<std::uint32_t>(offered.size()), offered.data());
+      answered = property;
+    } else if (request.target == utf8 || (hint && request.target == hintTarget)) {
+      const std::string& bytes = request.target == utf8 ? text : *hint;
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                          static_cast<std::uint32_t>(bytes.size()), bytes.data());
+      answered = property;
     }
-    std::free(e);
+    orlune::testing::tellRequestor(c, request, answered);
+    std::printf("answered: %s\n", r.target.c_str());
+    std::fflush(stdout);
+  };
+
+  std::vector<Request> waiting;
+  for (;;) {
+    // Requests that came while the ownership was checked wait in the queue already.
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+        const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(e);
+        Request r{*request, std::chrono::steady_clock::now(), atomName(c, request->target)};
+        std::printf("asked: %s\n", r.target.c_str());
+        std::fflush(stdout);
+        const bool never =
+            !answering.delayMs || (request->target == hintTarget && !answering.answersHint);
+        if (!never) {
+          r.due += std::chrono::milliseconds(*answering.delayMs);
+          waiting.push_back(r);
+        }
+      } else if ((e->response_type & 0x7f) == XCB_SELECTION_CLEAR) {
+        std::printf("cleared\n");
+        std::fflush(stdout);
+      }
+      std::free(e);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      if (it->due > now) {
+        ++it;
+        continue;
+      }
+      answer(*it);
+      it = waiting.erase(it);
+    }
+    int timeout = -1;
+    for (const auto& r : waiting) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(r.due - now).count();
+      const int wait = static_cast<int>(std::max<long long>(0, ms + 1));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&fd, 1, timeout);
+    if (xcb_connection_has_error(c)) return 1;
   }
-  return 0;
 }
 
 int timeKeys(xcb_connection_t* c, xcb_window_t root, const std::vector<std::string>& names) {
@@ -179,7 +237,9 @@ int timeKeys(xcb_connection_t* c, xcb_window_t root, const std::vector<std::stri
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s bogus-clients COUNT | mute-secret TEXT | time-keys KEY...\n",
+    std::fprintf(stderr,
+                 "usage: %s bogus-clients COUNT | mute-secret TEXT | frozen TEXT | slow MS TEXT | "
+                 "time-keys KEY...\n",
                  argv[0]);
     return 2;
   }
@@ -194,7 +254,12 @@ int main(int argc, char** argv) {
   if (mode == "bogus-clients")
     result = bogusClients(c, root, static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   else if (mode == "mute-secret")
-    result = muteSecret(c, root, argv[2]);
+    result = ownClipboard(c, root, argv[2], "secret", Answering{0, false});
+  else if (mode == "frozen")
+    result = ownClipboard(c, root, argv[2], std::nullopt, Answering{std::nullopt, false});
+  else if (mode == "slow" && argc > 3)
+    result = ownClipboard(c, root, argv[3], std::nullopt,
+                          Answering{static_cast<int>(std::strtol(argv[2], nullptr, 10)), true});
   else if (mode == "time-keys")
     result = timeKeys(c, root, std::vector<std::string>(argv + 2, argv + argc));
   std::fflush(stdout);

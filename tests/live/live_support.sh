@@ -175,6 +175,19 @@ come_to_front() {
 # the launcher).
 panel_shown() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
 panel_hidden() { ! panel_shown; }
+# Types Option-Space through the test extension ($hostile, the test's X client) and
+# checks that a window of the program's was mapped within $1 ms of the press, as the X
+# server reports it; $2 says when, for the messages. The time goes to $took.
+launcher_opens_within() {
+  took=$("$hostile" time-keys alt space | sed -n 's/^mapped //p')
+  xdotool keyup alt
+  if [ -z "$took" ] || ! within 5 panel_shown; then
+    fail "Option-Space did not open the launcher $2"
+    return 1
+  fi
+  echo "the launcher opened after $took ms $2"
+  ((took <= $1)) || fail "the launcher took $took ms to open $2"
+}
 
 # Starts a system tray, ended at exit.
 start_tray() {

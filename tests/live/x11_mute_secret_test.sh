@@ -24,14 +24,7 @@ within 10 grep -q '^asked: x-kde-passwordManagerHint' "$work/owner" ||
   fail "orlune did not ask for the password manager's hint"
 
 # Meanwhile the program answers the person at once.
-took=$("$hostile" time-keys alt space | sed -n 's/^mapped //p')
-xdotool keyup alt
-if [ -z "$took" ] || ! within 5 panel_shown; then
-  fail "Option-Space did not open the launcher while the owner kept silent"
-else
-  echo "the launcher opened after $took ms"
-  ((took <= 1000)) || fail "the launcher took $took ms to open while the owner kept silent"
-fi
+launcher_opens_within 1000 "while the owner kept silent"
 xdotool key Escape
 
 # Long after the owner should have answered, the next ordinary copy is kept, and the

@@ -14,43 +14,12 @@ namespace orlune::platform {
 
 namespace {
 
-// Password managers on this desktop offer this format, holding "secret", beside a
-// password they copy.
-constexpr const char* hintMime = "x-kde-passwordManagerHint";
-
-struct MimeMapping {
-  const char* type;
-  const char* mime;
-};
-
-// Plain text and file URLs go through QMimeData's own text and URL forms. The
-// program's rich text with pictures is HTML with the images embedded, the one rich
-// form that applications on this desktop paste.
-constexpr MimeMapping kMimeTypes[] = {
-    {pasteboard_type::rtf, "text/rtf"},    {pasteboard_type::rtfd, "text/html"},
-    {pasteboard_type::png, "image/png"},
-    {pasteboard_type::tiff, "image/tiff"}, {pasteboard_type::gif, "image/gif"},
-    {pasteboard_type::jpeg, "image/jpeg"},
-    {pasteboard_type::concealed, hintMime},
-};
-
-bool marksASecret(const QByteArray& hint) {
-  return hint.trimmed() == "secret";
-}
-
 QString mimeFor(std::string_view type) {
-  for (const auto& m : kMimeTypes)
-    if (type == m.type) return QString::fromLatin1(m.mime);
-  return QString::fromLatin1(QtPasteboard::customMimePrefix) +
-         QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+  return QString::fromStdString(clipboard_formats::mimeFor(type));
 }
 
 std::optional<std::string> typeFor(const QString& mime) {
-  for (const auto& m : kMimeTypes)
-    if (mime == QLatin1String(m.mime)) return std::string(m.type);
-  const QString prefix = QString::fromLatin1(QtPasteboard::customMimePrefix);
-  if (mime.startsWith(prefix)) return mime.mid(prefix.size()).toStdString();
-  return std::nullopt;
+  return clipboard_formats::typeFor(mime.toStdString());
 }
 
 Data toData(const QByteArray& bytes) {
@@ -63,8 +32,7 @@ QByteArray toBytes(const Data& data) {
 }
 
 // The types another application's contents offer, in the order items() reads them.
-// secret: what its hint says, when already known; else the hint is read here.
-std::vector<std::string> foreignTypes(const QMimeData& mime, std::optional<bool> secret) {
+std::vector<std::string> foreignTypes(const QMimeData& mime) {
   std::vector<std::string> types;
   auto add = [&types](std::string type) {
     if (std::find(types.begin(), types.end(), type) == types.end())
@@ -75,7 +43,7 @@ std::vector<std::string> foreignTypes(const QMimeData& mime, std::optional<bool>
     auto type = typeFor(format);
     if (!type) continue;
     if (*type == pasteboard_type::concealed &&
-        !(secret ? *secret : marksASecret(mime.data(format))))
+        !clipboard_formats::marksASecret(mime.data(format).toStdString()))
       continue;
     add(*type);
   }
@@ -84,13 +52,7 @@ std::vector<std::string> foreignTypes(const QMimeData& mime, std::optional<bool>
   return types;
 }
 
-std::optional<Data> readForeign(const QMimeData& mime, std::string_view type,
-                                std::optional<bool> secret) {
-  // A hint already known is not asked for again: its owner may never answer.
-  if (type == pasteboard_type::concealed && secret) {
-    if (!*secret) return std::nullopt;
-    return toData(QByteArray("secret"));
-  }
+std::optional<Data> readForeign(const QMimeData& mime, std::string_view type) {
   if (type == pasteboard_type::string) {
     if (!mime.hasText()) return std::nullopt;
     auto text = mime.text().toUtf8();
@@ -128,11 +90,37 @@ class PublishedMimeData final : public QMimeData {
   }
 };
 
-PasteboardItem readForeign(const QMimeData& mime, std::optional<bool> secret) {
+PasteboardItem readForeign(const QMimeData& mime) {
   PasteboardItem item;
-  for (const auto& type : foreignTypes(mime, secret))
-    if (auto data = readForeign(mime, type, secret)) item.setData(std::move(*data), type);
+  for (const auto& type : foreignTypes(mime))
+    if (auto data = readForeign(mime, type)) item.setData(std::move(*data), type);
   return item;
+}
+
+// Sets the items on the contents as the clipboard carries them: the first item's
+// formats, and the file URLs of every item.
+void fill(QMimeData& mime, const std::vector<PasteboardItem>& items) {
+  QList<QUrl> urls;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (const auto& r : items[i].representations()) {
+      if (!r.data) continue;
+      if (r.type == pasteboard_type::fileURL) {
+        urls.append(QUrl(QString::fromUtf8(toBytes(*r.data))));
+      } else if (i > 0) {
+        continue;  // one set of formats: the first item's
+      } else if (r.type == pasteboard_type::string) {
+        mime.setText(QString::fromUtf8(toBytes(*r.data)));
+      } else {
+        mime.setData(mimeFor(r.type), toBytes(*r.data));
+      }
+    }
+  }
+  if (!urls.isEmpty()) mime.setUrls(urls);
+}
+
+// Contents Qt reads from their owner on demand, waiting for it: another program's.
+bool isOthers(const QMimeData* mime) {
+  return mime && mime->inherits("QInternalMimeData");
 }
 
 }  // namespace
@@ -140,40 +128,55 @@ PasteboardItem readForeign(const QMimeData& mime, std::optional<bool> secret) {
 QtPasteboard::QtPasteboard(QClipboard* clipboard)
     : clipboard_(clipboard ? clipboard : QGuiApplication::clipboard()) {
   QObject::connect(clipboard_, &QClipboard::changed, &context_, [this](QClipboard::Mode mode) {
-    // Pending contents of ours are newer and replace these at once.
-    if (mode != QClipboard::Clipboard || ownsContents()) return;
-    // Another application's contents: ours are gone.
-    items_.clear();
-    published_ = nullptr;
-    if (!askHint()) ++changeCount_;
+    // With a reader, the reader tells of other programs' copies.
+    if (mode != QClipboard::Clipboard || reader_) return;
+    foreignOwner(SelectionReader::Selection::clipboard);
   });
 }
 
-void QtPasteboard::setHintReader(FormatReader reader) {
-  hintReader_ = std::move(reader);
-  // Contents already there are asked about too; they count as changed once known.
-  if (hintReader_ && !ownsContents()) askHint();
+void QtPasteboard::setSelectionReader(SelectionReader* reader) {
+  reader_ = reader;
+  if (!reader_) return;
+  reader_->onNewOwner = [this, alive = std::weak_ptr(alive_)](SelectionReader::Selection s) {
+    if (!alive.expired()) foreignOwner(s);
+  };
+  // What is there already is read too; it counts as a change once read.
+  if (!ownsContents()) startReading(SelectionReader::Selection::clipboard);
+  startReading(SelectionReader::Selection::primary);
 }
 
-bool QtPasteboard::askHint() {
-  const std::uint64_t copy = ++foreignCopies_;
-  hint_ = hintReader_ ? Hint::none : Hint::unread;
-  if (!hintReader_) return false;
-  const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-  if (!mime || !mime->hasFormat(QLatin1String(hintMime))) return false;
-  hint_ = Hint::asked;
-  hintReader_(hintMime, [this, copy, alive = std::weak_ptr(alive_)](std::optional<std::string> hint) {
-    if (alive.expired() || copy != foreignCopies_) return;
-    // A hint that cannot be read may hide a secret.
-    hint_ = !hint || marksASecret(QByteArray::fromStdString(*hint)) ? Hint::secret : Hint::none;
-    ++changeCount_;
-  });
-  return true;
+QtPasteboard::ForeignRead& QtPasteboard::foreign(SelectionReader::Selection selection) {
+  return selection == SelectionReader::Selection::clipboard ? clipboardRead_ : primaryRead_;
 }
 
-std::optional<bool> QtPasteboard::hintIsSecret() const {
-  if (hint_ == Hint::unread) return std::nullopt;
-  return hint_ != Hint::none;
+void QtPasteboard::foreignOwner(SelectionReader::Selection selection) {
+  if (selection == SelectionReader::Selection::primary) {
+    startReading(selection);
+    return;
+  }
+  // Pending contents of ours are newer and replace these at once.
+  if (ownsContents()) return;
+  // Another application's contents: ours are gone.
+  items_.clear();
+  published_ = nullptr;
+  ++changeCount_;
+  if (reader_) startReading(selection);
+}
+
+void QtPasteboard::startReading(SelectionReader::Selection selection) {
+  ForeignRead& state = foreign(selection);
+  const std::uint64_t read = ++state.read;
+  state.item = {};
+  const bool clipboard = selection == SelectionReader::Selection::clipboard;
+  reader_->read(selection, clipboard,
+                [this, selection, read,
+                 alive = std::weak_ptr(alive_)](std::optional<SelectionReader::Formats> formats) {
+                  if (alive.expired()) return;
+                  ForeignRead& answered = foreign(selection);
+                  if (answered.read != read) return;  // a newer copy, or ours, came since
+                  if (formats) answered.item = clipboard_formats::itemFrom(*formats);
+                  if (selection == SelectionReader::Selection::clipboard) ++changeCount_;
+                });
 }
 
 bool QtPasteboard::ownsContents() const {
@@ -192,6 +195,9 @@ void QtPasteboard::endWrite() {
 void QtPasteboard::changed() {
   pending_ = true;
   ++changeCount_;
+  // A read of another program's copy under way is of contents no longer there.
+  ++clipboardRead_.read;
+  clipboardRead_.item = {};
   if (openWrites_ > 0 || publishQueued_) return;
   // A writer that does not say where its write ends: the end of this turn.
   publishQueued_ = true;
@@ -212,22 +218,7 @@ void QtPasteboard::publish() {
     // Only a read of what is still the newest counts.
     if (mime && mime == published_ && onContentsRead) onContentsRead();
   };
-  QList<QUrl> urls;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    for (const auto& r : items_[i].representations()) {
-      if (!r.data) continue;
-      if (r.type == pasteboard_type::fileURL) {
-        urls.append(QUrl(QString::fromUtf8(toBytes(*r.data))));
-      } else if (i > 0) {
-        continue;  // one set of formats: the first item's
-      } else if (r.type == pasteboard_type::string) {
-        mime->setText(QString::fromUtf8(toBytes(*r.data)));
-      } else {
-        mime->setData(mimeFor(r.type), toBytes(*r.data));
-      }
-    }
-  }
-  if (!urls.isEmpty()) mime->setUrls(urls);
+  fill(*mime, items_);
   published_ = mime;
   clipboard_->setMimeData(mime, QClipboard::Clipboard);  // takes ownership
 }
@@ -267,9 +258,13 @@ bool QtPasteboard::setData(Data data, std::string_view type) {
 
 std::vector<PasteboardItem> QtPasteboard::items() const {
   if (ownsContents()) return items_;
+  if (reader_) {
+    if (clipboardRead_.item.empty()) return {};
+    return {clipboardRead_.item};
+  }
   const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
   if (!mime) return {};
-  auto item = readForeign(*mime, hintIsSecret());
+  auto item = readForeign(*mime);
   if (item.empty()) return {};
   return {std::move(item)};
 }
@@ -280,14 +275,16 @@ namespace orlune::platform {
 
 std::vector<std::string> QtPasteboard::types() const {
   if (ownsContents()) return items_.empty() ? std::vector<std::string>{} : items_.front().types();
+  if (reader_) return clipboardRead_.item.types();
   const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-  return mime ? foreignTypes(*mime, hintIsSecret()) : std::vector<std::string>{};
+  return mime ? foreignTypes(*mime) : std::vector<std::string>{};
 }
 
 std::optional<Data> QtPasteboard::data(std::string_view type) const {
   if (ownsContents()) return Pasteboard::data(type);
+  if (reader_) return clipboardRead_.item.data(type);
   const QMimeData* mime = clipboard_->mimeData(QClipboard::Clipboard);
-  return mime ? readForeign(*mime, type, hintIsSecret()) : std::nullopt;
+  return mime ? readForeign(*mime, type) : std::nullopt;
 }
 
 std::optional<std::string> QtPasteboard::string(std::string_view type) const {
@@ -322,9 +319,8 @@ class LentMimeData final : public QMimeData {
 };
 
 // A copy of every format, so the contents outlive their owner's keeping them.
-template <class Mime = QMimeData>
-std::unique_ptr<Mime> copyOf(const QMimeData* mime) {
-  auto copy = std::make_unique<Mime>();
+std::unique_ptr<QMimeData> copyOf(const QMimeData* mime) {
+  auto copy = std::make_unique<QMimeData>();
   if (mime)
     for (const QString& format : mime->formats()) copy->setData(format, mime->data(format));
   return copy;
@@ -332,14 +328,24 @@ std::unique_ptr<Mime> copyOf(const QMimeData* mime) {
 
 }  // namespace
 
+std::unique_ptr<QMimeData> QtPasteboard::copyWithoutWaiting(QClipboard::Mode mode) const {
+  const QMimeData* mime = clipboard_->mimeData(mode);
+  if (!reader_ || !isOthers(mime)) return copyOf(mime);
+  // Another program's: as far as it has been read.
+  const ForeignRead& read = mode == QClipboard::Selection ? primaryRead_ : clipboardRead_;
+  auto copy = std::make_unique<QMimeData>();
+  if (!read.item.empty()) fill(*copy, {read.item});
+  return copy;
+}
+
 std::uint64_t QtPasteboard::lendPrimarySelection(std::function<void()> whenRead) {
   if (!clipboard_->supportsSelection()) return ++lends_;
   if (pending_ && openWrites_ == 0) publish();
   const bool lentStill =
       lent_ && lentSelection_ && clipboard_->mimeData(QClipboard::Selection) == lentSelection_.data();
   if (!lentStill) {
-    const QMimeData* persons = clipboard_->mimeData(QClipboard::Selection);
-    personsSelection_ = persons && !persons->formats().isEmpty() ? copyOf(persons) : nullptr;
+    personsSelection_ = copyWithoutWaiting(QClipboard::Selection);
+    if (personsSelection_ && personsSelection_->formats().isEmpty()) personsSelection_ = nullptr;
   }
   lent_ = true;
   // Copying what this program published is no read by another program.
@@ -348,7 +354,9 @@ std::uint64_t QtPasteboard::lendPrimarySelection(std::function<void()> whenRead)
                    : nullptr;
   const bool wasRead = ours && ours->read;
   std::function<void()> whenOursRead = ours ? std::move(ours->whenRead) : nullptr;
-  auto lent = copyOf<LentMimeData>(clipboard_->mimeData(QClipboard::Clipboard));
+  auto lent = std::make_unique<LentMimeData>();
+  if (auto contents = copyWithoutWaiting(QClipboard::Clipboard))
+    for (const QString& format : contents->formats()) lent->setData(format, contents->data(format));
   if (ours) {
     ours->read = wasRead;
     ours->whenRead = std::move(whenOursRead);

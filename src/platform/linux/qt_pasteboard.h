@@ -11,6 +11,7 @@
 // one are published together at the end of the current turn of the event loop. Until
 // then reads here see the pending contents.
 
+#include <QClipboard>
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
@@ -18,15 +19,15 @@
 #include <functional>
 #include <memory>
 
+#include "platform/linux/clipboard_formats.h"
+#include "platform/linux/selection_reader.h"
 #include "platform/pasteboard.h"
-
-class QClipboard;
 
 namespace orlune::platform {
 
 class QtPasteboard final : public Pasteboard {
  public:
-  static constexpr const char* customMimePrefix = "application/x-orlune-pasteboard-type.";
+  static constexpr const char* customMimePrefix = clipboard_formats::customMimePrefix;
 
   // The application's clipboard when none is given.
   explicit QtPasteboard(QClipboard* clipboard = nullptr);
@@ -60,23 +61,25 @@ class QtPasteboard final : public Pasteboard {
   // waiting is over.
   bool givePrimarySelectionBack(std::uint64_t lend, bool waitingIsOver);
 
-  // Reads a format of another application's contents without waiting; answers on a
-  // later turn of the event loop with the bytes, or nothing when they cannot be had.
-  using FormatReader = std::function<void(std::string_view mime,
-                                          std::function<void(std::optional<std::string>)> answer)>;
-  // From now on the password managers' hint of another application's copy is read
-  // through the reader, never waited for: the copy counts as a change once its hint is
-  // known, and a copy whose hint cannot be read counts as a secret.
-  void setHintReader(FormatReader reader);
+  // From now on other programs' contents are read through the reader alone, never
+  // through Qt's clipboard, which waits for an owner that does not answer: a new copy
+  // counts as a change at once, with nothing in it, and again once it has been read,
+  // with what could be read in time. The person's primary selection is read ahead the
+  // same way, for the terminals' paste to give back.
+  void setSelectionReader(SelectionReader* reader);
 
  private:
-  // What another application's copy says of itself: a hint not asked through a reader
-  // is read when needed; one asked and not yet known counts as a secret.
-  enum class Hint { unread, none, asked, secret };
-  // True when the copy offers the hint and it is being read.
-  bool askHint();
-  // Whether the hint marks a secret; absent while it is to be read when needed.
-  std::optional<bool> hintIsSecret() const;
+  // Another program's selection as the reader has read it: empty until read, and when
+  // nothing of it could be read in time.
+  struct ForeignRead {
+    PasteboardItem item;
+    std::uint64_t read = 0;  // the number of the read under way, or last answered
+  };
+  ForeignRead& foreign(SelectionReader::Selection selection);
+  void startReading(SelectionReader::Selection selection);
+  void foreignOwner(SelectionReader::Selection selection);
+  // A copy of the selection's contents, without waiting on another program for them.
+  std::unique_ptr<QMimeData> copyWithoutWaiting(QClipboard::Mode mode) const;
   void changed();
   void publish();
   bool ownsContents() const;
@@ -97,9 +100,8 @@ class QtPasteboard final : public Pasteboard {
   QPointer<QMimeData> lentSelection_;
   bool lent_ = false;
   std::uint64_t lends_ = 0;
-  FormatReader hintReader_;
-  Hint hint_ = Hint::unread;
-  std::uint64_t foreignCopies_ = 0;
+  SelectionReader* reader_ = nullptr;
+  ForeignRead clipboardRead_, primaryRead_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QObject context_;
 };

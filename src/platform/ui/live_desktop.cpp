@@ -34,11 +34,9 @@ LiveDesktop::LiveDesktop()
     desktop.windows.setCompositing(x11->compositing().isActive());
     x11->compositing().onChange = [this](bool active) { desktop.windows.setCompositing(active); };
   }
-  // A copy's owner may never answer for its password hint: it is asked without waiting.
-  if (x11)
-    pasteboard.setHintReader([reader = &x11->selectionReader()](std::string_view mime, auto answer) {
-      reader->readClipboard(mime, std::move(answer));
-    });
+  // Another program's copy is read on a connection of its own, never waited for: its
+  // owner may have frozen.
+  if (x11 && x11->selectionReader()) pasteboard.setSelectionReader(x11->selectionReader());
 }
 
 void LiveDesktop::lendPrimarySelection() {
@@ -64,6 +62,8 @@ void LiveDesktop::lendPrimarySelection() {
 
 LiveDesktop::~LiveDesktop() {
   if (installed_) platform::install(previous_);
+  // The reader goes with the X11 services, before the pasteboard.
+  pasteboard.setSelectionReader(nullptr);
 }
 
 Services LiveDesktop::services() {

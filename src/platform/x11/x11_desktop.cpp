@@ -18,7 +18,7 @@ X11Desktop::X11Desktop(std::unique_ptr<X11Connection> connection, Workspace& own
       windowList_(workspace_),
       screens_(*connection_, screens),
       hotKeys_(*connection_, dispatch),
-      selectionReader_(*connection_, dispatch),
+      selectionReader_(X11SelectionReader::open(connection_->xcb(), dispatch)),
       threads_(dispatch),
       compositing_(*connection_) {
   if (X11EventPoster::isAvailable(*connection_))

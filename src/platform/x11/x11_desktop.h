@@ -37,7 +37,8 @@ class X11Desktop {
   X11EventTaps* eventTaps() { return taps_.get(); }
   X11HotKeys& hotKeys() { return hotKeys_; }
   X11Compositing& compositing() { return compositing_; }
-  X11SelectionReader& selectionReader() { return selectionReader_; }
+  // Null when the reader's own connection could not be made.
+  X11SelectionReader* selectionReader() { return selectionReader_.get(); }
 
  private:
   std::unique_ptr<X11Connection> connection_;
@@ -46,7 +47,7 @@ class X11Desktop {
   X11WindowList windowList_;
   X11Screens screens_;
   X11HotKeys hotKeys_;
-  X11SelectionReader selectionReader_;
+  std::unique_ptr<X11SelectionReader> selectionReader_;
   std::unique_ptr<X11EventPoster> poster_;
   std::unique_ptr<X11EventTaps> taps_;
   MainThreadOnly threads_;

@@ -131,68 +131,111 @@ TEST_F(QtPasteboardTest, APasswordManagersSecretIsConcealedAndGoesBackAsTheSameH
   EXPECT_EQ(clipboard->mimeData()->data(hint), QByteArray("secret"));
 }
 
-TEST_F(QtPasteboardTest, AHintAskedThroughTheReaderIsNeverWaitedForAndFailsClosed) {
-  const QString hint = QStringLiteral("x-kde-passwordManagerHint");
-  auto concealed = [&] {
-    auto types = pasteboard.types();
-    return std::count(types.begin(), types.end(), pt::concealed) == 1;
+// Stands in for the reader of other programs' selections: the test answers each read.
+class HeldReader final : public SelectionReader {
+ public:
+  struct Read {
+    Selection selection;
+    bool images;
+    Answer answer;
   };
-  // A copy already there when the reader comes is asked about too.
-  auto* first = new QMimeData;
-  first->setText("there before");
-  first->setData(hint, "never read");
-  clipboard->setMimeData(first);
-  const auto atStart = pasteboard.changeCount();
-  std::vector<std::function<void(std::optional<std::string>)>> asked;
-  pasteboard.setHintReader([&](std::string_view mime, auto answer) {
-    EXPECT_EQ(mime, "x-kde-passwordManagerHint");
-    asked.push_back(std::move(answer));
-  });
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(concealed());
-  asked.front()(std::nullopt);
-  asked.clear();
-  EXPECT_EQ(pasteboard.changeCount(), atStart + 1);
-  EXPECT_TRUE(concealed());
-  struct Case {
-    std::optional<std::string> answer;  // absent: refused, or no answer in time
-    bool concealed;
-  };
-  for (const Case& c : {Case{"secret", true}, Case{std::nullopt, true}, Case{"", false},
-                        Case{"public", false}}) {
-    const auto before = pasteboard.changeCount();
-    auto* mime = new QMimeData;
-    mime->setText("hunter2");
-    // The owner's own value, which must not be read here.
-    mime->setData(hint, "never read");
-    clipboard->setMimeData(mime);
-    ASSERT_EQ(asked.size(), 1u);
-    // Not yet a change, and a secret while it is not known.
-    EXPECT_EQ(pasteboard.changeCount(), before);
-    EXPECT_TRUE(concealed());
-    EXPECT_EQ(pasteboard.data(pt::concealed), Data({'s', 'e', 'c', 'r', 'e', 't'}));
-    auto answer = std::move(asked.front());
-    asked.clear();
-    answer(c.answer);
-    EXPECT_EQ(pasteboard.changeCount(), before + 1);
-    EXPECT_EQ(concealed(), c.concealed) << c.answer.value_or("(none)");
-    EXPECT_EQ(pasteboard.string(pt::string), "hunter2");
+  void read(Selection selection, bool images, Answer answer) override {
+    reads.push_back({selection, images, std::move(answer)});
   }
+  std::vector<Read> reads;
+};
 
-  // A copy without the hint is a change at once; a late answer about an earlier copy
-  // changes nothing.
-  auto* marked = new QMimeData;
-  marked->setData(hint, "secret");
-  clipboard->setMimeData(marked);
-  ASSERT_EQ(asked.size(), 1u);
-  const auto before = pasteboard.changeCount();
-  auto* plain = new QMimeData;
-  plain->setText("plain words");
-  clipboard->setMimeData(plain);
+// Contents that say whether anything of them was read through Qt.
+class TellingMimeData final : public QMimeData {
+ public:
+  mutable int reads = 0;
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    ++reads;
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
+TEST_F(QtPasteboardTest, WithAReaderAnotherProgramsCopyIsReadThroughItAloneAndCountsOnceRead) {
+  using Selection = SelectionReader::Selection;
+  HeldReader reader;
+  pasteboard.setSelectionReader(&reader);
+  // What is there at start is read at once; the primary selection without pictures.
+  ASSERT_EQ(reader.reads.size(), 2u);
+  EXPECT_EQ(reader.reads[0].selection, Selection::clipboard);
+  EXPECT_TRUE(reader.reads[0].images);
+  EXPECT_EQ(reader.reads[1].selection, Selection::primary);
+  EXPECT_FALSE(reader.reads[1].images);
+  reader.reads.clear();
+
+  // Qt's own notice of another program's copy is not used: the reader tells.
+  auto* theirs = new TellingMimeData;
+  theirs->setText("must not be read through Qt");
+  clipboard->setMimeData(theirs);
+  struct Case {
+    const char* what;
+    std::optional<SelectionReader::Formats> answer;  // absent: not read in time, or a secret
+    std::vector<std::string> types;
+  };
+  const Case cases[] = {
+      {"text", SelectionReader::Formats{{"UTF8_STRING", "plain words"}}, {pt::string}},
+      {"picture and caption",
+       SelectionReader::Formats{{"image/png", "P"}, {"UTF8_STRING", "caption"}},
+       {pt::png, pt::string}},
+      {"not read in time", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    const auto before = pasteboard.changeCount();
+    reader.onNewOwner(Selection::clipboard);
+    ASSERT_EQ(reader.reads.size(), 1u) << c.what;
+    // A change at once, with nothing in it yet.
+    EXPECT_EQ(pasteboard.changeCount(), before + 1) << c.what;
+    EXPECT_TRUE(pasteboard.items().empty()) << c.what;
+    EXPECT_TRUE(pasteboard.types().empty()) << c.what;
+    auto answer = std::move(reader.reads.front().answer);
+    reader.reads.clear();
+    answer(c.answer);
+    EXPECT_EQ(pasteboard.changeCount(), before + 2) << c.what;
+    EXPECT_EQ(pasteboard.types(), c.types) << c.what;
+    EXPECT_EQ(pasteboard.items().size(), c.types.empty() ? 0u : 1u) << c.what;
+  }
+  EXPECT_EQ(pasteboard.string(pt::string), std::nullopt);
+  EXPECT_EQ(theirs->reads, 0);
+}
+
+TEST_F(QtPasteboardTest, AnAnswerAboutContentsNoLongerThereChangesNothing) {
+  using Selection = SelectionReader::Selection;
+  HeldReader reader;
+  pasteboard.setSelectionReader(&reader);
+  reader.reads.clear();
+  // A newer copy came before the first one was read.
+  reader.onNewOwner(Selection::clipboard);
+  reader.onNewOwner(Selection::clipboard);
+  ASSERT_EQ(reader.reads.size(), 2u);
+  auto before = pasteboard.changeCount();
+  reader.reads[0].answer(SelectionReader::Formats{{"UTF8_STRING", "older"}});
+  EXPECT_EQ(pasteboard.changeCount(), before);
+  EXPECT_TRUE(pasteboard.items().empty());
+  reader.reads[1].answer(SelectionReader::Formats{{"UTF8_STRING", "newer"}});
   EXPECT_EQ(pasteboard.changeCount(), before + 1);
-  asked.front()(std::nullopt);
-  EXPECT_EQ(pasteboard.changeCount(), before + 1);
-  EXPECT_FALSE(concealed());
+  EXPECT_EQ(pasteboard.string(pt::string), "newer");
+
+  // The program wrote before the read came back: its own contents stay.
+  reader.reads.clear();
+  reader.onNewOwner(Selection::clipboard);
+  pasteboard.setString("ours", pt::string);
+  before = pasteboard.changeCount();
+  ASSERT_EQ(reader.reads.size(), 1u);
+  reader.reads[0].answer(SelectionReader::Formats{{"UTF8_STRING", "theirs"}});
+  EXPECT_EQ(pasteboard.changeCount(), before);
+  EXPECT_EQ(pasteboard.string(pt::string), "ours");
+  endTurn();
+  // Told of a copy while ours is still there (a late notice): nothing changes.
+  reader.reads.clear();
+  reader.onNewOwner(Selection::clipboard);
+  EXPECT_TRUE(reader.reads.empty());
+  EXPECT_EQ(pasteboard.string(pt::string), "ours");
 }
 
 TEST_F(QtPasteboardTest, RichTextWithPicturesTravelsAsHtml) {
