@@ -266,7 +266,9 @@ TEST_F(X11SelectionReaderTest, ReadsTheListOfFormatsThenWhatItChoosesAtTheOwners
   EXPECT_TRUE(noRequest());
 }
 
-TEST_F(X11SelectionReaderTest, TheHintIsReadBeforeAnythingElseAndASecretsTextNever) {
+// The hint comes first. A secret's text is still read, for an expansion to give it back,
+// and comes marked so that the history never keeps it; a hint refused counts as a secret.
+TEST_F(X11SelectionReaderTest, TheHintIsReadBeforeAnythingElseAndMarksASecret) {
   struct Case {
     const char* hint;  // absent: refused
     bool secret;
@@ -283,18 +285,15 @@ TEST_F(X11SelectionReaderTest, TheHintIsReadBeforeAnythingElseAndASecretsTextNev
       owner->answer(*hint, c.hint);
     else
       owner->refuse(*hint);
-    if (c.secret) {
-      ASSERT_TRUE(gotAnswer()) << what;
-      EXPECT_EQ(answered, std::nullopt) << what;
-      EXPECT_TRUE(noRequest()) << what << ": the secret's text was asked for";
-      continue;
-    }
     auto text = nextRequest(&target);
     ASSERT_TRUE(text) << what;
     EXPECT_EQ(target, "UTF8_STRING") << what;
     owner->answer(*text, "words");
     ASSERT_TRUE(gotAnswer()) << what;
-    EXPECT_EQ(answered, (Formats{{"UTF8_STRING", "words"}})) << what;
+    Formats expected{{"UTF8_STRING", "words"}};
+    if (c.secret) expected.insert(expected.begin(), {"x-kde-passwordManagerHint", "secret"});
+    EXPECT_EQ(answered, expected) << what;
+    EXPECT_TRUE(noRequest()) << what;
   }
 }
 

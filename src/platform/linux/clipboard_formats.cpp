@@ -115,6 +115,8 @@ PasteboardItem itemFrom(const Formats& formats) {
       if (!item.hasType(pasteboard_type::string))
         item.setString(format == "STRING" ? fromLatin1(bytes) : text::sanitizedUtf8(bytes),
                        pasteboard_type::string);
+    } else if (format == hint) {
+      if (marksASecret(bytes)) item.setString("secret", pasteboard_type::concealed);
     } else if (format == kUriList) {
       if (auto uri = firstUri(bytes)) item.setString(*uri, pasteboard_type::fileURL);
     } else if (auto type = typeFor(format); type && *type != pasteboard_type::concealed) {

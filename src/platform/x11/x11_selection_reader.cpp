@@ -364,16 +364,19 @@ void X11SelectionReader::received(Transfer& t, std::string bytes, std::uint8_t f
       break;
     }
     case Transfer::Step::hint:
-      if (clipboard_formats::marksASecret(bytes)) {
-        finish(t.selection, std::nullopt);
-        return;
-      }
+      // Read all the same, for an expansion to give it back, and marked, so that the
+      // history never keeps it.
+      if (clipboard_formats::marksASecret(bytes)) t.got.emplace_back(clipboard_formats::hint, "secret");
       break;
     case Transfer::Step::data:
       t.got.emplace_back(t.format, std::move(bytes));
       next(t);
       return;
   }
+  readData(t);
+}
+
+void X11SelectionReader::readData(Transfer& t) {
   t.step = Transfer::Step::data;
   t.plan = clipboard_formats::formatsToRead(t.offered, t.images);
   next(t);
@@ -382,8 +385,16 @@ void X11SelectionReader::received(Transfer& t, std::string bytes, std::uint8_t f
 void X11SelectionReader::failed(Transfer& t, bool inTime) {
   switch (t.step) {
     case Transfer::Step::targets:  // nothing known of the copy
-    case Transfer::Step::hint:     // it may hide a secret
       finish(t.selection, std::nullopt);
+      return;
+    case Transfer::Step::hint:
+      if (!inTime) {
+        finish(t.selection, std::nullopt);
+        return;
+      }
+      // Refused: it may hide a secret, and is taken for one.
+      t.got.emplace_back(clipboard_formats::hint, "secret");
+      readData(t);
       return;
     case Transfer::Step::data:
       // A format refused leaves the others; an owner that stopped answering is asked

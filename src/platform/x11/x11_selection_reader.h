@@ -59,6 +59,8 @@ class X11SelectionReader final : public SelectionReader {
   void readPiece(Transfer& t);
   // The request under way was refused, or not answered in time.
   void failed(Transfer& t, bool inTime);
+  // Asks for the formats to read, once the list and the hint are known.
+  void readData(Transfer& t);
   void next(Transfer& t);
   void finish(Selection selection, std::optional<Formats> formats);
   void armDeadline(Transfer& t);

@@ -78,6 +78,11 @@ TEST(ClipboardFormatsTest, TheCopyBecomesOneItemOfThePasteboardsTypes) {
   EXPECT_EQ(item.string(pt::fileURL), "file:///a.png");
   EXPECT_EQ(item.data("com.example.mark"), Data{});
 
+  // A secret comes marked, as its owner marked it, so that the history never keeps it.
+  PasteboardItem secret = itemFrom({{"x-kde-passwordManagerHint", "secret"}, {"UTF8_STRING", "pw"}});
+  EXPECT_EQ(secret.types(), (std::vector<std::string>{pt::concealed, pt::string}));
+  EXPECT_EQ(secret.string(pt::string), "pw");
+
   // Bytes that are no UTF-8 are mended, never passed on.
   EXPECT_EQ(itemFrom({{"UTF8_STRING", "a\xFF"}}).string(pt::string), "a\xEF\xBF\xBD");
   EXPECT_TRUE(itemFrom({}).empty());
