@@ -29,15 +29,14 @@ report() {
 # launcher by its chord; its id goes to the variable named $3.
 snippets_window() { DISPLAY=$1 xdotool search --all --onlyvisible --pid "$2" --name '^Snippets$' 2>/dev/null | head -n 1; }
 snippets_open_on() { [ -n "$(snippets_window "$1" "$2")" ]; }
-launcher_hidden_on() {
-  local id
-  for id in $(DISPLAY=$1 xdotool search --onlyvisible --pid "$2" 2>/dev/null); do
-    [ "$(DISPLAY=$1 xdotool getwindowname "$id" 2>/dev/null)" = Snippets ] || return 1
-  done
-}
+launcher_hidden_on() { ! launcher_shown_on "$1" "$2"; }
 open_snippets() {
-  local id
-  DISPLAY=$1 xdotool key alt+space
+  local id try
+  # The program may take its chord a moment after it says it runs.
+  for ((try = 0; try < 3; try++)); do
+    DISPLAY=$1 xdotool key alt+space
+    within 10 launcher_shown_on "$1" "$2" && break
+  done
   DISPLAY=$1 xdotool key ctrl+shift+s
   within 10 snippets_open_on "$1" "$2" || return 1
   within 5 launcher_hidden_on "$1" "$2" || DISPLAY=$1 xdotool key Escape
