@@ -43,13 +43,15 @@ class RefusedSavesTest : public StoredLibraryTest {
   std::unique_ptr<SnippetsView> view;
 };
 
-TEST_F(RefusedSavesTest, AnAdditionWhoseTitleWasTakenComesBackAsANewSnippetNamingTheClash) {
+TEST_F(RefusedSavesTest, AnAdditionWhoseTitleWasTakenComesBackIntoTheFormNamingTheClash) {
   open();
   retype(view->titleField(), "Greeting");
   retype(view->shortcutField(), "hi");
   QTest::keyClicks(view->editor()->textView(), "Hello");
   save();
   ASSERT_EQ(view->heading()->text(), "Edit Snippet");
+  // The person goes on to the next one, and has typed nothing yet.
+  view->newSnippet();
 
   // The other program saved its own Greeting before this save landed.
   const std::vector<TextSnippet> other{theirs("greeting", "g")};
