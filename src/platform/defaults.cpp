@@ -21,6 +21,11 @@ void logError(const std::string& message) {
   if (auto* logger = services().logger) logger->log(LogLevel::error, "orlune", "defaults", message);
 }
 
+// A save that failed for a reason the persistence has said.
+void logNotSaved() {
+  logError("settings could not be saved; they will be saved again at the next change");
+}
+
 // Why a value cannot be stored so that it reads back the same; empty when it can.
 std::string unstorable(const Value& value, int depth) {
   if (depth > UserDefaults::maxNesting) return "it is nested too deeply";
@@ -54,9 +59,8 @@ UserDefaults::UserDefaults(NotificationCenter& center,
   // Not read while another process saves: what it replaces would be set aside as
   // unreadable. A lock that cannot be had leaves the files to be read as they are.
   std::string why;
-  const bool locked =
-      lockFiles(DefaultsPersistence::LockFor::reading, lockPatience, why) ==
-      DefaultsPersistence::Lock::taken;
+  const bool locked = lockFiles(DefaultsPersistence::LockFor::reading, lockPatience, why) ==
+                      DefaultsPersistence::Lock::taken;
   stored_ = persistence_->load();
   if (locked) persistence_->unlockFiles();
   saveQueue_ = dispatch_.makeSerialQueue("orlune.settings-save");
@@ -193,7 +197,7 @@ void UserDefaults::saveIfNeeded() {
       if (alive->load(std::memory_order_acquire)) startWatching();
     });
   } else if (outcome == SaveOutcome::failed) {
-    logError("settings could not be saved; they will be saved again at the next change");
+    logNotSaved();
   }
 }
 
@@ -454,8 +458,7 @@ void UserDefaults::flush() {
     const bool again =
         outcome == SaveOutcome::lockBusy || (outcome == SaveOutcome::mergeFirst && onMain);
     if (!again) {
-      if (outcome == SaveOutcome::failed)
-        logError("settings could not be saved; they will be saved again at the next change");
+      if (outcome == SaveOutcome::failed) logNotSaved();
       return;
     }
     if (clock::now() >= deadline) {

@@ -218,7 +218,8 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   step([] {});
   persist([stored](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
     // Deleted by the other writer: gone, as a snippet deleted before the edit.
-    auto found = std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == stored.id(); });
+    auto found =
+        std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == stored.id(); });
     if (found == l.end()) return std::nullopt;
     if (auto clash = clashIn(l, stored)) return Refusal{stored, true, *clash};
     const auto used = found->lastUsedAt;
@@ -329,22 +330,23 @@ void SnippetStore::replaceAll(std::vector<TextSnippet> given) {
   for (const auto& s : snippets.get()) known.insert(s.id());
   for (const auto& s : result) known.insert(s.id());
   publish(result);
-  persist([result, known = std::move(known)](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
-    std::vector<TextSnippet> unread;
-    for (auto& s : l)
-      if (!known.contains(s.id())) unread.push_back(std::move(s));
-    l.clear();
-    for (const auto& s : result) {
-      if (auto clash = clashIn(unread, s)) {
-        logError("the imported snippet \"" + s.title + "\" was left out: another program " +
-                 "saved a snippet with its " + clashName(*clash) + " meanwhile");
-        continue;
-      }
-      l.push_back(s);
-    }
-    l.insert(l.end(), unread.begin(), unread.end());
-    return std::nullopt;
-  });
+  persist(
+      [result, known = std::move(known)](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
+        std::vector<TextSnippet> unread;
+        for (auto& s : l)
+          if (!known.contains(s.id())) unread.push_back(std::move(s));
+        l.clear();
+        for (const auto& s : result) {
+          if (auto clash = clashIn(unread, s)) {
+            logError("the imported snippet \"" + s.title + "\" was left out: another program " +
+                     "saved a snippet with its " + clashName(*clash) + " meanwhile");
+            continue;
+          }
+          l.push_back(s);
+        }
+        l.insert(l.end(), unread.begin(), unread.end());
+        return std::nullopt;
+      });
 }
 
 std::optional<SnippetStore::Refusal::Clash> SnippetStore::clashIn(

@@ -64,9 +64,8 @@ int main(int argc, char** argv) {
   platform::NotificationCenter notifications{dispatch};
   platform::linux_platform::InotifyFileWatch watch;
   platform::UserDefaults defaults(
-      notifications,
-      std::make_unique<platform::linux_platform::FileDefaultsPersistence>(folder / "defaults.json",
-                                                                          &logger));
+      notifications, std::make_unique<platform::linux_platform::FileDefaultsPersistence>(
+                         folder / "defaults.json", &logger));
   platform::Services services;
   services.defaults = &defaults;
   services.notifications = &notifications;

@@ -139,18 +139,19 @@ TEST_F(LibraryReloadTest, AnImportLeavesSnippetsItNeverReadInTheLibrary) {
 // clashes with is refused, as the store refuses one made here, and told back; the other
 // program's snippet stays as it saved it.
 TEST_F(LibraryReloadTest, AChangeThatAnotherProgramsSnippetClashesWithIsRefusedAndToldBack) {
+  using Clash = SnippetStore::Refusal::Clash;
   struct Case {
     const char* name;
     bool edit;
     const char* theirTitle;
     const char* theirShortcut;
-    SnippetStore::Refusal::Clash clash;
+    Clash clash;
   };
   const Case cases[] = {
-      {"an addition whose title they took", false, "BETA", "x", SnippetStore::Refusal::Clash::title},
-      {"an addition whose shortcut they took", false, "Other", "B", SnippetStore::Refusal::Clash::shortcut},
-      {"an edit whose title they took", true, "béta", "x", SnippetStore::Refusal::Clash::title},
-      {"an edit whose shortcut they took", true, "Other", "b", SnippetStore::Refusal::Clash::shortcut},
+      {"an addition whose title they took", false, "BETA", "x", Clash::title},
+      {"an addition whose shortcut they took", false, "Other", "B", Clash::shortcut},
+      {"an edit whose title they took", true, "béta", "x", Clash::title},
+      {"an edit whose shortcut they took", true, "Other", "b", Clash::shortcut},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,7 +181,7 @@ TEST_F(LibraryReloadTest, AChangeThatAnotherProgramsSnippetClashesWithIsRefusedA
     EXPECT_EQ(desktop.logger.records.back().message,
               std::string("the snippet \"Beta\" was not ") + (c.edit ? "changed" : "added") +
                   ": another program saved a snippet with its " +
-                  (c.clash == SnippetStore::Refusal::Clash::title ? "title" : "shortcut") +
+                  (c.clash == Clash::title ? "title" : "shortcut") +
                   " meanwhile; the Snippets window shows it again");
   }
 }

@@ -60,10 +60,9 @@ SharedFilesWriters::SharedFilesWriters(const std::filesystem::path& folder, int 
     check(posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO), "stdout");
     const std::string program = ORLUNE_SHARED_FILES_WRITER;
     const std::string settingsFolder = settings_.string();
-    std::vector<char*> args{const_cast<char*>(program.c_str()),
-                            const_cast<char*>(settingsFolder.c_str()),
-                            const_cast<char*>(name.c_str()), const_cast<char*>(mode.c_str()),
-                            nullptr};
+    std::vector<char*> args{
+        const_cast<char*>(program.c_str()), const_cast<char*>(settingsFolder.c_str()),
+        const_cast<char*>(name.c_str()), const_cast<char*>(mode.c_str()), nullptr};
     auto environment = environmentFor(folder, name);
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
@@ -161,8 +160,12 @@ std::vector<std::string> SharedFilesWriters::finish() {
   for (std::size_t i = 0; i < writers_.size(); ++i) {
     auto& w = writers_[i];
     if (lines[i].empty()) ::kill(w.pid, SIGKILL);  // it never said: not waited for longer
-    ::waitpid(w.pid, nullptr, 0);
+    int status = 0;
+    ::waitpid(w.pid, &status, 0);
     w.pid = -1;
+    // A writer that failed (a sanitizer's report) fails the test too.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      lines[i] = "ended with status " + std::to_string(status) + " after \"" + lines[i] + "\"";
   }
   return lines;
 }

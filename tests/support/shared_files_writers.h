@@ -26,7 +26,8 @@ class SharedFilesWriters {
   // Releases every writer for one change and waits (20 s at most) until each has saved
   // it; empty on success, else what went wrong.
   std::string round();
-  // Ends the rounds: the last line of each writer ("snippets 40"), in order.
+  // Ends the rounds: the last line of each writer ("snippets 40"), in order; for one that
+  // did not end well, its status and that line.
   std::vector<std::string> finish();
 
  private:

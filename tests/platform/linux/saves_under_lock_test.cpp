@@ -64,8 +64,8 @@ class SavesUnderLockTest : public ::testing::Test {
   std::filesystem::path lockFile = folder / ".lock";
   sim::SimDesktop desktop;
   ToldNotices notices;
-  UserDefaults defaults{desktop.notifications, std::make_unique<FileDefaultsPersistence>(
-                                                   file, &desktop.logger, &notices)};
+  UserDefaults defaults{desktop.notifications,
+                        std::make_unique<FileDefaultsPersistence>(file, &desktop.logger, &notices)};
 };
 
 TEST_F(SavesUnderLockTest, ASaveWaitsForTheLockOnTheClockAndNeverWritesWithoutIt) {
@@ -94,7 +94,8 @@ TEST_F(SavesUnderLockTest, ASaveThatWaitsTooLongIsSaidAndTheNextChangeTriesAgain
   EXPECT_EQ(notices.told[0].first, FailureKind::settingsNotSaved);
   EXPECT_EQ(notices.told[0].second,
             "settings and snippets could not be saved for 3 seconds: another process holds the "
-            "lock file " + lockFile.string() + "; they will be saved at the next change");
+            "lock file " +
+                lockFile.string() + "; they will be saved at the next change");
   // Not tried again until something changes.
   other.release();
   advance(10);
@@ -147,7 +148,8 @@ TEST_F(SavesUnderLockTest, TheLastSaveSaysWhenItGaveUpWaiting) {
   ASSERT_EQ(notices.told.size(), 1u);
   EXPECT_EQ(notices.told[0].second,
             "settings and snippets could not be saved at shut-down: another process holds the "
-            "lock file " + lockFile.string());
+            "lock file " +
+                lockFile.string());
 
   other.release();
   defaults.flush();

@@ -17,7 +17,8 @@ TEST(SharedSettingsTest, SettingsChangedAtTheSameInstantByManyProcessesAreAllKep
   for (int round = 0; round < rounds; ++round) {
     ASSERT_EQ(writers.round(), "") << "round " << round;
     // Each process stores the round under its own name.
-    auto values = decodeDefaults(readWholeFile(writers.settingsFolder() / "defaults.json").contents);
+    auto values =
+        decodeDefaults(readWholeFile(writers.settingsFolder() / "defaults.json").contents);
     ASSERT_TRUE(values) << "round " << round;
     for (int w = 0; w < processes; ++w) {
       const auto name = "w" + std::to_string(w);
