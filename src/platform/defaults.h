@@ -214,8 +214,8 @@ class UserDefaults {
   // The lock, tried until it is taken or `patience` seconds went by (0: tried once).
   DefaultsPersistence::Lock lockFiles(DefaultsPersistence::LockFor purpose, double patience,
                                       std::string& why);
-  // Tries the save again a moment later while another process holds the lock, and says
-  // so once it held it for longer than lockPatience.
+  // Tries the save again a moment later while another process holds the lock; gives up,
+  // saying so, once the lock has been busy for lockPatience.
   void retryWhileLocked(const std::string& why);
   void startWatching();
   // Runs on the main queue: merges what another writer left, read by a check or a save.

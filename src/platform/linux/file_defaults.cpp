@@ -230,8 +230,10 @@ DefaultsPersistence::Lock FileDefaultsPersistence::lockFiles(LockFor purpose, st
       why = "could not create " + folder.string() + ": " + ec.message();
       return Lock::failed;
     }
-  } else if (std::error_code ec; !std::filesystem::is_directory(folder, ec)) {
-    return Lock::taken;  // nothing to read, nothing another process could replace meanwhile
+  } else if (std::error_code ec; !std::filesystem::is_directory(folder, ec) ||
+                                  !followOwnLink(folder, FileKind::folder).followable()) {
+    // Nothing of ours to read (a link the load sets aside leads elsewhere): no lock made.
+    return Lock::taken;
   }
   const auto path = lockFile();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
