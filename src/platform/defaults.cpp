@@ -1,8 +1,10 @@
 #include "platform/defaults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/dispatch.h"
 #include "platform/feedback.h"
@@ -17,6 +19,11 @@ namespace {
 
 void logError(const std::string& message) {
   if (auto* logger = services().logger) logger->log(LogLevel::error, "orlune", "defaults", message);
+}
+
+// A save that failed for a reason the persistence has said.
+void logNotSaved() {
+  logError("settings could not be saved; they will be saved again at the next change");
 }
 
 // Why a value cannot be stored so that it reads back the same; empty when it can.
@@ -49,12 +56,22 @@ UserDefaults::UserDefaults(NotificationCenter& center,
       alive_(std::make_shared<std::atomic<bool>>(true)),
       instance_(nextInstance()) {
   if (!persistence_) return;
+  // Not read while another process saves: what it replaces would be set aside as
+  // unreadable. A lock that cannot be had leaves the files to be read as they are.
+  std::string why;
+  const bool locked = lockFiles(DefaultsPersistence::LockFor::reading, lockPatience, why) ==
+                      DefaultsPersistence::Lock::taken;
   stored_ = persistence_->load();
+  if (locked) persistence_->unlockFiles();
   saveQueue_ = dispatch_.makeSerialQueue("orlune.settings-save");
 }
 
 UserDefaults::~UserDefaults() {
   if (reloadTimer_) reloadTimer_->cancel();
+  {
+    std::lock_guard lock(scheduleMutex_);
+    if (lockRetry_) lockRetry_->cancel();
+  }
   watchSubscription_.reset();
   flush();
   alive_->store(false, std::memory_order_release);
@@ -100,7 +117,16 @@ bool UserDefaults::setAsideUnreadable(std::string_view key) {
   {
     // Not while a save writes the same file.
     std::lock_guard saving(saveMutex_);
-    if (!persistence_->setAsideUnreadable(key, *value)) return false;
+    if (!persistence_->keepsApart(key, *value)) return false;
+    // Now, unless another process saves: then by the next save, before it writes.
+    std::string why;
+    if (persistence_->lockFiles(DefaultsPersistence::LockFor::reading, why) ==
+        DefaultsPersistence::Lock::taken) {
+      (void)persistence_->setAsideUnreadable(key, *value, true);
+      persistence_->unlockFiles();
+    } else {
+      unreadable_.push_back({std::string(key), *value, true});
+    }
   }
   remove(key);
   return true;
@@ -139,38 +165,115 @@ void UserDefaults::saveTimerFired() {
   });
 }
 
+void UserDefaults::saveSoon() {
+  saveQueue_->async([this, alive = alive_] {
+    if (alive->load(std::memory_order_acquire)) saveIfNeeded();
+  });
+}
+
 void UserDefaults::saveIfNeeded() {
-  std::lock_guard saving(saveMutex_);
-  // What another writer left is merged first; the merge saves again.
-  if (reloaded_) return;
+  std::string why;
+  SaveOutcome outcome;
+  {
+    std::lock_guard saving(saveMutex_);
+    outcome = trySave(why);
+  }
+  if (outcome == SaveOutcome::lockBusy) {
+    retryWhileLocked(why);
+    return;
+  }
+  {
+    std::lock_guard lock(scheduleMutex_);
+    lockBusySince_.reset();
+  }
+  if (outcome == SaveOutcome::mergeFirst) {
+    // The merge saves again.
+    dispatch_.async([this, alive = alive_] {
+      if (alive->load(std::memory_order_acquire)) applyReloaded();
+    });
+  } else if (outcome == SaveOutcome::saved && !watching_.load(std::memory_order_acquire)) {
+    // A folder made by this save can be watched now.
+    dispatch_.async([this, alive = alive_] {
+      if (alive->load(std::memory_order_acquire)) startWatching();
+    });
+  } else if (outcome == SaveOutcome::failed) {
+    logNotSaved();
+  }
+}
+
+UserDefaults::SaveOutcome UserDefaults::trySave(std::string& why) {
+  // What another writer left is merged first.
+  if (reloaded_) return SaveOutcome::mergeFirst;
+  switch (persistence_->lockFiles(DefaultsPersistence::LockFor::saving, why)) {
+    case DefaultsPersistence::Lock::busy:
+      return SaveOutcome::lockBusy;
+    case DefaultsPersistence::Lock::failed:
+      persistence_->tellNotSaved(why);
+      return SaveOutcome::failed;
+    case DefaultsPersistence::Lock::taken:
+      break;
+  }
+  struct Unlock {
+    DefaultsPersistence& persistence;
+    ~Unlock() { persistence.unlockFiles(); }
+  } unlock{*persistence_};
   bool mustSave = false;
   if (auto theirs = persistence_->loadIfChanged(mustSave)) {
     reloaded_ = std::move(theirs);
     ++reloads_;
-    dispatch_.async([this, alive = alive_] {
-      if (alive->load(std::memory_order_acquire)) applyReloaded();
-    });
-    return;
+    return SaveOutcome::mergeFirst;
   }
+  // The files are those that were read: what could not be read of them can go aside.
+  for (const auto& u : std::exchange(unreadable_, {}))
+    (void)persistence_->setAsideUnreadable(u.key, u.value, u.atStart);
   Dictionary snapshot;
   std::uint64_t generation;
   {
     // Values are shared, not copied: this costs a reference count per key.
     std::shared_lock lock(mutex_);
     generation = generation_;
-    if (generation == savedGeneration_ && !mustSave) return;
+    if (generation == savedGeneration_ && !mustSave) return SaveOutcome::unchanged;
     snapshot = stored_;
   }
-  if (persistence_->save(snapshot)) {
-    savedGeneration_ = generation;
-    // A folder made by this save can be watched now.
-    if (!watching_.load(std::memory_order_acquire)) {
-      dispatch_.async([this, alive = alive_] {
-        if (alive->load(std::memory_order_acquire)) startWatching();
-      });
+  if (!persistence_->save(snapshot)) return SaveOutcome::failed;
+  savedGeneration_ = generation;
+  return SaveOutcome::saved;
+}
+
+void UserDefaults::retryWhileLocked(const std::string& why) {
+  const double now = dispatch_.now();
+  {
+    std::lock_guard lock(scheduleMutex_);
+    if (!lockBusySince_) lockBusySince_ = now;
+    if (now - *lockBusySince_ < lockPatience) {
+      if (!lockRetry_) {
+        lockRetry_ = dispatch_.asyncAfter(lockRetryInterval, [this, alive = alive_] {
+          if (!alive->load(std::memory_order_acquire)) return;
+          {
+            std::lock_guard lock(scheduleMutex_);
+            lockRetry_.reset();
+          }
+          saveSoon();
+        });
+      }
+      return;
     }
-  } else {
-    logError("settings could not be saved; they will be saved again at the next change");
+    lockBusySince_.reset();
+  }
+  persistence_->tellNotSaved("settings and snippets could not be saved for " +
+                             std::to_string(static_cast<int>(lockPatience)) + " seconds: " + why +
+                             "; they will be saved at the next change");
+}
+
+DefaultsPersistence::Lock UserDefaults::lockFiles(DefaultsPersistence::LockFor purpose,
+                                                  double patience, std::string& why) {
+  // Real time: at start and at shut-down nothing turns the dispatch's clock.
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::duration<double>(patience);
+  for (;;) {
+    const auto lock = persistence_->lockFiles(purpose, why);
+    if (lock != DefaultsPersistence::Lock::busy || clock::now() >= deadline) return lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -208,17 +311,37 @@ std::uint64_t UserDefaults::generation() const {
   return generation_;
 }
 
-void UserDefaults::reloadIfChanged() {
-  if (!persistence_) return;
+bool UserDefaults::readTheirs(bool& mustSave) {
+  if (reloaded_) return true;
+  std::string why;
+  const auto lock = persistence_->lockFiles(DefaultsPersistence::LockFor::reading, why);
+  // Another process is saving: read once it is done. Without a lock at all (a folder
+  // that cannot be written) the files can still be read.
+  if (lock == DefaultsPersistence::Lock::busy) return false;
+  if (auto theirs = persistence_->loadIfChanged(mustSave)) {
+    reloaded_ = std::move(theirs);
+    ++reloads_;
+  }
+  if (lock == DefaultsPersistence::Lock::taken) persistence_->unlockFiles();
+  return true;
+}
+
+bool UserDefaults::reloadIfChanged() {
+  if (!persistence_) return true;
   bool mustSave = false;
+  bool read;
   {
     std::lock_guard saving(saveMutex_);
-    if (!reloaded_) {
-      if (auto theirs = persistence_->loadIfChanged(mustSave)) {
-        reloaded_ = std::move(theirs);
-        ++reloads_;
-      }
+    read = readTheirs(mustSave);
+  }
+  if (!read) {
+    if (!reloadTimer_) {
+      reloadTimer_ = dispatch_.asyncAfter(lockRetryInterval, [this] {
+        reloadTimer_.reset();
+        reloadIfChanged();
+      });
     }
+    return false;
   }
   applyReloaded();
   if (mustSave) {
@@ -228,6 +351,7 @@ void UserDefaults::reloadIfChanged() {
     }
     scheduleSave();
   }
+  return true;
 }
 
 void UserDefaults::applyReloaded() {
@@ -240,12 +364,17 @@ void UserDefaults::applyReloaded() {
     saved = savedGeneration_;
     reload = reloads_;
   }
-  merge(theirs, saved);
-  std::lock_guard saving(saveMutex_);
-  if (reloads_ == reload) reloaded_.reset();
+  const bool keepsOwn = merge(theirs, saved);
+  {
+    std::lock_guard saving(saveMutex_);
+    if (reloads_ == reload) reloaded_.reset();
+  }
+  // Saved at once, now that a save finds nothing left to merge: the changes it keeps
+  // waited for this merge alone.
+  if (keepsOwn) saveSoon();
 }
 
-void UserDefaults::merge(const Dictionary& theirs, std::uint64_t saved) {
+bool UserDefaults::merge(const Dictionary& theirs, std::uint64_t saved) {
   Dictionary ours;
   std::map<std::string, std::uint64_t, std::less<>> written;
   {
@@ -294,24 +423,53 @@ void UserDefaults::merge(const Dictionary& theirs, std::uint64_t saved) {
   }
   {
     std::lock_guard saving(saveMutex_);
-    for (const auto& [key, value] : unreadable) (void)persistence_->setAsideUnreadable(key, value);
+    for (auto& [key, value] : unreadable) unreadable_.push_back({key, std::move(value), false});
     // Nothing of this process's own left to write: the files hold it all.
     if (!keepsOwn && savedGeneration_ == saved) savedGeneration_ = generation;
   }
-  if (keepsOwn) scheduleSave();
   if (changed) center_.post(std::string(didChangeNotification), this);
+  return keepsOwn;
 }
 
 void UserDefaults::flush() {
   if (!persistence_) return;
-  // Another writer's changes are merged before the last save, so that it keeps them.
-  if (dispatch_.isMainThread()) reloadIfChanged();
   {
     std::lock_guard lock(scheduleMutex_);
     if (saveTimer_) saveTimer_->cancel();
     saveTimer_.reset();
+    if (lockRetry_) lockRetry_->cancel();
+    lockRetry_.reset();
+    lockBusySince_.reset();
   }
-  saveQueue_->sync([this] { saveIfNeeded(); });
+  // Another writer's changes are merged before the last save, so that it keeps them;
+  // those of one that saves in between are merged in turn. Here the main thread waits
+  // for another process's save, lockPatience at most: there is no later save.
+  const bool onMain = dispatch_.isMainThread();
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::duration<double>(lockPatience);
+  for (;;) {
+    if (onMain) applyReloaded();
+    std::string why;
+    SaveOutcome outcome = SaveOutcome::unchanged;
+    saveQueue_->sync([&] {
+      std::lock_guard saving(saveMutex_);
+      outcome = trySave(why);
+    });
+    const bool again =
+        outcome == SaveOutcome::lockBusy || (outcome == SaveOutcome::mergeFirst && onMain);
+    if (!again) {
+      if (outcome == SaveOutcome::failed) logNotSaved();
+      return;
+    }
+    if (clock::now() >= deadline) {
+      persistence_->tellNotSaved("settings and snippets could not be saved at shut-down: " +
+                                 (outcome == SaveOutcome::lockBusy
+                                      ? why
+                                      : std::string("another process kept changing them")));
+      return;
+    }
+    if (outcome == SaveOutcome::lockBusy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 const Value* UserDefaults::find(std::string_view key) const {

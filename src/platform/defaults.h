@@ -39,10 +39,14 @@ class DefaultsPersistence {
   // Writes the whole stored layer; false when it could not be written. Called on the
   // store's save queue, one save at a time.
   virtual bool save(const Dictionary& stored) = 0;
-  // Moves aside the stored form of a value its reader could not read (as load does with
-  // a file it cannot read, and saying so), so that no save writes over it. False when the
-  // value is not kept in a file of its own: the reader then keeps the bytes itself.
-  virtual bool setAsideUnreadable(std::string_view /*key*/, const Value& /*value*/) {
+  // Whether the value is kept in a file of its own, which holds it as it was read.
+  virtual bool keepsApart(std::string_view /*key*/, const Value& /*value*/) const { return false; }
+  // Moves aside the file of its own of a value its reader could not read (as load does
+  // with a file it cannot read, and saying so: atStart, the program starts without it;
+  // else it writes the value it holds in its place), so that no save writes over it.
+  // False when the value is not kept apart (see keepsApart): the reader keeps the bytes.
+  virtual bool setAsideUnreadable(std::string_view /*key*/, const Value& /*value*/,
+                                  bool /*atStart*/) {
     return false;
   }
   // The folder the stored layer's files are in, empty when it has none, and whether a
@@ -54,6 +58,19 @@ class DefaultsPersistence {
   // mustSave: something unreadable was set aside, and the layer must be written again.
   // Called on the save queue, before every save too, one call at a time with saves.
   virtual std::optional<Dictionary> loadIfChanged(bool& /*mustSave*/) { return std::nullopt; }
+
+  // Other processes of the user (the program on another display) save the same files.
+  // Each takes this lock to read, merge and write them, and lets go at once after, so no
+  // save lands between another's read and its write. Never waits: busy while another
+  // process holds it. `why` says why it was not taken (failed: as a save's failure is
+  // said). Called one at a time with saves.
+  // A lock for reading makes no folder: where there is none, there is nothing to read.
+  enum class Lock { taken, busy, failed };
+  enum class LockFor { reading, saving };
+  virtual Lock lockFiles(LockFor /*purpose*/, std::string& /*why*/) { return Lock::taken; }
+  virtual void unlockFiles() {}
+  // Says that changes could not be saved (for a reason found by the store itself).
+  virtual void tellNotSaved(const std::string& /*message*/) {}
 };
 
 class UserDefaults {
@@ -65,6 +82,12 @@ class UserDefaults {
   static constexpr double saveLatestDelay = 1.0;
   // Values nested deeper than this are refused: the settings file could not be read back.
   static constexpr int maxNesting = 200;
+  // A save that finds another process saving tries again this often...
+  static constexpr double lockRetryInterval = 0.02;
+  // ...and gives up after this long, saying so; the next change tries again. At start
+  // and at shut-down, where nothing may be left unread or unsaved, the main thread waits
+  // for the lock instead, at most this long (a save holds it for milliseconds).
+  static constexpr double lockPatience = 3.0;
 
   // persistence may be null: an in-memory store. Timers and the save queue come from
   // the centre's dispatch.
@@ -94,15 +117,17 @@ class UserDefaults {
 
   // Another process (the program on a second display, a hand edit) may replace the
   // stored files. Watched, they are read again once changes pause, and a save never
-  // writes over files that changed since they were read: they are read first. What was
+  // writes over files that changed since they were read: under the persistence's lock it
+  // reads them first, and when they changed it lets go, merges, and saves again. What was
   // read is merged with this process's own changes not yet saved, then posted as any
   // change is. A key without a merge of its own takes the other writer's value, unless
   // it was written here since the last save that landed.
   static constexpr double reloadDelay = 0.05;
   // Main thread; the watch must outlive the store.
   void watchStoredFiles(FileWatch& watch);
-  // Reads the files again now when they changed (main thread).
-  void reloadIfChanged();
+  // Reads the files again now when they changed (main thread). False when they could
+  // not be looked at now; a later call does.
+  bool reloadIfChanged();
   struct Merged {
     std::optional<Value> value;  // absent: the key is removed
     bool keepsOwn = false;       // it holds changes of this process, to be saved
@@ -176,11 +201,27 @@ class UserDefaults {
   void changed(std::string_view key, const std::optional<Value>& value);
   void scheduleSave();
   void saveTimerFired();
+  // Queues a save now: this process's changes are merged and wait for nothing else.
+  void saveSoon();
   void saveIfNeeded();
+  enum class SaveOutcome { saved, unchanged, mergeFirst, lockBusy, failed };
+  // One read and write of the files under their lock, saveMutex_ held; `why` says why
+  // the lock was not taken.
+  SaveOutcome trySave(std::string& why);
+  // Reads what another writer left into reloaded_, under the lock; saveMutex_ held. False
+  // when another process holds the lock.
+  bool readTheirs(bool& mustSave);
+  // The lock, tried until it is taken or `patience` seconds went by (0: tried once).
+  DefaultsPersistence::Lock lockFiles(DefaultsPersistence::LockFor purpose, double patience,
+                                      std::string& why);
+  // Tries the save again a moment later while another process holds the lock; gives up,
+  // saying so, once the lock has been busy for lockPatience.
+  void retryWhileLocked(const std::string& why);
   void startWatching();
   // Runs on the main queue: merges what another writer left, read by a check or a save.
   void applyReloaded();
-  void merge(const Dictionary& theirs, std::uint64_t savedGeneration);
+  // Whether the result keeps changes of this process's own, to be saved.
+  bool merge(const Dictionary& theirs, std::uint64_t savedGeneration);
 
   NotificationCenter& center_;
   Dispatch& dispatch_;
@@ -199,16 +240,26 @@ class UserDefaults {
   // Tells stores apart, one made where another was.
   const std::uint64_t instance_;
 
-  std::mutex scheduleMutex_;  // guards the save timer's state
+  std::mutex scheduleMutex_;  // guards the save timer's state and the lock's retry
   std::shared_ptr<WorkItem> saveTimer_;
   double firstUnsaved_ = 0;
   double lastWrite_ = 0;
+  std::shared_ptr<WorkItem> lockRetry_;
+  std::optional<double> lockBusySince_;
 
   std::mutex saveMutex_;  // one save at a time; guards reloaded_ and writes of savedGeneration_
   std::atomic<std::uint64_t> savedGeneration_{0};
   // What another writer left, read and not merged yet: no save until it is.
   std::optional<Dictionary> reloaded_;
   std::uint64_t reloads_ = 0;
+  // Stored values that could not be read, to be set aside by the next save that holds the
+  // lock (and has found the files unchanged since they were read).
+  struct Unreadable {
+    std::string key;
+    Value value;
+    bool atStart;
+  };
+  std::vector<Unreadable> unreadable_;
 
   // The generation of each key's last write; guarded by mutex_.
   std::map<std::string, std::uint64_t, std::less<>> writtenAt_;

@@ -164,9 +164,12 @@ void SnippetStore::add(std::string_view title, std::string_view shortcut, Snippe
   reindex(nullptr, &list.back(), list);
   TextSnippet added = list.back();
   publish(std::move(list));
-  persist([added = std::move(added)](std::vector<TextSnippet>& l) {
-    if (std::ranges::none_of(l, [&](const TextSnippet& s) { return s.id() == added.id(); }))
-      l.push_back(added);
+  persist([added = std::move(added)](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
+    if (std::ranges::any_of(l, [&](const TextSnippet& s) { return s.id() == added.id(); }))
+      return std::nullopt;
+    if (auto clash = clashIn(l, added)) return Refusal{added, false, *clash};
+    l.push_back(added);
+    return std::nullopt;
   });
 }
 
@@ -213,13 +216,16 @@ void SnippetStore::update(const TextSnippet& snippet, std::string_view title,
   step([] {});
   stored.updatedAt = now;
   step([] {});
-  persist([stored](std::vector<TextSnippet>& l) {
-    for (auto& s : l) {
-      if (s.id() != stored.id()) continue;
-      const auto used = s.lastUsedAt;
-      s = stored;
-      if (used && (!s.lastUsedAt || *used > *s.lastUsedAt)) s.lastUsedAt = used;
-    }
+  persist([stored](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
+    // Deleted by the other writer: gone, as a snippet deleted before the edit.
+    auto found =
+        std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == stored.id(); });
+    if (found == l.end()) return std::nullopt;
+    if (auto clash = clashIn(l, stored)) return Refusal{stored, true, *clash};
+    const auto used = found->lastUsedAt;
+    *found = stored;
+    if (used && (!found->lastUsedAt || *used > *found->lastUsedAt)) found->lastUsedAt = used;
+    return std::nullopt;
   });
 }
 
@@ -235,8 +241,9 @@ void SnippetStore::deleteSnippet(const TextSnippet& snippet) {
     list = std::move(next);
   }
   publish(std::move(list));
-  persist([id](std::vector<TextSnippet>& l) {
+  persist([id](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
     std::erase_if(l, [&](const TextSnippet& s) { return s.id() == id; });
+    return std::nullopt;
   });
 }
 
@@ -257,16 +264,17 @@ void SnippetStore::moveSnippet(const platform::Uuid& movedId, const platform::Uu
   auto list = shortened.inserting(at, std::move(moved));
   if (inStep && indexed_.isSameList(shortened)) indexed_ = list;
   publish(std::move(list));
-  persist([id, to](std::vector<TextSnippet>& l) {
+  persist([id, to](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
     auto byId = [&](const platform::Uuid& wanted) {
       return std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == wanted; });
     };
     auto from = byId(id), target = byId(to);
-    if (from == l.end() || target == l.end()) return;
+    if (from == l.end() || target == l.end()) return std::nullopt;
     const auto at = static_cast<std::size_t>(target - l.begin());
     TextSnippet moved = std::move(*from);
     l.erase(from);
     l.insert(l.begin() + static_cast<std::ptrdiff_t>(std::min(at, l.size())), std::move(moved));
+    return std::nullopt;
   });
 }
 
@@ -283,12 +291,13 @@ void SnippetStore::moveSnippetToEnd(const platform::Uuid& movedId) {
   auto list = shortened.inserting(shortened.size(), std::move(moved));
   if (inStep && indexed_.isSameList(shortened)) indexed_ = list;
   publish(std::move(list));
-  persist([id](std::vector<TextSnippet>& l) {
+  persist([id](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
     auto from = std::ranges::find_if(l, [&](const TextSnippet& s) { return s.id() == id; });
-    if (from == l.end()) return;
+    if (from == l.end()) return std::nullopt;
     TextSnippet moved = std::move(*from);
     l.erase(from);
     l.push_back(std::move(moved));
+    return std::nullopt;
   });
 }
 
@@ -306,16 +315,50 @@ void SnippetStore::recordUse(const TextSnippet& snippet) {
   // Title and shortcut are untouched: the canonicals still hold.
   if (indexed_.isSameList(current)) indexed_ = list;
   publish(std::move(list));
-  persist([id, now](std::vector<TextSnippet>& l) {
+  persist([id, now](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
     for (auto& s : l)
       if (s.id() == id && (!s.lastUsedAt || *s.lastUsedAt < now)) s.lastUsedAt = now;
+    return std::nullopt;
   });
 }
 
 void SnippetStore::replaceAll(std::vector<TextSnippet> given) {
   std::vector<TextSnippet> result = distinct(std::move(given));
+  // Those this program knows of and the import leaves out are deleted. Another writer's
+  // snippets that it never read stay, and an imported one that clashes with them goes.
+  std::unordered_set<platform::Uuid> known;
+  for (const auto& s : snippets.get()) known.insert(s.id());
+  for (const auto& s : result) known.insert(s.id());
   publish(result);
-  persist([result](std::vector<TextSnippet>& l) { l = result; });
+  persist(
+      [result, known = std::move(known)](std::vector<TextSnippet>& l) -> std::optional<Refusal> {
+        std::vector<TextSnippet> unread;
+        for (auto& s : l)
+          if (!known.contains(s.id())) unread.push_back(std::move(s));
+        l.clear();
+        for (const auto& s : result) {
+          if (auto clash = clashIn(unread, s)) {
+            logError("the imported snippet \"" + s.title + "\" was left out: another program " +
+                     "saved a snippet with its " + clashName(*clash) + " meanwhile");
+            continue;
+          }
+          l.push_back(s);
+        }
+        l.insert(l.end(), unread.begin(), unread.end());
+        return std::nullopt;
+      });
+}
+
+std::optional<SnippetStore::Refusal::Clash> SnippetStore::clashIn(
+    const std::vector<TextSnippet>& list, const TextSnippet& snippet) {
+  const std::string title = canonicalTitle(snippet.title);
+  const std::string shortcut = snippet.canonicalShortcut();
+  for (const auto& other : list) {
+    if (other.id() == snippet.id()) continue;
+    if (canonicalTitle(other.title) == title) return Refusal::Clash::title;
+    if (!shortcut.empty() && other.canonicalShortcut() == shortcut) return Refusal::Clash::shortcut;
+  }
+  return std::nullopt;
 }
 
 std::vector<TextSnippet> SnippetStore::distinct(std::vector<TextSnippet> given) {

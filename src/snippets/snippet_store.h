@@ -39,6 +39,18 @@ class SnippetStore {
   // the list is cheap and shares the snippets.
   platform::Observable<SnippetList> snippets;
 
+  // An addition or edit of this program's that the library another program saved
+  // meanwhile refuses, as the store refuses a clash made here: one of its snippets took
+  // the title or the shortcut. The change is dropped from the library and given back.
+  struct Refusal {
+    enum class Clash { title, shortcut };
+    TextSnippet snippet;  // as this program made it
+    bool edit = false;    // else an addition
+    Clash clash = Clash::title;
+  };
+  // Hears each refusal, on the main thread, once the library without it is published.
+  [[nodiscard]] platform::Subscription onRefused(std::function<void(const Refusal&)> handler);
+
   void add(std::string_view title, std::string_view shortcut, SnippetContent content);
   // Only the snippet's id is used.
   void update(const TextSnippet& snippet, std::string_view title, std::string_view shortcut,
@@ -63,8 +75,9 @@ class SnippetStore {
   static bool hasContent(const SnippetContent& content);
 
  private:
-  // A change as it is made again, by snippet id, to a library another writer left.
-  using Change = std::function<void(std::vector<TextSnippet>&)>;
+  // A change as it is made again, by snippet id, to a library another writer left; what
+  // refused it, when that library has a clash it must not make.
+  using Change = std::function<std::optional<Refusal>(std::vector<TextSnippet>&)>;
   void load();
   void persist(Change change);
   // The library another process left (see UserDefaults::Merge), with this one's changes
@@ -73,6 +86,12 @@ class SnippetStore {
                                                std::uint64_t savedGeneration);
   // The first of two snippets that share an id, a title or a non-empty shortcut is kept.
   static std::vector<TextSnippet> distinct(std::vector<TextSnippet> given);
+  // What another snippet of the list (of another id) shares with this one, if anything.
+  static std::optional<Refusal::Clash> clashIn(const std::vector<TextSnippet>& list,
+                                               const TextSnippet& snippet);
+  void tellRefused(const Refusal& refusal);
+  static std::string clashName(Refusal::Clash clash);
+  static void logError(const std::string& message);
   bool setAsideUnreadable();
   void publish(SnippetList list) { snippets.set(std::move(list)); }
   std::ptrdiff_t indexOf(const platform::Uuid& id) const { return snippets->indexOf(id); }
@@ -95,6 +114,7 @@ class SnippetStore {
   // The stored bytes that could not be read, kept until they are set aside; until then
   // nothing is written over them.
   std::optional<platform::Data> unreadable_;
+  platform::Observable<std::optional<Refusal>> refused_;
   mutable Canonicals canonicals_;
   mutable SnippetList indexed_;  // the list the canonicals describe
 };

@@ -73,13 +73,40 @@ platform::UserDefaults::Merged SnippetStore::mergeReloaded(
     if (!decoded) return {encoded(snippets.get()), true, true};
     list = std::move(*decoded);
   }
-  if (pending_.empty()) {
-    publish(SnippetList(std::move(list)));
-    return {theirs, false, false};
-  }
-  for (const auto& [generation, change] : pending_) change(list);
-  publish(SnippetList(distinct(std::move(list))));
+  // Only this program's own changes are made again, by snippet id: a snippet it never
+  // read stays, and one that another program took the title or shortcut of is refused.
+  std::vector<Refusal> refusals;
+  std::erase_if(pending_, [&](const auto& pending) {
+    auto refusal = pending.second(list);
+    if (refusal) refusals.push_back(std::move(*refusal));
+    return refusal.has_value();
+  });
+  publish(SnippetList(std::move(list)));
+  for (const auto& refusal : refusals) tellRefused(refusal);
+  if (pending_.empty()) return {theirs, false, false};
   return {encoded(snippets.get()), true, false};
+}
+
+platform::Subscription SnippetStore::onRefused(std::function<void(const Refusal&)> handler) {
+  return refused_.subscribe([handler = std::move(handler)](const std::optional<Refusal>& refusal) {
+    if (refusal) handler(*refusal);
+  });
+}
+
+void SnippetStore::tellRefused(const Refusal& refusal) {
+  logError("the snippet \"" + refusal.snippet.title + "\" was not " +
+           (refusal.edit ? "changed" : "added") + ": another program saved a snippet with its " +
+           clashName(refusal.clash) + " meanwhile; the Snippets window shows it again");
+  refused_.set(refusal);
+}
+
+std::string SnippetStore::clashName(Refusal::Clash clash) {
+  return clash == Refusal::Clash::title ? "title" : "shortcut";
+}
+
+void SnippetStore::logError(const std::string& message) {
+  if (auto* logger = platform::services().logger)
+    logger->log(platform::LogLevel::error, "orlune", "snippets", message);
 }
 
 // Keeps the unreadable bytes as a file of their own in the running program's data

@@ -67,4 +67,21 @@ std::string_view SnippetFormState::saveButtonTitle() const {
   return selectedSnippet() ? texts::saveButton : texts::addButton;
 }
 
+std::optional<SnippetForm> SnippetFormState::showingRefused(const TextSnippet& refused,
+                                                            bool edit) const {
+  auto holds = [&](const TextSnippet& s) {
+    return platform::text::trimmed(form_.title) == s.title &&
+           SnippetStore::sanitizedShortcut(form_.shortcut) == s.shortcut &&
+           form_.content == s.content;
+  };
+  const TextSnippet* selected = selectedSnippet();
+  const bool blank = platform::text::trimmed(form_.title).empty() && form_.shortcut.empty() &&
+                     !contentHasVisibleValue(form_.content);
+  // Still the refused change, a row only clicked since, or a new form left blank.
+  if (!holds(refused) && !(selected ? holds(*selected) : blank)) return std::nullopt;
+  SnippetForm shown{refused.title, refused.shortcut, refused.content, std::nullopt};
+  if (edit && store_.snippets->indexOf(refused.id()) >= 0) shown.selection = refused.id();
+  return shown;
+}
+
 }  // namespace orlune::snippets

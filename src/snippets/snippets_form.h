@@ -54,6 +54,11 @@ class SnippetFormState {
   bool canSave() const;
   std::string_view heading() const;
   std::string_view saveButtonTitle() const;
+  // The form showing an addition or edit of its own (`edit`) that a library another
+  // program saved meanwhile refused, as it was made: the window then names the clash, as
+  // if it had been typed. None while the form holds something the person typed since,
+  // which stays (the refusal is logged in any case).
+  std::optional<SnippetForm> showingRefused(const TextSnippet& refused, bool edit) const;
 
  private:
   std::optional<platform::Uuid> selectedID() const;

@@ -29,7 +29,10 @@ kept_through() {
   grep -q mouseScrollNavigationEnabled "$2" || fail "a stored setting was lost from $2"
   [ "$(mode "$2")" = 600 ] || fail "settings file mode $(mode "$2")"
   grep -q 'symbolic link' "$work/stderr" && fail "orlune refused the user's own link"
-  ls -A "$config" | grep -v '^defaults\.json$' | grep -q . && fail "stray files in $config: $(ls -A "$config")"
+  # Beside the settings only the lock that saves take, private too.
+  ls -A "$config" | grep -v '^defaults\.json$' | grep -v '^\.lock$' | grep -q . &&
+    fail "stray files in $config: $(ls -A "$config")"
+  [ ! -e "$config/.lock" ] || [ "$(mode "$config/.lock")" = 600 ] || fail "lock file mode $(mode "$config/.lock")"
 }
 
 # The whole config folder in the dotfiles, linked relatively (as stow does).

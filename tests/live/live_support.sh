@@ -140,6 +140,57 @@ quit_in_order() {
   [ "$(tail -n 1 "$work/stderr")" = "orlune: quit" ] || fail "no orderly quit after SIG$stopped_by"
 }
 
+# Starts a second X server with a window manager of its own, as a second session of the
+# same user has (a remote desktop, a second seat): its display in $display_b, its
+# processes in $server_b and $wm_b, which the test names to private_work to have them
+# ended at exit.
+start_second_display() {
+  local number
+  mkfifo "$work/display-b"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display-b" 2>"$work/xvfb-b.log" &
+  server_b=$!
+  number=$(timeout 20 head -n 1 "$work/display-b")
+  [ -n "$number" ] || { echo "FAIL: the second Xvfb did not start"; cat "$work/xvfb-b.log"; exit 1; }
+  display_b=":$number"
+  printf '%s\n' '<?xml version="1.0"?><openbox_config xmlns="http://openbox.org/3.4/rc"><focus><focusNew>yes</focusNew></focus><desktops><number>1</number></desktops><keyboard></keyboard><mouse></mouse></openbox_config>' >"$work/rc-b.xml"
+  # A server that has just named its display may still be setting up its screen, and an
+  # openbox started then gives up: it is started again, a few times.
+  within 10 second_display_up
+  local attempt
+  for ((attempt = 0; attempt < 3; attempt++)); do
+    DISPLAY=$display_b openbox --config-file "$work/rc-b.xml" >"$work/openbox-b.log" 2>&1 &
+    wm_b=$!
+    within 20 second_wm_up_or_gone && second_wm_up && return 0
+    kill "$wm_b" 2>/dev/null
+    wait "$wm_b" 2>/dev/null
+  done
+  echo "FAIL: openbox did not start on the second display"
+  cat "$work/openbox-b.log"
+  exit 1
+}
+second_display_up() { DISPLAY=$display_b xprop -root _NET_SUPPORTED >/dev/null 2>&1; }
+second_wm_up() { DISPLAY=$display_b xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+second_wm_up_or_gone() { second_wm_up || gone "$wm_b"; }
+# Starts the program on display $1 with its standard error in $2 and its process id in
+# the variable named $3, and waits until it says it runs.
+start_orlune_on() {
+  DISPLAY=$1 "$orlune" >/dev/null 2>"$2" &
+  printf -v "$3" '%s' "$!"
+  within 30 running "$2"
+}
+
+# Whether the launcher of the program on display $1 (process $2) is shown: its shown
+# window that is wide and not the Snippets window, which has a title.
+launcher_shown_on() {
+  local id
+  for id in $(DISPLAY=$1 xdotool search --onlyvisible --pid "$2" 2>/dev/null); do
+    [ "$(DISPLAY=$1 xdotool getwindowname "$id" 2>/dev/null)" = "Snippets" ] && continue
+    eval "$(DISPLAY=$1 xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+    ((${WIDTH:-0} > 200)) && return 0
+  done
+  return 1
+}
+
 # Starts the test window ($test_window) titled $2, with more arguments after, and waits
 # until it is ready: its id goes to the variable named $1, its process to ${1}_pid (ended
 # at exit), its reports to $work/$2.

@@ -20,16 +20,7 @@ JSON
 
 start_orlune
 
-# The launcher is orlune's shown window that has no title; the Snippets window has one.
-launcher_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Snippets" ] && continue
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
-    ((${WIDTH:-0} > 200)) && return 0
-  done
-  return 1
-}
+launcher_shown() { launcher_shown_on "$DISPLAY" "$pid"; }
 launcher_hidden() { ! launcher_shown; }
 snippets_id=
 snippets_shown() {

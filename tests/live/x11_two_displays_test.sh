@@ -17,25 +17,7 @@ display_a=$DISPLAY
 config_b=$work/config-b data_b=$work/data-b
 mkdir -m 0700 "$config_b" "$data_b"
 
-# The second display, with a window manager of its own.
-mkfifo "$work/display-b"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display-b" 2>"$work/xvfb-b.log" &
-server_b=$!
-number=$(timeout 20 head -n 1 "$work/display-b")
-[ -n "$number" ] || { echo "FAIL: the second Xvfb did not start"; cat "$work/xvfb-b.log"; exit 1; }
-display_b=":$number"
-printf '%s\n' '<?xml version="1.0"?><openbox_config xmlns="http://openbox.org/3.4/rc"><focus><focusNew>yes</focusNew></focus><desktops><number>1</number></desktops><keyboard></keyboard><mouse></mouse></openbox_config>' >"$work/rc.xml"
-DISPLAY=$display_b openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
-wm_b=$!
-wm_up() { DISPLAY=$display_b xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-within 10 wm_up || { echo "FAIL: openbox did not start on the second display"; exit 1; }
-
-# Starts orlune on display $1 with standard error in $2, its process id in $3.
-start_orlune_on() {
-  DISPLAY=$1 "$orlune" >/dev/null 2>"$2" &
-  printf -v "$3" '%s' "$!"
-  within 30 running "$2"
-}
+start_second_display
 start_orlune_on "$display_a" "$work/err-a" pid_a || { echo "FAIL: orlune did not start on $display_a"; cat "$work/err-a"; exit 1; }
 XDG_CONFIG_HOME=$config_b XDG_DATA_HOME=$data_b start_orlune_on "$display_b" "$work/err-b" pid_b ||
   fail "a second display's orlune did not run: $(head -n 3 "$work/err-b")"

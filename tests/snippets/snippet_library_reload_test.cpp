@@ -11,7 +11,6 @@ namespace orlune::snippets {
 namespace {
 
 using platform::linux_platform::decodeDefaults;
-using platform::linux_platform::encodeDefaults;
 
 TextSnippet snippet(const char* title, const char* shortcut) {
   return TextSnippet(platform::Uuid::random(), title, shortcut,
@@ -19,36 +18,10 @@ TextSnippet snippet(const char* title, const char* shortcut) {
                      700000000.0);
 }
 
-std::vector<std::string> titles(const std::vector<TextSnippet>& list) {
-  std::vector<std::string> out;
-  for (const auto& s : list) out.push_back(s.title);
-  return out;
-}
-
 class LibraryReloadTest : public StoredLibraryTest {
  protected:
   LibraryReloadTest() { defaults.watchStoredFiles(desktop.fileWatch); }
 
-  // Another writer's library, written beside and renamed into place, and its settings.
-  void otherWriterLeaves(const std::vector<TextSnippet>& library, platform::Dictionary settings) {
-    ASSERT_TRUE(platform::writeFileAtomically(libraryFile, asText(encodeLibrary(library))).ok());
-    settings.emplace("snippets", platform::Data{});
-    ASSERT_TRUE(platform::writeFileAtomically(file, encodeDefaults(settings, true)).ok());
-  }
-  void systemTells() {
-    desktop.fileWatch.fileChanged(libraryFile);
-    desktop.fileWatch.fileChanged(file);
-    desktop.dispatch.advance(platform::UserDefaults::reloadDelay);
-  }
-  static std::string asText(const platform::Data& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-  }
-  std::vector<TextSnippet> libraryOnDisk() {
-    auto read = platform::readWholeFile(libraryFile);
-    auto list = decodeLibrary(platform::Data(read.contents.begin(), read.contents.end()), 0);
-    if (!list) ADD_FAILURE() << "the library file is unreadable: " << read.contents;
-    return list.value_or(std::vector<TextSnippet>{});
-  }
   platform::Dictionary settingsOnDisk() {
     bool apart = false;
     auto values = decodeDefaults(platform::readWholeFile(file).contents, 0, &apart);
@@ -136,6 +109,107 @@ TEST_F(LibraryReloadTest, OwnWritesAreNoChange) {
   EXPECT_EQ(notifications, 1);
   EXPECT_EQ(lists, 0);
   EXPECT_FALSE(defaults.boolean("switcherEnabled"));
+}
+
+// An import replaces the library this program knows: what it leaves out is deleted, and a
+// snippet another program saved meanwhile, which this one never read, stays.
+TEST_F(LibraryReloadTest, AnImportLeavesSnippetsItNeverReadInTheLibrary) {
+  store.replaceAll({snippet("Alpha", "a"), snippet("Beta", "b")});
+  letSave();
+  auto theirs = store.snippets->toVector();
+  theirs.push_back(snippet("Gamma", "g"));
+  theirs.push_back(snippet("Delta", "d"));
+  otherWriterLeaves(theirs, {});
+
+  // Imported without a word of theirs yet: Beta goes, and the import's own Delta clashes
+  // with theirs, which stays.
+  store.replaceAll({store.snippets->at(0), snippet("Epsilon", "e"), snippet("delta", "x")});
+  letSave();
+  letSave();
+  const std::vector<std::string> expected{"Alpha", "Epsilon", "Gamma", "Delta"};
+  EXPECT_EQ(titles(libraryOnDisk()), expected);
+  EXPECT_EQ(titles(store.snippets->toVector()), expected);
+  ASSERT_FALSE(desktop.logger.records.empty());
+  EXPECT_EQ(desktop.logger.records.back().message,
+            "the imported snippet \"delta\" was left out: another program saved a snippet with "
+            "its title meanwhile");
+}
+
+// An addition or edit of this program's that a snippet another program saved meanwhile
+// clashes with is refused, as the store refuses one made here, and told back; the other
+// program's snippet stays as it saved it.
+TEST_F(LibraryReloadTest, AChangeThatAnotherProgramsSnippetClashesWithIsRefusedAndToldBack) {
+  using Clash = SnippetStore::Refusal::Clash;
+  struct Case {
+    const char* name;
+    bool edit;
+    const char* theirTitle;
+    const char* theirShortcut;
+    Clash clash;
+  };
+  const Case cases[] = {
+      {"an addition whose title they took", false, "BETA", "x", Clash::title},
+      {"an addition whose shortcut they took", false, "Other", "B", Clash::shortcut},
+      {"an edit whose title they took", true, "béta", "x", Clash::title},
+      {"an edit whose shortcut they took", true, "Other", "b", Clash::shortcut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.replaceAll({snippet("Alpha", "a")});
+    letSave();
+    std::vector<SnippetStore::Refusal> heard;
+    auto listening = store.onRefused([&](const SnippetStore::Refusal& r) { heard.push_back(r); });
+    auto theirs = store.snippets->toVector();
+    theirs.push_back(snippet(c.theirTitle, c.theirShortcut));
+    otherWriterLeaves(theirs, {});
+
+    if (c.edit)
+      store.update(store.snippets->at(0), "Beta", "b", {SnippetContentBlock::text("mine")});
+    else
+      store.add("Beta", "b", {SnippetContentBlock::text("mine")});
+    systemTells();
+    letSave();
+    EXPECT_EQ(libraryOnDisk(), theirs);
+    EXPECT_EQ(store.snippets->toVector(), theirs);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].edit, c.edit);
+    EXPECT_EQ(heard[0].clash, c.clash);
+    EXPECT_EQ(heard[0].snippet.title, "Beta");
+    EXPECT_EQ(heard[0].snippet.shortcut, "b");
+    EXPECT_EQ(heard[0].snippet.id() == theirs[0].id(), c.edit);
+    ASSERT_FALSE(desktop.logger.records.empty());
+    EXPECT_EQ(desktop.logger.records.back().message,
+              std::string("the snippet \"Beta\" was not ") + (c.edit ? "changed" : "added") +
+                  ": another program saved a snippet with its " +
+                  (c.clash == Clash::title ? "title" : "shortcut") +
+                  " meanwhile; the Snippets window shows it again");
+  }
+}
+
+// A library file of another shape found while the program runs goes aside, and the
+// library the program holds is written in its place, as said.
+TEST_F(LibraryReloadTest, ALibraryFoundUnreadableWhileRunningIsSetAsideAndTheOneHeldWritten) {
+  store.replaceAll({snippet("Alpha", "a")});
+  letSave();
+  const auto held = store.snippets->toVector();
+  const std::string damaged = R"({"title":"an object, not a list"})";
+  ASSERT_TRUE(platform::writeFileAtomically(libraryFile, damaged).ok());
+  systemTells();
+  letSave();
+
+  EXPECT_EQ(store.snippets->toVector(), held);
+  EXPECT_EQ(libraryOnDisk(), held);
+  std::vector<std::filesystem::path> aside;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+    if (e.path().filename().string().starts_with("snippets.json.unreadable-"))
+      aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(platform::readWholeFile(aside[0]).contents, damaged);
+  ASSERT_FALSE(desktop.logger.records.empty());
+  EXPECT_EQ(desktop.logger.records.back().message,
+            "snippet library file " + libraryFile.string() + " could not be read; moved to " +
+                aside[0].string() +
+                "; the snippets the program holds are kept and written in its place");
 }
 
 }  // namespace

@@ -86,13 +86,9 @@ TEST_F(SnippetLibrarySavingTest, TheFileHoldsTheEarlierLibraryUntilTheSaveAndThe
   // Shut-down writes the later one.
   defaults.flush();
   EXPECT_EQ(storedBytes(), encodeLibrary(store.snippets->toVector()));
-  // No temporary file is left beside them.
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 2u);
+  // No temporary file is left beside them and the lock that saves take.
+  EXPECT_EQ(testing::namesIn(folder.path()),
+            (std::vector<std::string>{".lock", "defaults.json", "snippets.json"}));
 }
 
 // Every switch stores the recent applications: that must not write the library again,

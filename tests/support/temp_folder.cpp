@@ -1,11 +1,15 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -59,6 +63,36 @@ TempFolder::~TempFolder() {
     }
   }
   std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+// Capabilities are the calling thread's own.
+bool capabilities(__user_cap_data_struct (&data)[2], bool set) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+constexpr unsigned fileOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+}  // namespace
+
+ReadingAsAUser::ReadingAsAUser() {
+  __user_cap_data_struct data[2]{};
+  if (!capabilities(data, false)) {
+    ADD_FAILURE() << "capget: " << std::strerror(errno);
+    return;
+  }
+  effective_ = data[0].effective;
+  data[0].effective &= ~fileOverrides;
+  if (!capabilities(data, true)) ADD_FAILURE() << "capset: " << std::strerror(errno);
+}
+
+ReadingAsAUser::~ReadingAsAUser() {
+  __user_cap_data_struct data[2]{};
+  if (!capabilities(data, false)) return;
+  data[0].effective = effective_;
+  (void)capabilities(data, true);
 }
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)

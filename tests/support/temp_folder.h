@@ -36,6 +36,20 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// For the life of the object the calling thread reads and writes files as a user does,
+// even as root: without the capabilities that override file permissions (root may read a
+// file of mode 000). Nothing changes for a user who has none of them.
+class ReadingAsAUser {
+ public:
+  ReadingAsAUser();
+  ~ReadingAsAUser();
+  ReadingAsAUser(const ReadingAsAUser&) = delete;
+  ReadingAsAUser& operator=(const ReadingAsAUser&) = delete;
+
+ private:
+  unsigned effective_ = 0;  // the first word of the effective set, as it was
+};
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:

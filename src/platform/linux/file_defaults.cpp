@@ -1,10 +1,13 @@
 #include "platform/linux/file_defaults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -115,10 +118,18 @@ Value decode(value v, int depth) {
   return result;
 }
 
-// What kept a stored file from being read, to follow its path.
+// What kept a stored file from being read, to follow its path: the system's reason where
+// it gave one (a file nobody may read), else that its contents could not be read.
 std::string couldNotBeRead(const ReadResult& read) {
-  if (read.linkRefusal.empty()) return " could not be read";
-  return " is a symbolic link " + read.linkRefusal;
+  if (!read.linkRefusal.empty()) return " is a symbolic link " + read.linkRefusal;
+  if (read.status == ReadStatus::failed && read.error)
+    return " could not be read (" + read.error.message() + ")";
+  return " could not be read";
+}
+
+// What is said of a file set aside while the program runs: nothing it holds is lost.
+std::string keptInItsPlace(const std::string& what) {
+  return "; the " + what + " the program holds are kept and written in its place";
 }
 
 // What is said of an unreadable settings file that could not be moved aside either.
@@ -202,6 +213,55 @@ std::filesystem::path FileDefaultsPersistence::defaultFile() {
 FileDefaultsPersistence::FileDefaultsPersistence(std::filesystem::path file, Logger* logger,
                                                  FailureNotices* notices)
     : file_(std::move(file)), logger_(logger), notices_(notices) {}
+
+FileDefaultsPersistence::~FileDefaultsPersistence() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+DefaultsPersistence::Lock FileDefaultsPersistence::lockFiles(LockFor purpose, std::string& why) {
+  std::lock_guard lock(mutex_);
+  if (file_.empty()) {
+    why = "no home folder";
+    return Lock::failed;
+  }
+  const auto folder = file_.parent_path();
+  if (purpose == LockFor::saving) {
+    if (auto ec = paths::ensurePrivateFolder(folder)) {
+      why = "could not create " + folder.string() + ": " + ec.message();
+      return Lock::failed;
+    }
+  } else if (std::error_code ec; !std::filesystem::is_directory(folder, ec) ||
+                                  !followOwnLink(folder, FileKind::folder).followable()) {
+    // Nothing of ours to read (a link the load sets aside leads elsewhere): no lock made.
+    return Lock::taken;
+  }
+  const auto path = lockFile();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = "could not open the lock file " + path.string() + ": " + std::strerror(errno);
+    return Lock::failed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      why = "another process holds the lock file " + path.string();
+      return Lock::busy;
+    }
+    why = "could not lock " + path.string() + ": " + std::strerror(error);
+    return Lock::failed;
+  }
+  // One made wider by hand is narrowed as the program's other files are.
+  if (struct stat st{}; ::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) (void)::fchmod(fd, 0600);
+  lockFd_ = fd;
+  return Lock::taken;
+}
+
+void FileDefaultsPersistence::unlockFiles() {
+  std::lock_guard lock(mutex_);
+  if (lockFd_ >= 0) ::close(lockFd_);  // closing lets go of the lock
+  lockFd_ = -1;
+}
 
 void FileDefaultsPersistence::report(const std::string& message, std::optional<FailureKind> told) {
   lastError_ = message;
@@ -300,9 +360,8 @@ std::optional<Value> FileDefaultsPersistence::loadLibrary(bool referred) {
   auto moved = setAside(library);
   libraryIdentity_ = identityOf(library);
   if (moved.movedTo) {
-    report("snippet library file " + library.string() + couldNotBeRead(read) + " (" +
-               read.error.message() + "); moved to " + moved.movedTo->string() +
-               ", starting with no snippets",
+    report("snippet library file " + library.string() + couldNotBeRead(read) + "; moved to " +
+               moved.movedTo->string() + ", starting with no snippets",
            FailureKind::snippetsSetAside);
   } else {
     writesRefused_ = true;
@@ -314,12 +373,17 @@ std::optional<Value> FileDefaultsPersistence::loadLibrary(bool referred) {
   return std::nullopt;
 }
 
-bool FileDefaultsPersistence::setAsideUnreadable(std::string_view key, const Value& value) {
+bool FileDefaultsPersistence::keepsApart(std::string_view key, const Value& value) const {
   std::lock_guard lock(mutex_);
   const Data* bytes = value.get<Data>();
-  if (key != libraryKey || !bytes || !libraryFileOurs_ || !savedLibrary_ ||
-      savedLibrary_->get<Data>() != bytes)
-    return false;
+  return key == libraryKey && bytes && libraryFileOurs_ && savedLibrary_ &&
+         savedLibrary_->get<Data>() == bytes;
+}
+
+bool FileDefaultsPersistence::setAsideUnreadable(std::string_view key, const Value& value,
+                                                 bool atStart) {
+  if (!keepsApart(key, value)) return false;
+  std::lock_guard lock(mutex_);
   const auto library = libraryFile();
   savedLibrary_.reset();
   libraryFileOurs_ = false;
@@ -327,7 +391,8 @@ bool FileDefaultsPersistence::setAsideUnreadable(std::string_view key, const Val
   libraryIdentity_ = identityOf(library);
   if (moved.movedTo) {
     report("snippet library file " + library.string() + " could not be read; moved to " +
-               moved.movedTo->string() + ", starting with no snippets",
+               moved.movedTo->string() +
+               (atStart ? ", starting with no snippets" : keptInItsPlace("snippets")),
            FailureKind::snippetsSetAside);
   } else {
     writesRefused_ = true;
@@ -458,7 +523,7 @@ std::optional<Dictionary> FileDefaultsPersistence::loadIfChanged(bool& mustSave)
     }
     setAside_ = moved.movedTo;
     report("settings file " + file_.string() + couldNotBeRead(read) + "; moved to " +
-               moved.movedTo->string() + ", writing the settings of the running program",
+               moved.movedTo->string() + keptInItsPlace("settings"),
            FailureKind::settingsSetAside);
     mustSave = true;
     return std::nullopt;
@@ -498,9 +563,8 @@ std::optional<Dictionary> FileDefaultsPersistence::loadIfChanged(bool& mustSave)
                FailureKind::snippetsNotSaved);
         return std::nullopt;
       }
-      report("snippet library file " + libraryFile().string() + couldNotBeRead(library) + " (" +
-                 library.error.message() + "); moved to " + moved.movedTo->string() +
-                 ", writing the library of the running program",
+      report("snippet library file " + libraryFile().string() + couldNotBeRead(library) +
+                 "; moved to " + moved.movedTo->string() + keptInItsPlace("snippets"),
              FailureKind::snippetsSetAside);
       mustSave = true;
       return std::nullopt;

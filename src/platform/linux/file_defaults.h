@@ -62,6 +62,9 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   // the notices.
   explicit FileDefaultsPersistence(std::filesystem::path file = defaultFile(),
                                    Logger* logger = nullptr, FailureNotices* notices = nullptr);
+  ~FileDefaultsPersistence() override;
+  FileDefaultsPersistence(const FileDefaultsPersistence&) = delete;
+  FileDefaultsPersistence& operator=(const FileDefaultsPersistence&) = delete;
 
   // A file that cannot be read or parsed is moved aside (see setAside) and the store
   // starts with no settings but the library's file, read as below whatever the settings
@@ -80,7 +83,16 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   bool save(const Dictionary& stored) override;
   // The library's file, when it holds the value given, goes aside as an unreadable
   // settings file does.
-  bool setAsideUnreadable(std::string_view key, const Value& value) override;
+  bool keepsApart(std::string_view key, const Value& value) const override;
+  bool setAsideUnreadable(std::string_view key, const Value& value, bool atStart) override;
+  // An exclusive flock on lockFile(), which every process of the user saving these
+  // files takes (a lock on the file itself would be lost to the rename of a save).
+  Lock lockFiles(LockFor purpose, std::string& why) override;
+  void unlockFiles() override;
+  void tellNotSaved(const std::string& message) override {
+    std::lock_guard lock(mutex_);
+    report(message, FailureKind::settingsNotSaved);
+  }
   std::filesystem::path folder() const override { return file_.parent_path(); }
   bool isStoredFile(std::string_view name) const override {
     return name == file_.filename().string() || name == libraryFileName;
@@ -93,6 +105,8 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   const std::filesystem::path& file() const { return file_; }
   // The library's file, beside the settings file.
   std::filesystem::path libraryFile() const { return file_.parent_path() / libraryFileName; }
+  // The file whose lock every save holds (mode 0600), beside them.
+  std::filesystem::path lockFile() const { return file_.parent_path() / ".lock"; }
   // Where an unreadable settings file went, when one was set aside.
   std::optional<std::filesystem::path> setAsidePath() const;
   // What the last failed load or save said; empty when nothing failed.
@@ -140,6 +154,8 @@ class FileDefaultsPersistence final : public DefaultsPersistence {
   std::optional<Value> savedLibrary_;
   // Whether the library's file is ours to replace or remove.
   bool libraryFileOurs_ = false;
+  // The lock file while its lock is held.
+  int lockFd_ = -1;
 };
 
 }  // namespace linux_platform

@@ -121,6 +121,14 @@ SnippetsView::SnippetsView(SnippetStore& store, QWidget* parent) : QWidget(paren
 
   readTrigger();
   librarySubscription_ = store_.snippets.subscribe([this](const auto&) { refresh(); });
+  // A save of this window's that another program's library refused comes back into the
+  // form, which then names the clash.
+  refusals_ = store_.onRefused([this](const SnippetStore::Refusal& refusal) {
+    if (auto shown = state().showingRefused(refusal.snippet, refusal.edit)) {
+      form_.selection = shown->selection;
+      setFields(std::move(shown->title), std::move(shown->shortcut), std::move(shown->content));
+    }
+  });
   // A trigger chosen in the Settings window shows at once.
   defaultsObserver_ = platform::notifications().addObserver(
       std::string(platform::UserDefaults::didChangeNotification), nullptr,

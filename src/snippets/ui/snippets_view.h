@@ -97,6 +97,7 @@ class SnippetsView : public QWidget {
   QPushButton* saveButton_ = nullptr;
 
   platform::Subscription librarySubscription_;
+  platform::Subscription refusals_;
   platform::Subscription defaultsObserver_;
 };
 

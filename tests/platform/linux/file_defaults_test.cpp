@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "platform/atomic_file.h"
@@ -132,6 +133,43 @@ TEST_F(FileDefaultsTest, AnUnreadableFileIsSetAsideOnceAndNeverOverwritten) {
   FileDefaultsPersistence again;
   EXPECT_EQ(again.load(), (Dictionary{{"switcherEnabled", false}}));
   EXPECT_FALSE(again.setAsidePath());
+}
+
+// A settings file the system refuses to read goes aside saying the system's reason, as
+// the other failures do.
+TEST_F(FileDefaultsTest, AFileTheSystemWillNotReadIsSetAsideSayingWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"nobody may read it",
+       [](const std::filesystem::path& file) {
+         ASSERT_TRUE(writeFileAtomically(file, encodeDefaults({{"switcherEnabled", false}})).ok());
+         std::filesystem::permissions(file, std::filesystem::perms::none);
+       },
+       "Permission denied"},
+      {"a folder in its place",
+       [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+       "Is a directory"},
+  };
+  const auto file = FileDefaultsPersistence::defaultFile();
+  std::filesystem::create_directories(file.parent_path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(file);
+    FileDefaultsPersistence p;
+    {
+      orlune::testing::ReadingAsAUser user;
+      EXPECT_TRUE(p.load().empty());
+    }
+    ASSERT_TRUE(p.setAsidePath());
+    EXPECT_EQ(p.lastError(), "settings file " + file.string() + " could not be read (" + c.reason +
+                                 "); moved to " + p.setAsidePath()->string() +
+                                 " with the snippets it holds, starting with no stored settings "
+                                 "and no snippets");
+  }
 }
 
 TEST(DefaultsFileForm, RefusesAnythingOutsideTheForm) {
