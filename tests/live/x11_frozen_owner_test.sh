@@ -2,8 +2,8 @@
 # orlune live while the clipboard's owner has frozen (it answers no request at all): the
 # launcher opens at once, with the keyboard, each time it is asked meanwhile, Super+Tab
 # switches, a snippet expands; a password manager's copy made after it is kept neither
-# in the history file nor in the launcher, and the ordinary copy after that is kept in
-# both. Every wait is bounded.
+# in the history file nor in the launcher (an expansion gives it back, still marked), and
+# the ordinary copy after that is kept in both. Every wait is bounded.
 # Usage (under with_window_manager.sh): x11_frozen_owner_test.sh ORLUNE TEST-WINDOW
 # with ORLUNE_HOSTILE_CLIENT naming the test's X client.
 set -uo pipefail
@@ -91,17 +91,23 @@ clipboard_empty() {
 within 5 clipboard_empty || fail "the clipboard holds '$(timeout 2 xclip -selection clipboard -o 2>/dev/null)' after the expansion"
 
 # A password manager's copy, then an ordinary one: only the second is kept. The secret's
-# hint is read; its text never is.
+# hint is read first; its text is read only for an expansion to give it back, marked.
 start_window vault Vault --copy hunter2 --secret
 show_on_failure "the password manager" "$work/Vault"
 within 10 grep -q '^asked: x-kde-passwordManagerHint' "$work/Vault" ||
   fail "orlune did not look at the password manager's hint"
-# A few polls of the history look at the secret before the next copy replaces it.
-sleep 1
+activate "$alpha" || fail "Alpha could not be activated for typing after the secret"
+xdotool key ctrl+a BackSpace
+xdotool type --delay 30 ';sig '
+within 3 text_is Alpha "Best regards " || fail "typing ;sig after the secret left '$(last_text Alpha)'"
+holds_secret() {
+  [ "$(timeout 2 xclip -selection clipboard -o 2>/dev/null)" = hunter2 ] &&
+    [ "$(timeout 2 xclip -selection clipboard -t x-kde-passwordManagerHint -o 2>/dev/null)" = secret ]
+}
+within 5 holds_secret || fail "the secret did not come back marked after the expansion"
 printf 'plain words' | xclip -selection clipboard
 within 10 kept 'plain words' || fail "the ordinary copy after the secret was not kept"
 grep -q hunter2 "$history" 2>/dev/null && fail "the secret was written to the clipboard history"
-grep -q '^asked: text/plain' "$work/Vault" && fail "the secret's text was read"
 
 # In the launcher: a search for the secret pastes nothing; one for the ordinary copy
 # pastes it into Alpha.
