@@ -75,11 +75,7 @@ class EventFence final : public QAbstractNativeEventFilter {
     window_ = xcb_generate_id(x.xcb());
     xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, window_, x.root(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window_;
-    message.type = x.atom("_ORLUNE_TEST_FENCE");
+    const auto message = platform::x11::clientMessage(window_, x.atom("_ORLUNE_TEST_FENCE"), {});
     xcb_send_event(x.xcb(), 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     x.flush();
   }

@@ -45,6 +45,19 @@ SessionType sessionType() {
   return SessionType::other;
 }
 
+xcb_client_message_event_t clientMessage(xcb_window_t window, xcb_atom_t type,
+                                         std::initializer_list<std::uint32_t> data) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  std::size_t i = 0;
+  for (std::uint32_t value : data)
+    if (i < 5) message.data.data32[i++] = value;
+  return message;
+}
+
 std::string_view sessionName(SessionType type) {
   switch (type) {
     case SessionType::x11:

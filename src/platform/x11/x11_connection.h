@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ enum class SessionType { x11, wayland, other };
 SessionType sessionType();
 // "X11 session", "Wayland session", "desktop session".
 std::string_view sessionName(SessionType type);
+
+// A client message of 32-bit data, as xcb_send_event sends it.
+xcb_client_message_event_t clientMessage(xcb_window_t window, xcb_atom_t type,
+                                         std::initializer_list<std::uint32_t> data);
 
 class X11Connection final : public QAbstractNativeEventFilter {
  public:

@@ -342,12 +342,7 @@ bool X11Application::hide() {
   X11Connection& x = ws->connection();
   const xcb_atom_t changeState = x.atom("WM_CHANGE_STATE");
   for (xcb_window_t w : windows) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = w;
-    message.type = changeState;
-    message.data.data32[0] = iconicState;
+    const auto message = clientMessage(w, changeState, {iconicState});
     x.sendWithoutWaiting(
         xcb_send_event(x.xcb(), 0, x.root(),
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
