@@ -35,10 +35,10 @@ class ApplicationDirectory {
   // id, the first root holding an id winning (even when that entry itself is not shown).
   virtual std::vector<InstalledApplication> applications(
       const std::vector<std::string>& roots) const = 0;
-  // The installed application a running program belongs to, by its window class, else
-  // its instance (each its application id, or a desktop-file id with or without
-  // ".desktop"), else its executable file (empty when unknown); entries that are not
-  // shown in menus count too. Absent when none matches.
+  // The installed application a running program belongs to, by its window class or
+  // instance (a stated window class, a desktop-file id with or without ".desktop", or
+  // the id's last dotted part), else by its executable file (empty when unknown);
+  // entries that are not shown in menus count too. Absent when none matches.
   virtual std::optional<InstalledApplication> applicationForWindow(
       std::string_view windowClass, std::string_view instance,
       const std::string& executable) const = 0;
