@@ -35,11 +35,13 @@ class ApplicationDirectory {
   // id, the first root holding an id winning (even when that entry itself is not shown).
   virtual std::vector<InstalledApplication> applications(
       const std::vector<std::string>& roots) const = 0;
-  // The installed application a running program belongs to, by one part of its window
-  // class, its application id, or its desktop-file id with or without ".desktop"; entries
-  // that are not shown in menus count too. Absent when none matches.
-  virtual std::optional<InstalledApplication> applicationForWindowClass(
-      std::string_view windowClass) const = 0;
+  // The installed application a running program belongs to, by its window class or
+  // instance (a stated window class, a desktop-file id with or without ".desktop", or
+  // the id's last dotted part), else by its executable file (empty when unknown);
+  // entries that are not shown in menus count too. Absent when none matches.
+  virtual std::optional<InstalledApplication> applicationForWindow(
+      std::string_view windowClass, std::string_view instance,
+      const std::string& executable) const = 0;
   // The application's picture for a row of 32 points, drawn at twice the pixels; null
   // when it has none.
   virtual Image icon(const InstalledApplication& app) const = 0;

@@ -18,7 +18,8 @@ class BundleDirectory final : public ApplicationDirectory {
   std::vector<InstalledApplication> applications(
       const std::vector<std::string>& roots) const override;
   // Bundles carry no window classes.
-  std::optional<InstalledApplication> applicationForWindowClass(std::string_view) const override {
+  std::optional<InstalledApplication> applicationForWindow(std::string_view, std::string_view,
+                                                           const std::string&) const override {
     return std::nullopt;
   }
   // The workspace's icon for the bundle folder.

@@ -83,6 +83,8 @@ TEST_F(X11DesktopEntriesTest, NamesRunningApplicationsByTheEntryOfTheirWindowCla
       {"QuillWindow", {}, "org.example.Quill.desktop", "Quill Editor"},
       // The class names no entry; the instance does.
       {"Unlisted", {"-name", "slate-instance"}, "org.example.Slate.desktop", "Slate"},
+      // No stated class matches; the last part of an entry's id does.
+      {"slate", {}, "org.example.Slate.desktop", "Slate"},
       {"Plain", {}, "", ""},
   };
   for (const Case& c : cases) {
@@ -146,6 +148,22 @@ TEST_F(X11DesktopEntriesTest, OpeningTheEntryOfARunningApplicationActivatesItAnd
   EXPECT_TRUE(waitFor([&] { return launched().find("ledger") != std::string::npos; }));
   EXPECT_EQ(launched(), "ledger\n");
   EXPECT_TRUE(quill->isRunning());
+}
+
+TEST_F(X11DesktopEntriesTest, AWindowThatNamesNoEntryGetsTheEntryThatRunsItsProgram) {
+  write(entryPath("org.example.Probe.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Probe\nExec=" ORLUNE_TEST_WINDOW "\n");
+  directory.applications(directory.defaultRoots());
+  auto probe = startWindow("Nameless");
+  auto app = find(probe->pid());
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->localizedName(), "Probe");
+  EXPECT_EQ(app->bundleIdentifier(), "org.example.Probe.desktop");
+
+  // Its entry, opened, brings it forward.
+  auto other = startWindow("QuillWindow");
+  EXPECT_TRUE(desktop->workspace().openApplication(entryPath("org.example.Probe.desktop"), true));
+  EXPECT_TRUE(waitFor([&] { return activeWindow() == probe->window(); }));
 }
 
 }  // namespace

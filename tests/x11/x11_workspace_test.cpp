@@ -149,8 +149,8 @@ TEST_F(X11WorkspaceTest, TheIconIsTheWindowsOwn) {
 TEST_F(X11WorkspaceTest, ADesktopEntryNamesAndIdentifiesTheApplication) {
   std::string askedClass;
   desktop->workspace().setDesktopEntryLookup(
-      [&](std::string_view windowClass,
-          std::string_view) -> std::optional<platform::x11::DesktopEntryMatch> {
+      [&](std::string_view windowClass, std::string_view,
+          platform::ProcessID) -> std::optional<platform::x11::DesktopEntryMatch> {
         askedClass = windowClass;
         if (windowClass != "Gamma") return std::nullopt;
         return platform::x11::DesktopEntryMatch{"org.example.Gamma.desktop",

@@ -122,6 +122,18 @@ struct Walk {
   }
 };
 
+// The file a command runs, found on $PATH when it names no folder, with links
+// resolved; empty when there is none.
+std::string resolvedProgram(const std::string& command) {
+  if (command.empty()) return {};
+  gchar* found = g_find_program_in_path(command.c_str());
+  if (!found) return {};
+  std::error_code error;
+  std::string file = fs::canonical(found, error).string();
+  g_free(found);
+  return error ? std::string() : file;
+}
+
 }  // namespace
 
 std::vector<std::string> DesktopEntryDirectory::defaultRoots() const {
@@ -153,9 +165,11 @@ std::vector<DesktopEntryDirectory::Entry> DesktopEntryDirectory::scan(
     Entry entry;
     const char* name = g_app_info_get_name(G_APP_INFO(info.get()));
     const char* windowClass = g_desktop_app_info_get_startup_wm_class(info.get());
+    const char* command = g_app_info_get_executable(G_APP_INFO(info.get()));
     entry.app =
         InstalledApplication{std::move(id), name ? name : "", file.string(), iconName(info.get())};
     entry.windowClass = windowClass ? windowClass : "";
+    entry.command = command ? command : "";
     entry.shown =
         !g_desktop_app_info_get_nodisplay(info.get()) && shownOn(info.get(), walk.desktops);
     entries.push_back(std::move(entry));
@@ -177,15 +191,20 @@ std::vector<InstalledApplication> DesktopEntryDirectory::applications(
   return shown;
 }
 
-std::optional<InstalledApplication> DesktopEntryDirectory::applicationForWindowClass(
-    std::string_view windowClass) const {
-  if (windowClass.empty()) return std::nullopt;
+const std::vector<DesktopEntryDirectory::Entry>& DesktopEntryDirectory::defaultScan() const {
   if (!scannedDefaults_) {
     lastDefaultScan_ = scan(defaultRoots());
     scannedDefaults_ = true;
   }
+  return lastDefaultScan_;
+}
+
+std::optional<InstalledApplication> DesktopEntryDirectory::applicationForWindowClass(
+    std::string_view windowClass) const {
+  if (windowClass.empty()) return std::nullopt;
+  const auto& entries = defaultScan();
   auto find = [&](auto matches) -> const Entry* {
-    for (const auto& entry : lastDefaultScan_)
+    for (const auto& entry : entries)
       if (matches(entry)) return &entry;
     return nullptr;
   };
@@ -200,6 +219,35 @@ std::optional<InstalledApplication> DesktopEntryDirectory::applicationForWindowC
     found = find([&](const Entry& e) { return equalIgnoringCase(e.windowClass, windowClass); });
   if (!found) return std::nullopt;
   return found->app;
+}
+
+std::optional<InstalledApplication> DesktopEntryDirectory::applicationForWindow(
+    std::string_view windowClass, std::string_view instance, const std::string& executable) const {
+  if (auto found = applicationForWindowClass(windowClass)) return found;
+  if (auto found = applicationForWindowClass(instance)) return found;
+  const auto& entries = defaultScan();
+  // Reverse-domain ids whose programs name their windows by the last part alone.
+  for (std::string_view name : {windowClass, instance}) {
+    if (name.empty()) continue;
+    for (const auto& entry : entries) {
+      std::string_view id = entry.app.id;
+      id.remove_suffix(entrySuffix.size());
+      if (equalIgnoringCase(id.substr(id.rfind('.') + 1), name)) return entry.app;
+    }
+  }
+  if (executable.empty()) return std::nullopt;
+  std::error_code error;
+  const std::string file = fs::canonical(executable, error).string();
+  if (error) return std::nullopt;
+  // A program's helper entries (NoDisplay) run it too; the one in the menus names it.
+  for (bool shown : {true, false}) {
+    for (auto& entry : lastDefaultScan_) {
+      if (entry.shown != shown) continue;
+      if (!entry.program) entry.program = resolvedProgram(entry.command);
+      if (*entry.program == file) return entry.app;
+    }
+  }
+  return std::nullopt;
 }
 
 Image DesktopEntryDirectory::icon(const InstalledApplication& app) const {

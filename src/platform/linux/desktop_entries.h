@@ -18,11 +18,18 @@ class DesktopEntryDirectory final : public ApplicationDirectory {
   // OnlyShowIn/NotShowIn keep off the desktops of $XDG_CURRENT_DESKTOP.
   std::vector<InstalledApplication> applications(
       const std::vector<std::string>& roots) const override;
+  // The window class, else the instance, by applicationForWindowClass; else either of
+  // them ignoring case against the last dotted part of a desktop-file id without
+  // ".desktop" ("Editor" of "org.example.Editor.desktop"); else the executable against the
+  // program an entry runs (its Exec's first word, found on $PATH), links resolved, the
+  // entries shown in menus first. The first root wins at each step.
+  std::optional<InstalledApplication> applicationForWindow(
+      std::string_view windowClass, std::string_view instance,
+      const std::string& executable) const override;
   // Matches StartupWMClass exactly, then the desktop-file id without ".desktop" ignoring
   // case, then StartupWMClass ignoring case; the first root wins. Looks in the entries
   // of the last scan of the default roots (made now when there was none).
-  std::optional<InstalledApplication> applicationForWindowClass(
-      std::string_view windowClass) const override;
+  std::optional<InstalledApplication> applicationForWindowClass(std::string_view windowClass) const;
   Image icon(const InstalledApplication& app) const override;
 
   // The picture of a desktop entry's icon (a theme name or a picture file) for a row of
@@ -41,9 +48,13 @@ class DesktopEntryDirectory final : public ApplicationDirectory {
   struct Entry {
     InstalledApplication app;
     std::string windowClass;  // StartupWMClass
+    std::string command;      // Exec's first word
+    // The command's file with links resolved, found when first asked for.
+    std::optional<std::string> program;
     bool shown = true;
   };
   std::vector<Entry> scan(const std::vector<std::string>& roots) const;
+  const std::vector<Entry>& defaultScan() const;
 
   mutable std::vector<Entry> lastDefaultScan_;
   mutable bool scannedDefaults_ = false;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "platform/dispatch.h"
@@ -151,6 +152,14 @@ Image iconFromHints(X11Connection& x, xcb_window_t window) {
   return Image(std::make_shared<QImage>(std::move(image)));
 }
 
+// The file the process runs; empty when it is not known.
+std::string executableOf(ProcessID pid) {
+  if (pid <= 0) return {};
+  std::error_code error;
+  auto file = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  return error ? std::string() : file.string();
+}
+
 }  // namespace
 
 Image windowIcon(X11Connection& x, xcb_window_t window) {
@@ -160,10 +169,9 @@ Image windowIcon(X11Connection& x, xcb_window_t window) {
 }
 
 DesktopEntryLookup desktopEntryLookup(const ApplicationDirectory& directory) {
-  return [&directory](std::string_view windowClass,
-                      std::string_view instance) -> std::optional<DesktopEntryMatch> {
-    auto found = directory.applicationForWindowClass(windowClass);
-    if (!found && !instance.empty()) found = directory.applicationForWindowClass(instance);
+  return [&directory](std::string_view windowClass, std::string_view instance,
+                      ProcessID pid) -> std::optional<DesktopEntryMatch> {
+    auto found = directory.applicationForWindow(windowClass, instance, executableOf(pid));
     if (!found) return std::nullopt;
     return DesktopEntryMatch{found->id, found->name, found->path, directory.icon(*found)};
   };
@@ -386,7 +394,7 @@ void X11Workspace::setDesktopEntryLookup(DesktopEntryLookup lookup) {
   lookup_ = std::move(lookup);
   for (auto& [key, app] : applications_) {
     std::optional<DesktopEntryMatch> entry;
-    if (lookup_) entry = lookup_(app->windowClass(), app->instance());
+    if (lookup_) entry = lookup_(app->windowClass(), app->instance(), app->processIdentifier());
     app->setEntry(std::move(entry));
   }
 }
@@ -494,7 +502,7 @@ void X11Workspace::refresh() const {
           pid = id->second;
         }
         std::optional<DesktopEntryMatch> entry;
-        if (lookup_) entry = lookup_(window.windowClass, window.instance);
+        if (lookup_) entry = lookup_(window.windowClass, window.instance, pid);
         app = std::make_shared<X11Application>(*this, alive_, pid, window.instance,
                                                window.windowClass, std::move(entry));
         launched.push_back(app);

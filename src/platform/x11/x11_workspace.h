@@ -35,12 +35,12 @@ struct DesktopEntryMatch {
   std::optional<std::string> path;  // the entry's file
   Image icon;                       // null: the window's own icon is used
 };
-// Finds the desktop entry whose StartupWMClass (else whose file name) matches the
-// window class or instance.
+// Finds the desktop entry of an application by the window class or instance of its
+// first window, else by its process's executable (pid 0 or below: none known).
 using DesktopEntryLookup = std::function<std::optional<DesktopEntryMatch>(
-    std::string_view windowClass, std::string_view windowInstance)>;
-// The installed application of the window class, else of the instance, from the
-// directory, which must outlive the lookup.
+    std::string_view windowClass, std::string_view windowInstance, ProcessID pid)>;
+// The installed application of the window class, else of the instance, else of the
+// process's executable, from the directory, which must outlive the lookup.
 DesktopEntryLookup desktopEntryLookup(const ApplicationDirectory& directory);
 
 // The window's own picture: the best non-empty icon of _NET_WM_ICON, else the icon

@@ -176,6 +176,62 @@ TEST_F(DesktopEntriesTest, NamesRunningApplicationsByWindowClassOrId) {
                                            "accessories-text-editor"}));
 }
 
+TEST_F(DesktopEntriesTest, NamesRunningProgramsByTheLastPartOfTheIdElseByTheirProgram) {
+  // Programs of the test's own on $PATH; "viewer-link" is a link to "viewer".
+  const fs::path bin = folder / "bin";
+  for (const char* program : {"pad", "viewer", "tool", "unlisted"}) {
+    write(bin / program, "#!/bin/sh\n");
+    fs::permissions(bin / program, fs::perms::owner_all);
+  }
+  fs::create_symlink(bin / "viewer", bin / "viewer-link");
+  testing::ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  auto application = [&](const fs::path& file, const std::string& lines) {
+    write(file, "[Desktop Entry]\nType=Application\n" + lines);
+  };
+
+  // As an editor installs itself: its entry names no window class, and its settings
+  // entry, which sorts first, runs the same program.
+  application(user("org.xfce.mousepad.desktop"), "Name=Mousepad\nExec=pad %U\n");
+  application(user("org.xfce.mousepad-settings.desktop"), "Name=Settings\nExec=pad --prefs\n");
+  entry(system("com.example.Notes.desktop"), "Name=Notes\nStartupWMClass=Jotter\n");
+  entry(system("org.example.Jotter.desktop"), "Name=Jotter\n");
+  // A helper out of the menus runs the viewer too, and sorts before its entry.
+  application(system("a-viewer-opener.desktop"), "Name=Opener\nNoDisplay=true\nExec=viewer\n");
+  application(system("org.example.Viewer.desktop"), "Name=Viewer\nExec=viewer-link %f\n");
+  application(system("tool-helper.desktop"),
+              "Name=Tool\nNoDisplay=true\nExec=" + (bin / "tool").string() + "\n");
+
+  struct Case {
+    const char* windowClass;
+    const char* instance;
+    std::string executable;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases = {
+      // A name that matches wins over the program.
+      {"Mousepad", "mousepad", (bin / "pad").string(), "org.xfce.mousepad.desktop"},
+      {"Unknown", "MOUSEPAD", "", "org.xfce.mousepad.desktop"},
+      // A window class the entry states, even in other case, comes before an id's part.
+      {"jotter", "", "", "com.example.Notes.desktop"},
+      {"Other", "xfce", "", std::nullopt},  // only the last part names the program
+      // The program, through links on either side, in the menus before a helper.
+      {"Window", "window", (bin / "viewer").string(), "org.example.Viewer.desktop"},
+      {"Window", "", (bin / "viewer-link").string(), "org.example.Viewer.desktop"},
+      {"", "", (bin / "tool").string(), "tool-helper.desktop"},
+      {"Window", "", (bin / "unlisted").string(), std::nullopt},
+      {"Window", "", (folder / "missing").string(), std::nullopt},
+      {"", "", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.windowClass) + " " + c.instance + " " + c.executable);
+    auto app = directory.applicationForWindow(c.windowClass, c.instance, c.executable);
+    ASSERT_EQ(app.has_value(), c.id.has_value());
+    if (app) {
+      EXPECT_EQ(app->id, *c.id);
+    }
+  }
+}
+
 TEST_F(DesktopEntriesTest, TheLookupSeesTheEntriesOfTheLatestScan) {
   auto editor = [&] { return directory.applicationForWindowClass("editor"); };
   EXPECT_FALSE(editor());
