@@ -20,14 +20,17 @@ start_terminal() {
   printf -v "${1}_pid" '%s' "$!"
   ended_at_exit+=("${1}_pid")
   within 15 test -e "$work/ready-$1" || { echo "FAIL: the terminal $1 did not start"; finish; }
-  within 10 terminal_titled "$1" || { echo "FAIL: the terminal $1 did not show"; finish; }
+  within 10 terminal_titled "$1" >/dev/null || { echo "FAIL: the terminal $1 did not show"; finish; }
   printf -v "$1" '%s' "$(terminal_titled "$1")"
 }
 terminal_titled() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
 listed() { xprop -root _NET_CLIENT_LIST | grep -q "$(printf '0x%x' "$1")"; }
 unlisted() { ! listed "$1"; }
-# Every window the window manager put in front, one per line, from the start of the spy.
-fronts() { sed -n 's/.*# //p' "$work/spy" | while read -r w; do printf '%d\n' "$w"; done | uniq; }
+# Every window the window manager put in front, one per line, from the start of the spy
+# (an activation passes through none, 0, which is left out).
+fronts() {
+  sed -n 's/.*# //p' "$work/spy" | while read -r w; do printf '%d\n' "$w"; done | grep -vx 0 | uniq
+}
 
 start_orlune
 grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"

@@ -399,24 +399,28 @@ TEST_F(SwitcherEngineTest, ChangesDuringASwitch) {
 // Three processes of one application, front to back, the middle one highlighted: one of
 // them ends during the switch, and the switch is committed.
 struct ProcessEnds {
+  const char* name;
   std::size_t ends;               // the process that ends
   std::vector<std::size_t> left;  // the entries after it, as processes
   Selection selection;            // the highlight after it
   bool activates;                 // what the commit answers
   std::size_t front;              // the process in front after the commit
 };
+void PrintTo(const ProcessEnds& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SwitcherProcessEndsTest : public SwitcherEngineTest,
                                 public ::testing::WithParamInterface<ProcessEnds> {};
 
 TEST_P(SwitcherProcessEndsTest, TakesOnlyItsOwnHighlight) {
   const ProcessEnds& c = GetParam();
+  auto& e = start();
   std::vector<std::int32_t> terms;
   for (int i = 0; i < 3; ++i)
     terms.insert(terms.begin(),
                  desktop.workspace.launch(app("Term", "com.Term"))->processIdentifier());
   settle();
-  auto& e = start();
   auto ids = [&] {
     std::vector<std::int32_t> out;
     for (const auto& entry : *e.entries) out.push_back(entry.id);
@@ -444,11 +448,12 @@ INSTANTIATE_TEST_SUITE_P(
     DuringASwitch, SwitcherProcessEndsTest,
     ::testing::Values(
         // The highlighted one: the switcher goes, and the commit leaves the front alone.
-        ProcessEnds{1, {0, 2}, std::nullopt, false, 0},
+        ProcessEnds{"TheHighlightedOne", 1, {0, 2}, std::nullopt, false, 0},
         // The last one: the highlight stays on its process.
-        ProcessEnds{2, {0, 1}, 1, true, 1},
+        ProcessEnds{"TheLastOne", 2, {0, 1}, 1, true, 1},
         // The front one: the next comes in front, and the highlight keeps its process.
-        ProcessEnds{0, {1, 2}, 0, true, 1}));
+        ProcessEnds{"TheFrontOne", 0, {1, 2}, 0, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SwitcherEngineTest, UtilityEntryStandsForTheProgramsWindows) {
   auto& e = start();
