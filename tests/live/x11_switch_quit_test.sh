@@ -24,13 +24,14 @@ start_terminal() {
   printf -v "$1" '%s' "$(terminal_titled "$1")"
 }
 terminal_titled() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
-listed() { xprop -root _NET_CLIENT_LIST | grep -q "$(printf '0x%x' "$1")"; }
+listed() { xprop -root _NET_CLIENT_LIST | grep -qw "$(printf '0x%x' "$1")"; }
 unlisted() { ! listed "$1"; }
 # Every window the window manager put in front, one per line, from the start of the spy
 # (an activation passes through none, 0, which is left out).
 fronts() {
   sed -n 's/.*# //p' "$work/spy" | while read -r w; do printf '%d\n' "$w"; done | grep -vx 0 | uniq
 }
+fronts_are() { [ "$(fronts)" = "$(printf '%d\n' "$@")" ]; }
 
 start_orlune
 grep -q 'watch the keyboard' "$work/stderr" && fail "orlune says it cannot watch the keyboard on X11"
@@ -48,6 +49,7 @@ xdotool keydown super key Tab
 within 5 panel_shown || fail "the switcher did not show"
 echo quit >"$work/quit-Two"
 within 5 unlisted "$Two" || fail "the terminal Two did not quit"
+within 5 gone "$Two_pid" && { wait "$Two_pid"; Two_pid=; }
 within 5 panel_hidden || fail "the switcher stayed up after the highlighted terminal quit"
 xdotool keyup super
 # The next switch shows that the release was taken, and that it brought nothing in front:
@@ -56,7 +58,7 @@ xdotool keydown super key Tab
 within 5 panel_shown || fail "the switcher did not show after the quit"
 xdotool keyup super
 within 5 is_active "$One" || fail "the switch after the quit did not bring One in front"
-[ "$(fronts)" = "$(printf '%d\n' "$Three" "$One")" ] ||
+within 5 fronts_are "$Three" "$One" ||
   fail "after the highlighted terminal quit, the release brought a window in front: $(fronts | tr '\n' ' ')(Three $Three, One $One)"
 
 # Another terminal quits: Four comes in front, One is highlighted, Three quits.
@@ -66,6 +68,7 @@ xdotool keydown super key Tab
 within 5 panel_shown || fail "the switcher did not show for the second quit"
 kill -TERM "$Three_pid"
 within 5 unlisted "$Three" || fail "the terminal Three did not quit"
+within 5 gone "$Three_pid" && { wait "$Three_pid"; Three_pid=; }
 panel_shown || fail "the switcher went when a terminal that was not highlighted quit"
 xdotool keyup super
 within 5 is_active "$One" || fail "the release did not bring the highlighted terminal One in front (active: $(active))"
