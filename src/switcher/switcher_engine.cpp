@@ -149,8 +149,7 @@ void SwitcherEngine::rebuild(bool keepingOrder) {
     return;
   }
 
-  std::optional<Entry> selected;
-  if (auto i = validSelection()) selected = (*entries)[*i];
+  const auto selected = validSelection();
 
   // Each process is an entry of its own, also when several run one application. An old
   // entry keeps its process while it runs; one whose process is gone takes a process of
@@ -181,9 +180,15 @@ void SwitcherEngine::rebuild(bool keepingOrder) {
       }
     }
   }
+  // The highlight goes with its entry: to the process that kept or took its place, and
+  // nowhere when it was dropped, though other processes of its application still run.
+  std::optional<std::int64_t> nextSelection;
   std::vector<Entry> next;
-  for (const Entry* e : matched)
-    if (e) next.push_back(*e);
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    if (!matched[i]) continue;
+    if (selected == i) nextSelection = static_cast<std::int64_t>(next.size());
+    next.push_back(*matched[i]);
+  }
   std::vector<Entry> newcomers;
   for (const auto& e : live) {
     if (!usedPIDs.contains(e.id)) newcomers.push_back(e);
@@ -193,15 +198,6 @@ void SwitcherEngine::rebuild(bool keepingOrder) {
   next.insert(next.end(), std::make_move_iterator(newcomers.begin()),
               std::make_move_iterator(newcomers.end()));
 
-  // The highlight stays on its process, else on its application.
-  std::optional<std::int64_t> nextSelection;
-  if (selected) {
-    auto it = std::ranges::find_if(next, [&](const Entry& e) { return e.isSameApp(*selected); });
-    if (it == next.end())
-      it = std::ranges::find_if(next,
-                                [&](const Entry& e) { return e.stableID == selected->stableID; });
-    if (it != next.end()) nextSelection = it - next.begin();
-  }
   entries = std::move(next);
   selection = nextSelection;
 }

@@ -396,6 +396,65 @@ TEST_F(SwitcherEngineTest, ChangesDuringASwitch) {
   EXPECT_FALSE(e.commit());
 }
 
+// Three processes of one application, front to back, the middle one highlighted: one of
+// them ends during the switch, and the switch is committed.
+struct ProcessEnds {
+  const char* name;
+  std::size_t ends;               // the process that ends
+  std::vector<std::size_t> left;  // the entries after it, as processes
+  Selection selection;            // the highlight after it
+  bool activates;                 // what the commit answers
+  std::size_t front;              // the process in front after the commit
+};
+void PrintTo(const ProcessEnds& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SwitcherProcessEndsTest : public SwitcherEngineTest,
+                                public ::testing::WithParamInterface<ProcessEnds> {};
+
+TEST_P(SwitcherProcessEndsTest, TakesOnlyItsOwnHighlight) {
+  const ProcessEnds& c = GetParam();
+  auto& e = start();
+  std::vector<std::int32_t> terms;
+  for (int i = 0; i < 3; ++i)
+    terms.insert(terms.begin(),
+                 desktop.workspace.launch(app("Term", "com.Term"))->processIdentifier());
+  settle();
+  auto ids = [&] {
+    std::vector<std::int32_t> out;
+    for (const auto& entry : *e.entries) out.push_back(entry.id);
+    return out;
+  };
+  ASSERT_EQ(ids(), terms);
+  e.step(true);
+  ASSERT_EQ(*e.selection, 1);
+
+  desktop.workspace.quit(terms[c.ends]);
+  settle();
+  std::vector<std::int32_t> left;
+  for (auto i : c.left) left.push_back(terms[i]);
+  EXPECT_EQ(ids(), left);
+  EXPECT_EQ(*e.selection, c.selection);
+
+  EXPECT_EQ(e.commit(), c.activates);
+  EXPECT_EQ(*e.selection, std::nullopt);
+  auto front = desktop.workspace.frontmostApplication();
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->processIdentifier(), terms[c.front]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DuringASwitch, SwitcherProcessEndsTest,
+    ::testing::Values(
+        // The highlighted one: the switcher goes, and the commit leaves the front alone.
+        ProcessEnds{"TheHighlightedOne", 1, {0, 2}, std::nullopt, false, 0},
+        // The last one: the highlight stays on its process.
+        ProcessEnds{"TheLastOne", 2, {0, 1}, 1, true, 1},
+        // The front one: the next comes in front, and the highlight keeps its process.
+        ProcessEnds{"TheFrontOne", 0, {1, 2}, 0, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SwitcherEngineTest, UtilityEntryStandsForTheProgramsWindows) {
   auto& e = start();
   launchAll({"Zed", "Alpha"});
