@@ -134,9 +134,11 @@ TEST_F(X11NoWindowManagerTest, AWindowManagerThatEndsIsSaidOnceAndSoIsOneThatCom
   ASSERT_NE(window, XCB_NONE);
   auto* screens = platform::services().screens;
   ASSERT_TRUE(screens);
+  const auto primary = screens->mainScreen();
+  ASSERT_TRUE(primary);
+  const windows::Screen screen{primary->displayNumber, primary->frame, primary->visibleFrame};
   windows::WindowManager manager(
-      windows::Displays{[screens] { return screens->screens(); },
-                        [screens] { return screens->mainScreen(); }});
+      windows::Displays{[screen] { return windows::ScreenList{screen}; }, {}});
   auto* workspace = platform::services().workspace;
   // As the program runs a window command: on the application in front at that moment.
   auto command = [&](windows::WindowCommand::Case which) {
@@ -150,8 +152,6 @@ TEST_F(X11NoWindowManagerTest, AWindowManagerThatEndsIsSaidOnceAndSoIsOneThatCom
   };
   const std::string_view none = "no window manager runs on this display";
   const std::string_view again = "a window manager runs on this display again";
-  const auto primary = screens->mainScreen();
-  ASSERT_TRUE(primary);
   const int width = static_cast<int>(primary->frame.width());
   const int height = static_cast<int>(primary->frame.height());
   std::vector<int> client;
