@@ -1,4 +1,5 @@
-// The window services on an X server where no window manager runs.
+// The window services on an X server where no window manager runs, or where one ends
+// and another starts while the program runs.
 #include <gmock/gmock.h>
 
 #include <algorithm>
