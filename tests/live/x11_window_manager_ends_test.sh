@@ -47,7 +47,7 @@ start_openbox() {
   within 20 wm_runs_or_gone && wm_runs
 }
 show_on_failure "openbox" "$work/openbox.log"
-listed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qi "$(printf '0x%x' "$window")"; }
+listed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$(printf '0x%x' "$window")"; }
 
 none='^orlune: error: no window manager runs on this display'
 again='^orlune: error: a window manager runs on this display again'
