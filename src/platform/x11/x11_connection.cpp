@@ -134,12 +134,19 @@ double X11Connection::scale() const {
 }
 
 bool X11Connection::hasWindowManager() {
-  xcb_window_t child = XCB_NONE;
-  auto cookie = xcb_ewmh_get_supporting_wm_check(&ewmh_, root_);
-  xcb_generic_error_t* error = nullptr;
-  const bool named = xcb_ewmh_get_supporting_wm_check_reply(&ewmh_, cookie, &child, &error);
-  std::free(error);
-  return named && child != XCB_NONE;
+  // A window manager that ended leaves the root's property behind, naming a window that
+  // is gone or, once its id is used again, another client's: it runs while that window
+  // names itself the same way.
+  auto checkWindow = [this](xcb_window_t window) {
+    xcb_window_t named = XCB_NONE;
+    xcb_generic_error_t* error = nullptr;
+    const bool read = xcb_ewmh_get_supporting_wm_check_reply(
+        &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, window), &named, &error);
+    std::free(error);
+    return read ? named : XCB_NONE;
+  };
+  const xcb_window_t child = checkWindow(root_);
+  return child != XCB_NONE && checkWindow(child) == child;
 }
 
 bool X11Connection::check(xcb_void_cookie_t cookie) {

@@ -56,7 +56,7 @@ class X11Connection final : public QAbstractNativeEventFilter {
   xcb_key_symbols_t* keySymbols() const { return keySymbols_; }
   // Device pixels per point of Qt's coordinates (1 without scaling).
   double scale() const;
-  // Whether a window manager that speaks the EWMH protocol runs.
+  // Whether a window manager that speaks the EWMH protocol runs now (asked of the server).
   bool hasWindowManager();
 
   // Waits for the request's outcome: false when the server answered with an error.

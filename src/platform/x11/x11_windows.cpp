@@ -351,15 +351,30 @@ AccessibilityElementPtr X11Accessibility::element(xcb_window_t window) const {
   return std::make_shared<X11WindowElement>(window, mover_);
 }
 
+bool X11Accessibility::windowManagerRuns() const {
+  const bool runs = workspace_.connection().hasWindowManager();
+  if (runs && toldNoWindowManager_) {
+    toldNoWindowManager_ = false;
+    // At the level of the message it takes back, the one a terminal shows.
+    if (auto* logger = services().logger)
+      logger->log(LogLevel::error, "orlune", "windows",
+                  "a window manager runs on this display again");
+  }
+  return runs;
+}
+
 void X11Accessibility::foundNoWindow() const {
-  if (toldNoWindowManager_ || workspace_.connection().hasWindowManager()) return;
+  if (toldNoWindowManager_ || windowManagerRuns()) return;
   toldNoWindowManager_ = true;
   if (auto* logger = services().logger)
     logger->log(LogLevel::error, "orlune", "windows",
                 "no window manager runs on this display: window commands find no window");
 }
 
+// A window manager that ended leaves its active window and its lists on the root, and
+// a request sent through them reaches nobody: without one, no window is found.
 AccessibilityElementPtr X11Accessibility::focusedWindow(ProcessID pid) const {
+  if (!windowManagerRuns()) return nullptr;
   xcb_window_t active = workspace_.activeWindow();
   auto app = workspace_.applicationOf(active);
   if (!app || app->processIdentifier() != pid) return nullptr;
@@ -367,6 +382,7 @@ AccessibilityElementPtr X11Accessibility::focusedWindow(ProcessID pid) const {
 }
 
 AccessibilityElementPtr X11Accessibility::mainWindow(ProcessID pid) const {
+  if (!windowManagerRuns()) return nullptr;
   for (xcb_window_t w : workspace_.windowsFrontToBack(pid)) {
     auto managed = workspace_.managedWindow(w);
     if (managed && managed->isApplicationWindow) return element(w);
@@ -376,6 +392,7 @@ AccessibilityElementPtr X11Accessibility::mainWindow(ProcessID pid) const {
 
 std::vector<AccessibilityElementPtr> X11Accessibility::windows(ProcessID pid) const {
   std::vector<AccessibilityElementPtr> list;
+  if (!windowManagerRuns()) return list;
   for (xcb_window_t w : workspace_.windowsFrontToBack(pid)) list.push_back(element(w));
   return list;
 }

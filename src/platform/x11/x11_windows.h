@@ -103,11 +103,16 @@ class X11Accessibility final : public Accessibility {
   AccessibilityElementPtr mainWindow(ProcessID pid) const override;
   // Front to back.
   std::vector<AccessibilityElementPtr> windows(ProcessID pid) const override;
-  // Without a window manager nothing lists or activates windows.
+  // Without a window manager nothing lists or activates windows: said once each time
+  // the window manager is found gone.
   void foundNoWindow() const override;
 
  private:
   AccessibilityElementPtr element(xcb_window_t window) const;
+  // Whether a window manager runs, asked anew for each window command, since one may end
+  // or start at any time. One that comes back after the person was told none runs is
+  // said once.
+  bool windowManagerRuns() const;
   X11Workspace& workspace_;
   std::shared_ptr<X11WindowMover> mover_;
   mutable bool toldNoWindowManager_ = false;
