@@ -12,7 +12,8 @@ class Beeper {
   virtual void beep() = 0;
 };
 
-enum class LogLevel { debug, info, error };
+// notice: news the person should hear that is no failure (said on standard error too).
+enum class LogLevel { debug, info, notice, error };
 
 class Logger {
  public:

@@ -50,7 +50,7 @@ show_on_failure "openbox" "$work/openbox.log"
 listed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$(printf '0x%x' "$window")"; }
 
 none='^orlune: error: no window manager runs on this display'
-again='^orlune: error: a window manager runs on this display again'
+again='^orlune: a window manager runs on this display again'
 count() { grep -c "$1" "$work/stderr"; }
 said() { [ "$(count "$1")" = "$2" ]; }
 

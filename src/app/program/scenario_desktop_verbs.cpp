@@ -33,6 +33,8 @@ const char* levelName(platform::LogLevel level) {
       return "debug";
     case platform::LogLevel::info:
       return "info";
+    case platform::LogLevel::notice:
+      return "notice";
     case platform::LogLevel::error:
       return "error";
   }

@@ -21,10 +21,10 @@ void writeAll(int fd, std::string_view data) {
 
 void StderrLogger::log(LogLevel level, std::string_view, std::string_view,
                        std::string_view message) {
-  if (level != LogLevel::error) return;
+  if (level != LogLevel::error && level != LogLevel::notice) return;
   std::string line;
   line.reserve(message.size() + 16);
-  line.append("orlune: error: ").append(message).append("\n");
+  line.append(level == LogLevel::error ? "orlune: error: " : "orlune: ").append(message).append("\n");
   std::lock_guard lock(mutex_);
   writeAll(fd_, line);
 }

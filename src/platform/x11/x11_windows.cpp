@@ -355,9 +355,8 @@ bool X11Accessibility::windowManagerRuns() const {
   const bool runs = workspace_.connection().hasWindowManager();
   if (runs && toldNoWindowManager_) {
     toldNoWindowManager_ = false;
-    // At the level of the message it takes back, the one a terminal shows.
     if (auto* logger = services().logger)
-      logger->log(LogLevel::error, "orlune", "windows",
+      logger->log(LogLevel::notice, "orlune", "windows",
                   "a window manager runs on this display again");
   }
   return runs;

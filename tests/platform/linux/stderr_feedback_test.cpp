@@ -30,15 +30,17 @@ struct Pipe {
 
 }  // namespace
 
-TEST(StderrLogger, WritesErrorsOnlyInOneForm) {
+TEST(StderrLogger, WritesErrorsAndNoticesOnly) {
   Pipe pipe;
   StderrLogger logger(pipe.fds[1]);
   logger.log(LogLevel::error, "orlune", "defaults", "could not save");
   logger.log(LogLevel::info, "orlune", "hotkey", "event tap created (HID=true)");
   logger.log(LogLevel::debug, "orlune", "snippets", "expanding shortcut len=3");
+  logger.log(LogLevel::notice, "orlune", "windows", "a window manager runs on this display again");
   logger.log(LogLevel::error, "com.orlune.orlune", "LoginItem", "Failed to register login item");
   EXPECT_EQ(pipe.drain(),
             "orlune: error: could not save\n"
+            "orlune: a window manager runs on this display again\n"
             "orlune: error: Failed to register login item\n");
 }
 
