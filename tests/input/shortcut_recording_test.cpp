@@ -65,7 +65,7 @@ TEST_F(ShortcutRecordingTest, BareModifierIsATapOfOneModifierAlone) {
   EXPECT_EQ(r.pendingModifierKeyCode(), keycode::rightCommand);
   EXPECT_EQ(r.handleFlagsChanged(keycode::rightCommand, 0), (Hot{54, 0}));
   EXPECT_FALSE(r.isRecording());
-  EXPECT_TRUE(Hot(54, 0).isValid());
+  EXPECT_TRUE((Hot{54, 0}).isValid());
 }
 
 TEST_F(ShortcutRecordingTest, KeyBetweenPressAndReleaseRecordsTheCombination) {

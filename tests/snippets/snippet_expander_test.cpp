@@ -27,7 +27,7 @@ using Block = SnippetContentBlock;
 
 // US layout key codes.
 constexpr std::int64_t semicolon = 41, space = 49, returnKey = 36, deleteKey = 51, leftArrow = 123,
-                       vKey = 9, xKey = 7, aKey = 0;
+                       vKey = 9, aKey = 0;
 
 std::int64_t keyFor(char c) {
   static const std::string letters = "asdfhgzxcv?bqweryt123465=97-80]ou[ip?lj'k;\\,/nm.";

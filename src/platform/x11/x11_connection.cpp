@@ -231,7 +231,7 @@ template <class F>
 Subscription X11Connection::add(Listeners<F>& listeners, F f) {
   std::uint64_t id = listeners.next++;
   listeners.list.emplace_back(id, std::make_shared<F>(std::move(f)));
-  return Subscription([this, id, &listeners, alive = std::weak_ptr<bool>(alive_)] {
+  return Subscription([id, &listeners, alive = std::weak_ptr<bool>(alive_)] {
     if (alive.expired()) return;
     std::erase_if(listeners.list, [id](const auto& entry) { return entry.first == id; });
   });

@@ -113,7 +113,9 @@ std::optional<X11EventPoster::Keyboard> X11EventPoster::readKeyboard(bool withDe
       deviceCookie ? xcb_input_query_device_state_reply(c, *deviceCookie, nullptr) : nullptr;
   std::optional<Keyboard> keyboard;
   if (keymap && mapping) {
-    keyboard.emplace();
+    // Not emplace(): clang finds the nested struct not default-constructible, its
+    // member initializers being unusable until this class is complete.
+    keyboard = Keyboard{};
     for (int k = 0; k < 256; ++k) keyboard->down[k] = keymap->keys[k / 8] & (1 << (k % 8));
     const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(mapping);
     keyboard->perModifier = mapping->keycodes_per_modifier;

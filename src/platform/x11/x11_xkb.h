@@ -1,7 +1,5 @@
 #pragma once
-// The keyboard extension's protocol header, which names a field "explicit": renamed
-// here, as C++ reserves the word.
+// The keyboard extension's protocol header names fields "explicit", which C++
+// reserves: the build makes a copy of it with them named "explicit_".
 
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
+#include <orlune/xcb_xkb.h>

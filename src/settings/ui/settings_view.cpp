@@ -50,7 +50,7 @@ QLabel* caption(const QString& text, QWidget* parent, bool secondary = true) {
 class Section {
  public:
   Section(QVBoxLayout* pane, QWidget* parent, const QString& header, const QString& footer = {})
-      : parent_(parent), card_(new QFrame(parent)), rows_(new QVBoxLayout(card_)) {
+      : card_(new QFrame(parent)), rows_(new QVBoxLayout(card_)) {
     if (!header.isEmpty()) {
       auto* label = new QLabel(header, parent);
       QFont font = label->font();
@@ -85,7 +85,6 @@ class Section {
   }
 
  private:
-  QWidget* parent_;
   QFrame* card_;
   QVBoxLayout* rows_;
 };

@@ -31,7 +31,7 @@ using platform::Rect;
 using platform::sim::SimScreens;
 namespace flags = platform::eventflags;
 
-constexpr std::int64_t keyA = 0, keyS = 1, keyComma = 43, keyDown = 125, keyUp = 126,
+constexpr std::int64_t keyS = 1, keyComma = 43, keyDown = 125, keyUp = 126,
                        keyReturn = 36, keyEnter = 76, keyEscape = 53,
                        keyBackspace = 51;
 

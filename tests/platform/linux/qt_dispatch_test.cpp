@@ -70,7 +70,7 @@ TEST_F(QtDispatchTest, DelayedWorkRunsByDeadlineNeverEarlyAndCancelledWorkNever)
   other.join();
   const double start = dispatch.now();
   for (auto [delay, tag] : {std::pair{0.06, 3}, {0.02, 1}, {0.04, 2}})
-    dispatch.asyncAfter(delay, [&, delay, tag] {
+    dispatch.asyncAfter(delay, [&, delay = delay, tag = tag] {
       delays.push_back(dispatch.now() - start - delay);
       order.push_back(tag);
     });
