@@ -179,9 +179,13 @@ QtDispatch::QtDispatch()
       globalPending_(std::make_shared<int>(0)) {}
 
 QtDispatch::~QtDispatch() {
+  finishGlobalWork();
+  context_.reset();
+}
+
+void QtDispatch::finishGlobalWork() {
   handoff_->wait([n = globalPending_.get()] { return *n == 0; });
   global_.waitForDone();
-  context_.reset();
 }
 
 double QtDispatch::now() const {

@@ -21,6 +21,9 @@ class QtDispatch final : public Dispatch {
   // Waits for work on the global queue, running what it hands to the main queue
   // meanwhile; main-queue work and timers not yet due are dropped.
   ~QtDispatch() override;
+  // Waits as the destructor does, for the owner of services that global work uses to
+  // call before it lets go of them.
+  void finishGlobalWork();
   QtDispatch(const QtDispatch&) = delete;
   QtDispatch& operator=(const QtDispatch&) = delete;
 

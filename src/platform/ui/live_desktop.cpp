@@ -61,6 +61,9 @@ void LiveDesktop::lendPrimarySelection() {
 }
 
 LiveDesktop::~LiveDesktop() {
+  // Work still running on the global queue (a clipboard thumbnail, say) uses the images
+  // and the other services below: it ends before any of them goes.
+  dispatch.finishGlobalWork();
   if (installed_) platform::install(previous_);
   // The reader goes with the X11 services, before the pasteboard.
   pasteboard.setSelectionReader(nullptr);

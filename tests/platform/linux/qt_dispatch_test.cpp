@@ -169,5 +169,24 @@ TEST(QtDispatchShutDown, WaitsForGlobalWorkThatHandsWorkToMain) {
   EXPECT_TRUE(finished);
 }
 
+// The owner of the services global work uses waits for it before letting them go.
+TEST(QtDispatchShutDown, GlobalWorkCanBeFinishedBeforeTheServicesItUsesGo) {
+  QtDispatch dispatch;
+  auto service = std::make_unique<int>(7);
+  std::atomic<int> seen{0};
+  dispatch.globalAsync([&] {
+    dispatch.syncMain([] {});
+    seen = *service;
+  });
+  dispatch.finishGlobalWork();
+  EXPECT_EQ(seen, 7);
+  service.reset();
+  // The dispatch still takes work afterwards.
+  std::atomic<bool> ranAgain{false};
+  dispatch.globalAsync([&] { ranAgain = true; });
+  dispatch.finishGlobalWork();
+  EXPECT_TRUE(ranAgain);
+}
+
 }  // namespace
 }  // namespace orlune::platform::linux_platform
