@@ -92,8 +92,14 @@ int milliseconds(double seconds) {
 
 class QtSerialQueue final : public SerialQueue {
  public:
-  QtSerialQueue(std::string label, std::shared_ptr<MainHandoff> handoff)
-      : label_(std::move(label)), handoff_(std::move(handoff)), state_(std::make_shared<State>()) {}
+  // pending counts the work of every queue not yet run and let go of, for the dispatch's
+  // owner to wait on; it is guarded by the hand-off's lock.
+  QtSerialQueue(std::string label, std::shared_ptr<MainHandoff> handoff,
+                std::shared_ptr<int> pending)
+      : label_(std::move(label)),
+        handoff_(std::move(handoff)),
+        pending_(std::move(pending)),
+        state_(std::make_shared<State>()) {}
 
   ~QtSerialQueue() override {
     {
@@ -114,9 +120,11 @@ class QtSerialQueue final : public SerialQueue {
   const std::string& label() const override { return label_; }
 
   void async(Task task) override {
+    handoff_->update([n = pending_.get()] { ++*n; });
     std::lock_guard lock(state_->mutex);
     state_->tasks.push_back(std::move(task));
-    if (!thread_.joinable()) thread_ = std::thread(&QtSerialQueue::work, state_, handoff_, label_);
+    if (!thread_.joinable())
+      thread_ = std::thread(&QtSerialQueue::work, state_, handoff_, pending_, label_);
     state_->wake.notify_one();
   }
 
@@ -148,7 +156,7 @@ class QtSerialQueue final : public SerialQueue {
   };
 
   static void work(std::shared_ptr<State> state, std::shared_ptr<MainHandoff> handoff,
-                   std::string label) {
+                   std::shared_ptr<int> pending, std::string label) {
     setCurrentThreadName(label);
     for (;;) {
       Task task;
@@ -160,12 +168,17 @@ class QtSerialQueue final : public SerialQueue {
         state->tasks.pop_front();
       }
       task();
+      // What the work held (the last hold on its own queue, say) goes before it counts
+      // as done.
+      task = nullptr;
+      handoff->update([&] { --*pending; });
     }
     handoff->update([&] { state->finished = true; });
   }
 
   std::string label_;
   std::shared_ptr<MainHandoff> handoff_;
+  std::shared_ptr<int> pending_;
   std::shared_ptr<State> state_;
   std::thread thread_;  // guarded by the state's lock
 };
@@ -176,7 +189,8 @@ QtDispatch::QtDispatch()
     : mainThread_(std::this_thread::get_id()),
       context_(std::make_unique<QObject>()),
       handoff_(std::make_shared<MainHandoff>(mainThread_)),
-      globalPending_(std::make_shared<int>(0)) {}
+      globalPending_(std::make_shared<int>(0)),
+      serialPending_(std::make_shared<int>(0)) {}
 
 QtDispatch::~QtDispatch() {
   finishGlobalWork();
@@ -184,7 +198,7 @@ QtDispatch::~QtDispatch() {
 }
 
 void QtDispatch::finishGlobalWork() {
-  handoff_->wait([n = globalPending_.get()] { return *n == 0; });
+  handoff_->wait([n = globalPending_.get(), s = serialPending_.get()] { return *n == 0 && *s == 0; });
   global_.waitForDone();
 }
 
@@ -279,7 +293,7 @@ std::shared_ptr<Timer> QtDispatch::scheduleTimer(double interval, bool repeats, 
 }
 
 std::shared_ptr<SerialQueue> QtDispatch::makeSerialQueue(std::string label) {
-  return std::make_shared<QtSerialQueue>(std::move(label), handoff_);
+  return std::make_shared<QtSerialQueue>(std::move(label), handoff_, serialPending_);
 }
 
 void QtDispatch::globalAsync(Task task) {

@@ -21,8 +21,9 @@ class QtDispatch final : public Dispatch {
   // Waits for work on the global queue, running what it hands to the main queue
   // meanwhile; main-queue work and timers not yet due are dropped.
   ~QtDispatch() override;
-  // Waits as the destructor does, for the owner of services that global work uses to
-  // call before it lets go of them.
+  // Waits as the destructor does, and for the serial queues' work too (one whose last
+  // holder is its own work outlives its holders): for the owner of services that such work
+  // uses to call before it lets go of them.
   void finishGlobalWork();
   QtDispatch(const QtDispatch&) = delete;
   QtDispatch& operator=(const QtDispatch&) = delete;
@@ -52,6 +53,7 @@ class QtDispatch final : public Dispatch {
   std::unique_ptr<QObject> context_;  // posted work and timers belong to it
   std::shared_ptr<MainHandoff> handoff_;
   std::shared_ptr<int> globalPending_;  // guarded by the hand-off's lock
+  std::shared_ptr<int> serialPending_;  // work of the serial queues; the same
   QThreadPool global_;
 };
 

@@ -178,8 +178,17 @@ TEST(QtDispatchShutDown, GlobalWorkCanBeFinishedBeforeTheServicesItUsesGo) {
     dispatch.syncMain([] {});
     seen = *service;
   });
+  // A serial queue whose only holder is its own work, as work that keeps its queue has.
+  std::atomic<int> seenOnQueue{0};
+  auto queue = dispatch.makeSerialQueue("held by its work");
+  queue->async([&, queue] {
+    dispatch.syncMain([] {});
+    seenOnQueue = *service;
+  });
+  queue.reset();
   dispatch.finishGlobalWork();
   EXPECT_EQ(seen, 7);
+  EXPECT_EQ(seenOnQueue, 7);
   service.reset();
   // The dispatch still takes work afterwards.
   std::atomic<bool> ranAgain{false};
